@@ -1,0 +1,59 @@
+#pragma once
+// The resource data handle: what an operation reads and writes.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "plugin/error.h"
+#include "plugin/schema.h"
+#include "plugin/value.h"
+
+namespace plugin {
+
+// Reads see, in order: values set in this operation, the planned (or
+// configured) values, the stored state. Unset attributes read as their kind's
+// zero value ("", 0, 0.0, false, empty list/set/map). Sets read as lists in
+// set-to-list order; nested blocks as lists of maps holding every attribute of
+// the block. Keys may address a map entry ("advanced_configuration.oplog_size_mb")
+// or a list element ("replication_specs.0.num_shards").
+class ResourceData {
+ public:
+  // `schema` must outlive the handle. `state` and `planned` are object values
+  // (or null); `planned` null means reads come from `state`.
+  ResourceData(const SchemaMap* schema, Value state, Value planned);
+
+  // The current value, or the kind's zero value.
+  Value Get(const std::string& key) const;
+  // (value, set and known and not the zero value).
+  std::pair<Value, bool> GetOk(const std::string& key) const;
+  // (value, set and known, zero allowed).
+  std::pair<Value, bool> GetOkExists(const std::string& key) const;
+  // Records a new value; null clears the attribute. Fails when the value does not fit the kind.
+  Error Set(const std::string& key, const Value& v);
+
+  // The resource identifier; "" when there is none yet.
+  const std::string& Id() const { return id_; }
+  // Sets the resource identifier.
+  void SetId(std::string id) { id_ = std::move(id); }
+
+  // True when the planned value differs from the stored state.
+  bool HasChange(const std::string& key) const;
+  // The time limit of an operation ("create", "update", "delete", ...): 20 minutes.
+  std::chrono::milliseconds Timeout(const std::string& which) const;
+
+  // Framework use: the object value after the operation (sets applied, id
+  // included), or null when the identifier is empty.
+  Value State() const;
+  const SchemaMap& schema() const { return *schema_; }
+
+ private:
+  const SchemaMap* schema_;
+  Value state_;
+  Value planned_;
+  ValueMap set_;  // top-level attribute -> value written in this operation
+  std::string id_;
+};
+
+}  // namespace plugin

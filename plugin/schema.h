@@ -1,0 +1,105 @@
+#pragma once
+// The declaration model: attribute descriptors, resource definitions and the
+// provider definition that the protocol server turns into the host's schemas.
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "plugin/error.h"
+#include "plugin/value.h"
+
+namespace plugin {
+
+class ResourceData;
+struct Resource;
+
+// The kind of an attribute.
+enum class Kind { Bool, Int, Float, String, List, Map, Set };
+
+// Warnings and errors a validator reports for one written value.
+struct ValidationResult {
+  std::vector<std::string> warnings;
+  std::vector<Error> errors;
+};
+
+// Checks a written value; given (value, attribute name).
+using ValidateFunc = std::function<ValidationResult(const Value& v, const std::string& key)>;
+// Normalises a written value into the text that is stored and compared.
+using StateFunc = std::function<std::string(const Value& v)>;
+// Gives a set element's identity number.
+using SetHashFunc = std::function<int64_t(const Value& element)>;
+// Gives a default value at plan time (environment defaults).
+using DefaultFunc = std::function<Result<Value>()>;
+
+// The provider value handed to every operation (the API client).
+using Meta = std::shared_ptr<void>;
+
+// One attribute descriptor.
+struct Schema {
+  Kind type = Kind::String;
+  bool optional = false;
+  bool required = false;
+  std::optional<Value> default_value;
+  DefaultFunc default_func;
+  std::string description;
+  bool computed = false;
+  bool force_new = false;
+  StateFunc state_func;
+  // For list, set and map: an element kind, or a nested resource definition.
+  std::variant<std::monostate, Kind, std::shared_ptr<Resource>> elem;
+  SetHashFunc set_func;
+  ValidateFunc validate_func;
+  bool sensitive = false;
+};
+
+using SchemaMap = std::map<std::string, Schema>;
+
+// create / read / update / delete: (handle, provider value) -> error.
+using CrudFunc = std::function<Error(ResourceData& d, const Meta& meta)>;
+
+// What an importer returns: the handles to read and store.
+struct ImportResult {
+  std::vector<std::shared_ptr<ResourceData>> data;
+  Error err;
+};
+using ImportFunc = std::function<ImportResult(std::shared_ptr<ResourceData> d, const Meta& meta)>;
+
+// A resource type, a data source (read only) or a nested block's element.
+struct Resource {
+  SchemaMap schema;
+  CrudFunc create;
+  CrudFunc read;
+  CrudFunc update;  // empty: every change forces replacement of the object
+  CrudFunc del;
+  ImportFunc importer;  // empty: the type cannot be imported
+  int schema_version = 0;
+};
+
+// The importer that keeps the user's import identifier as the resource identifier.
+ImportResult ImportStatePassthrough(std::shared_ptr<ResourceData> d, const Meta& meta);
+
+// Turns the provider configuration into the provider value.
+struct ConfigureResult {
+  Meta meta;
+  Error err;
+};
+using ConfigureFunc = std::function<ConfigureResult(ResourceData& d)>;
+
+// The provider definition.
+struct Provider {
+  SchemaMap schema;
+  std::map<std::string, std::shared_ptr<Resource>> resources;
+  std::map<std::string, std::shared_ptr<Resource>> data_sources;
+  ConfigureFunc configure;
+};
+
+// An environment default: the variable's value when non-empty, else the fallback.
+DefaultFunc EnvDefaultFunc(std::string name, Value fallback);
+
+}  // namespace plugin
