@@ -1,0 +1,167 @@
+#pragma once
+// The admin API client: the Client with its service objects, request building,
+// sending, response and error handling, and paging.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "client/korvaneombrix/json_record.h"
+#include "client/korvaneombrix/link.h"
+#include "plugin/error.h"
+#include "plugin/http.h"
+
+namespace korvaneombrix {
+
+using plugin::Error;
+
+// A request context. Every call of the provider passes Background().
+struct Context {
+  // The empty background context: no deadline, no cancellation.
+  static const Context* Background();
+};
+
+// The service's public API endpoint; the one place it is written.
+inline constexpr const char* kDefaultBaseURL = "https://cloud.korvane.com/api/ombrix/v1.0/";
+// The client's user agent: product token followed directly by the library version.
+inline constexpr const char* kUserAgent = "korvaneombrix-client0.1";
+
+// A response of the service, with the links of list answers.
+class Response {
+ public:
+  explicit Response(std::shared_ptr<plugin::HttpResponse> http) : http_(std::move(http)) {}
+  // The HTTP response.
+  const plugin::HttpResponse& http() const { return *http_; }
+  // The HTTP status code.
+  int StatusCode() const { return http_->status_code; }
+  // The page number of the "self" link.
+  plugin::Result<int> CurrentPage() const;
+  // True when the answer has no "next" link.
+  bool IsLastPage() const;
+
+  std::vector<Link> Links;
+
+ private:
+  std::shared_ptr<plugin::HttpResponse> http_;
+};
+using ResponsePtr = std::shared_ptr<Response>;
+
+// An operation's result: the record, the Response (when the service answered) and the error.
+template <class T>
+struct Ret {
+  T value{};
+  ResponsePtr resp;
+  Error err;
+};
+// The result of an operation that returns no record.
+struct RespErr {
+  ResponsePtr resp;
+  Error err;
+};
+
+// True when a call failed because the object does not exist: an error, a Response, status 404.
+bool IsNotFound(const ResponsePtr& resp, const Error& err);
+
+// Paging options of list calls.
+struct ListOptions {
+  int PageNum = 0;       // "pageNum", left out when 0
+  int ItemsPerPage = 0;  // "itemsPerPage", left out when 0
+};
+
+// Returns `path` with the options merged into its query (keys sorted, values percent-encoded).
+plugin::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts);
+
+// Escapes a value as one URL path segment.
+std::string PathEscape(const std::string& value);
+
+// Where Do puts a successful answer: nothing, a byte sink, or a record decoder.
+struct Target {
+  std::string* sink = nullptr;
+  std::function<Error(const nlohmann::json&)> decode;
+};
+// A target that decodes the answer into `rec` (a record or a list of records).
+template <class T>
+Target Into(T& rec) {
+  Target t;
+  t.decode = [&rec](const nlohmann::json& j) { return FromJson(j, rec); };
+  return t;
+}
+
+class ProjectsService;
+class ProjectIPWhitelistService;
+class ClustersService;
+class DatabaseUsersService;
+class ContainersService;
+class PeersService;
+class PrivateIpModeService;
+class EncryptionsAtRestService;
+class CloudProviderSnapshotsService;
+class CloudProviderSnapshotRestoreJobsService;
+class APIKeysService;
+class ProjectAPIKeysService;
+class WhitelistAPIKeysService;
+
+// The API client. Built once; nothing in it changes afterwards.
+class Client {
+ public:
+  // A client sending through `http_client` (nullptr: the default transport), with every service.
+  static std::shared_ptr<Client> NewClient(plugin::RoundTripperPtr http_client);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Points the client at another base URL ("/" appended when missing).
+  Error SetBaseURL(const std::string& url);
+
+  // Builds a request for `path` relative to the base URL, with an optional JSON body.
+  plugin::Result<plugin::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
+                                                 const std::string& path,
+                                                 const OrderedJson* body) const;
+  // Builds a request whose body is the encoded record.
+  template <class T>
+  plugin::Result<plugin::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
+                                                 const std::string& path, const T& record) const {
+    OrderedJson body = ToJson(record);
+    return NewRequest(ctx, method, path, &body);
+  }
+
+  // Sends the request, checks the status and decodes the answer into `target`.
+  RespErr Do(const Context* ctx, const plugin::HttpRequest& req, const Target& target = {}) const;
+  // Sends the request through `http_client` and returns the raw response or the transport failure.
+  static plugin::Result<std::shared_ptr<plugin::HttpResponse>> DoRequestWithClient(
+      const Context* ctx, plugin::RoundTripper& http_client, const plugin::HttpRequest& req);
+  // Sets the callback run for every answer that arrives.
+  void OnRequestCompleted(
+      std::function<void(const plugin::HttpRequest&, const plugin::HttpResponse&)> cb);
+
+  std::string BaseURL;  // absolute, ends with "/"
+  std::string UserAgent = kUserAgent;
+
+  std::unique_ptr<DatabaseUsersService> DatabaseUsers;
+  std::unique_ptr<ProjectIPWhitelistService> ProjectIPWhitelist;
+  std::unique_ptr<ProjectsService> Projects;
+  std::unique_ptr<ClustersService> Clusters;
+  std::unique_ptr<CloudProviderSnapshotsService> CloudProviderSnapshots;
+  std::unique_ptr<APIKeysService> APIKeys;
+  std::unique_ptr<ProjectAPIKeysService> ProjectAPIKeys;
+  std::unique_ptr<CloudProviderSnapshotRestoreJobsService> CloudProviderSnapshotRestoreJobs;
+  std::unique_ptr<PeersService> Peers;
+  std::unique_ptr<ContainersService> Containers;
+  std::unique_ptr<EncryptionsAtRestService> EncryptionsAtRest;
+  std::unique_ptr<WhitelistAPIKeysService> WhitelistAPIKeys;
+  std::unique_ptr<PrivateIpModeService> PrivateIPMode;
+
+ private:
+  Client() = default;
+  plugin::RoundTripperPtr http_client_;
+  std::function<void(const plugin::HttpRequest&, const plugin::HttpResponse&)> on_completed_;
+};
+
+// Creates the thirteen service objects of `c` (defined with the API families).
+void AttachServices(Client& c);
+
+}  // namespace korvaneombrix
