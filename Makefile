@@ -1,0 +1,33 @@
+# Thin wrapper in the host ecosystem's habit. Everything builds into build/.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test e2e demo bench format clean
+
+all: build
+
+deps:
+	bash scripts/install-deps.sh
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja
+
+build: $(BUILD_DIR)/build.ninja
+	ninja -C $(BUILD_DIR)
+
+# Installs what is missing, builds, gets the host, then runs every test (unit,
+# integration, protocol and end to end).
+test: deps build
+	bash scripts/run-tests.sh $(BUILD_DIR)
+
+demo:
+	bash scripts/demo.sh
+
+bench: build
+	bash bench/run.sh $(BUILD_DIR)
+
+format:
+	find . -path ./build -prune -o -path './build-*' -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs every test of the build directory. The end-to-end tests need the real
+# host, which scripts/install-host.sh builds once and caches.
+set -euo pipefail
+build_dir=${1:-build}
+if [ -x scripts/install-host.sh ] && [ -z "${KO_E2E_SKIP:-}" ]; then
+  KO_HOST_BIN=$(bash scripts/install-host.sh | tail -n 1)
+  export KO_HOST_BIN
+fi
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
