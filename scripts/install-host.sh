@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the OpenTofu host at the pinned release (scripts/host-version) through
+# the Go module proxy and caches the binary; prints its absolute path as the
+# last stdout line and points ${cache}/korvaneombrix/host at it.
+# Idempotent: a cached binary is reused. If the pinned release cannot be built,
+# older releases are tried, then a `terraform` already on PATH.
+# Usage: scripts/install-host.sh [version]   (a given version gets no fallback)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+pinned="$(tr -d '[:space:]' <"$here/host-version")"
+cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/korvaneombrix"
+fallbacks=(v1.11.14 v1.10.10)
+
+# The host's binary path for a release.
+host_bin() { echo "$cache_root/tofu-$1/tofu"; }
+
+# True when the binary at $2 reports exactly release $1.
+reports() {
+  [[ -x "$2" ]] && TF_CLI_CONFIG_FILE=/dev/null "$2" version 2>/dev/null | grep -qx "OpenTofu $1"
+}
+
+# Builds release $1 in a generated wrapper module; the host's go.mod replaces
+# its HCL dependency with a fork, and a dependency's replace is ignored, so the
+# wrapper repeats it (godebug lines too count only in the main module).
+build() {
+  local version="$1" dest bin hcl_fork go_line start
+  dest="$cache_root/tofu-$version"
+  bin="$(host_bin "$version")"
+  reports "$version" "$bin" && return 0
+  command -v go >/dev/null || { echo "install-host: go is not on PATH" >&2; return 1; }
+  case "$version" in
+    v1.10.[0-6]) hcl_fork="v2.20.2-0.20250121132637-504036cd70e7" ;;
+    *) hcl_fork="v2.20.2-0.20251021132045-587d123c2828" ;;
+  esac
+  case "$version" in
+    v1.12.*) go_line="1.26.6" ;;
+    v1.11.*) go_line="1.25.13" ;;
+    *) go_line="1.24.13" ;;
+  esac
+  mkdir -p "$dest/wrapper"
+  cat >"$dest/wrapper/go.mod" <<MOD
+module korvaneombrix.local/hostbuild
+
+go $go_line
+
+godebug (
+	tlsmlkem=0
+	winsymlink=0
+)
+
+require github.com/opentofu/opentofu $version
+
+replace github.com/hashicorp/hcl/v2 v2.20.1 => github.com/opentofu/hcl/v2 $hcl_fork
+MOD
+  rm -f "$dest/wrapper/go.sum"
+  echo "install-host: building OpenTofu $version in $dest/wrapper (the first build takes minutes)" >&2
+  start=$(date +%s)
+  (
+    cd "$dest/wrapper"
+    export GOTOOLCHAIN=local GOFLAGS="-mod=mod"
+    go get "github.com/opentofu/opentofu/cmd/tofu@$version" >&2
+    # Release builds drop the "-dev" marker from the version the same way.
+    go build -trimpath -ldflags "-X github.com/opentofu/opentofu/version.dev=no" \
+      -o "$bin.tmp" github.com/opentofu/opentofu/cmd/tofu >&2
+  ) || { rm -f "$bin.tmp"; return 1; }
+  mv "$bin.tmp" "$bin"
+  echo "install-host: built OpenTofu $version in $(( $(date +%s) - start ))s" >&2
+  reports "$version" "$bin" || { echo "install-host: $bin does not report OpenTofu $version" >&2; return 1; }
+}
+
+# Records the host that worked and prints it.
+use() {
+  mkdir -p "$cache_root"
+  ln -sfn "$1" "$cache_root/host"
+  echo "$1"
+}
+
+if [[ $# -gt 0 ]]; then
+  build "$1" && use "$(host_bin "$1")" && exit 0
+  exit 1
+fi
+for version in "$pinned" "${fallbacks[@]}"; do
+  if build "$version"; then
+    [[ "$version" == "$pinned" ]] || echo "install-host: WARNING: using OpenTofu $version, not the pinned $pinned" >&2
+    use "$(host_bin "$version")"
+    exit 0
+  fi
+  echo "install-host: could not build OpenTofu $version" >&2
+done
+if command -v terraform >/dev/null; then
+  echo "install-host: WARNING: no OpenTofu could be built; using the prebuilt $(command -v terraform)" >&2
+  use "$(command -v terraform)"
+  exit 0
+fi
+echo "install-host: no host available" >&2
+exit 1
