@@ -1,0 +1,27 @@
+# A database user of a project with two roles.
+resource "korvaneombrix_project" "example" {
+  name   = "user-example"
+  org_id = var.org_id
+}
+
+resource "korvaneombrix_database_user" "example" {
+  project_id    = korvaneombrix_project.example.id
+  username      = "app-reader"
+  password      = "example-Passw0rd"
+  database_name = "admin"
+
+  roles {
+    role_name     = "readWrite"
+    database_name = "orders"
+  }
+
+  roles {
+    role_name       = "read"
+    database_name   = "catalog"
+    collection_name = "products"
+  }
+}
+
+output "database_user_id" {
+  value = korvaneombrix_database_user.example.id
+}

@@ -1,0 +1,13 @@
+# A project: the container of clusters, users and whitelist entries.
+resource "korvaneombrix_project" "example" {
+  name   = "example-project"
+  org_id = var.org_id
+}
+
+output "project_id" {
+  value = korvaneombrix_project.example.id
+}
+
+output "project_created" {
+  value = korvaneombrix_project.example.created
+}

@@ -1,0 +1,23 @@
+# The IP whitelist of a project: every entry admits one CIDR block or one address.
+resource "korvaneombrix_project" "example" {
+  name   = "whitelist-example"
+  org_id = var.org_id
+}
+
+resource "korvaneombrix_project_ip_whitelist" "example" {
+  project_id = korvaneombrix_project.example.id
+
+  whitelist {
+    cidr_block = "10.1.0.0/16"
+    comment    = "office network"
+  }
+
+  whitelist {
+    ip_address = "192.0.2.10"
+    comment    = "build server"
+  }
+}
+
+output "whitelist" {
+  value = korvaneombrix_project_ip_whitelist.example.whitelist
+}

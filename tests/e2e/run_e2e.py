@@ -1,0 +1,391 @@
+#!/usr/bin/env python3
+"""Runs one example configuration end to end: the real host drives our plugin
+against a local emulator through validate, plan, apply, a no-change plan,
+import into a fresh state, refresh and destroy.
+
+Exit status: 0 passed, 1 failed, 77 skipped (only with KO_E2E_SKIP=1)."""
+
+import argparse
+import json
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+SKIP = 77
+SOURCE_ADDR = "example.com/korvane/korvaneombrix"
+PUBLIC_KEY = "e2e-public-key"
+PRIVATE_KEY = "e2e-private-0123456789abcdef"
+
+# Host log lines that mean our plugin broke the protocol's plan/apply contract;
+# with legacy_type_system the host only logs these instead of failing.
+BAD_LOG_PATTERNS = [
+    re.compile(p, re.IGNORECASE)
+    for p in (
+        r"produced an invalid plan",
+        r"produced an unexpected new value",
+        r"inconsistent",
+        r"Provider produced",
+    )
+]
+
+
+class Failure(Exception):
+    """A failed scenario step, with the text shown to the developer."""
+
+
+def default_host(source_dir):
+    """The host binary: KO_E2E_HOST, else the one scripts/install-host.sh recorded,
+    else where it would put the pinned release."""
+    for var in ("KO_E2E_HOST", "KO_HOST_BIN"):
+        if os.environ.get(var):
+            return shutil.which(os.environ[var]) or os.environ[var]
+    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"),
+                         "korvaneombrix")
+    recorded = os.path.join(cache, "host")
+    if os.path.exists(recorded):
+        return os.path.realpath(recorded)
+    with open(os.path.join(source_dir, "scripts", "host-version")) as f:
+        version = f.read().strip()
+    return os.path.join(cache, "tofu-" + version, "tofu")
+
+
+def load_scenario(source_dir, name):
+    with open(os.path.join(source_dir, "tests", "e2e", "scenarios.json")) as f:
+        table = json.load(f)["scenarios"]
+    for s in table:
+        if s["name"] == name:
+            return s
+    raise Failure("unknown scenario %r; known: %s" % (name, ", ".join(s["name"] for s in table)))
+
+
+def tail(path, lines=60):
+    try:
+        with open(path, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
+    except OSError:
+        return "(no %s)\n" % path
+
+
+class Emulator:
+    """The local service emulator on a free loopback port, with fast state changes."""
+
+    def __init__(self, binary, log_path):
+        self.log_path = log_path
+        self.log = open(log_path, "w")
+        args = [binary, "--addr", "127.0.0.1:0", "--public-key", PUBLIC_KEY, "--private-key", PRIVATE_KEY]
+        args += emulator_fast_flags(binary)
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=self.log, text=True)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: lines.put(self.proc.stdout.readline()), daemon=True).start()
+        try:
+            first = lines.get(timeout=20).strip()
+        except queue.Empty:
+            first = ""
+        if not first.endswith("/api/ombrix/v1.0/"):
+            self.stop()
+            raise Failure("emulator did not print its base URL (got %r)\n%s" % (first, tail(log_path)))
+        self.base_url = first
+        self.root = first[: -len("api/ombrix/v1.0/")]
+        # Keep draining stdout so the emulator never blocks on a full pipe.
+        threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
+
+    def control(self, path):
+        """GET on the emulator's control API; returns the decoded JSON."""
+        with urllib.request.urlopen(self.root + path.lstrip("/"), timeout=10) as r:
+            return json.load(r)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def emulator_fast_flags(binary):
+    """Delay flags the emulator knows of, all set to zero, read from its --help."""
+    try:
+        out = subprocess.run([binary, "--help"], capture_output=True, text=True, timeout=10)
+        text = out.stdout + out.stderr
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    flags = sorted(set(re.findall(r"(--[a-z0-9-]*delay[a-z0-9-]*)", text)))
+    return [a for f in flags for a in (f, "0")]
+
+
+class Run:
+    """One scenario run: a work directory, the host environment and its steps."""
+
+    def __init__(self, args, scenario):
+        self.args = args
+        self.scenario = scenario
+        self.work = os.path.join(args.work_dir, scenario["name"])
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(os.path.join(self.work, "logs"))
+        self.step_no = 0
+        self.emulator = None
+
+    def env(self, step_log):
+        env = dict(os.environ)
+        env.update(
+            TF_CLI_CONFIG_FILE=self.cli_config,
+            TF_LOG="TRACE",
+            TF_LOG_PATH=step_log,
+            TF_IN_AUTOMATION="1",
+            TF_INPUT="0",
+            CHECKPOINT_DISABLE="1",
+            OQ_LOG="DEBUG",
+            KORVANE_OMBRIX_PUBLIC_KEY=PUBLIC_KEY,
+            KORVANE_OMBRIX_PRIVATE_KEY=PRIVATE_KEY,
+            KORVANE_OMBRIX_BASE_URL=self.emulator.base_url,
+        )
+        env.pop("TF_DATA_DIR", None)
+        return env
+
+    def host(self, cwd, name, *argv, ok=(0,)):
+        """Runs one host command; returns (exit code, stdout). Fails on an
+        unexpected exit code or on protocol complaints in its TRACE log."""
+        self.step_no += 1
+        base = os.path.join(self.work, "logs", "%02d-%s" % (self.step_no, name))
+        step_log = base + ".host.log"
+        cmd = [self.args.host] + list(argv)
+        started = time.monotonic()
+        try:
+            p = subprocess.run(
+                cmd, cwd=cwd, env=self.env(step_log), capture_output=True, text=True,
+                timeout=self.scenario.get("step_timeout", 900),
+            )
+            code, out, err = p.returncode, p.stdout, p.stderr
+        except subprocess.TimeoutExpired as e:
+            code, out, err = "timeout", e.stdout or "", e.stderr or ""
+            out = out.decode(errors="replace") if isinstance(out, bytes) else out
+            err = err.decode(errors="replace") if isinstance(err, bytes) else err
+        with open(base + ".out", "w") as f:
+            f.write("$ %s\n(exit %s, %.1fs)\n%s\n--- stderr ---\n%s" % (
+                " ".join(cmd), code, time.monotonic() - started, out, err))
+        split_plugin_log(step_log, base + ".plugin.log")
+        print("  %-24s exit %-4s %5.1fs" % (name, code, time.monotonic() - started), flush=True)
+        if code not in ok:
+            raise Failure(self.explain(
+                "step %s: `%s` exited %s (expected %s)" % (name, " ".join(argv), code, ok), base, out, err))
+        bad = protocol_complaints(step_log)
+        if bad:
+            raise Failure(self.explain(
+                "step %s: the host reported protocol problems in our plugin:\n%s" % (name, "\n".join(bad)),
+                base, out, err))
+        return code, out
+
+    def explain(self, headline, base, out, err):
+        return "%s\n--- host stdout ---\n%s\n--- host stderr ---\n%s\n--- host log (tail) ---\n%s" \
+            "--- plugin log (tail) ---\n%s--- emulator log (tail) ---\n%s\nfull logs: %s" % (
+                headline, out[-6000:], err[-6000:], tail(base + ".host.log", 40),
+                tail(base + ".plugin.log", 40), tail(self.emulator.log_path, 20), os.path.dirname(base))
+
+    def write_cli_config(self):
+        self.cli_config = os.path.join(self.work, "cli.tfrc")
+        with open(self.cli_config, "w") as f:
+            f.write('provider_installation {\n  dev_overrides {\n    "%s" = "%s"\n  }\n}\n' % (
+                SOURCE_ADDR, os.path.abspath(self.args.build_dir)))
+
+    def copy_config(self, dest):
+        src = os.path.join(self.args.source_dir, self.scenario["dir"])
+        if not os.path.isdir(src):
+            raise Failure("scenario directory %s does not exist" % src)
+        shutil.copytree(src, dest, ignore=shutil.ignore_patterns(
+            ".terraform*", "*.tfstate*", "terraform.tfvars"))
+
+    def state_values(self, cwd):
+        """address -> attribute values of every resource in cwd's state."""
+        _, out = self.host(cwd, "show-state", "show", "-json", "-no-color")
+        doc = json.loads(out) if out.strip() else {}
+        found = {}
+
+        def walk(module):
+            for r in module.get("resources", []):
+                found[r["address"]] = r.get("values", {})
+            for child in module.get("child_modules", []):
+                walk(child)
+
+        walk(doc.get("values", {}).get("root_module", {}))
+        return found
+
+    def plan_no_changes(self, cwd, name, ignore=None):
+        """Plans to a file and fails unless every managed resource is a no-op
+        (updates touching only `ignore` attributes allowed)."""
+        code, _ = self.host(cwd, name, "plan", "-no-color", "-input=false", "-detailed-exitcode",
+                            "-out=" + name + ".plan", ok=(0, 2))
+        if code == 0:
+            return
+        _, out = self.host(cwd, name + "-show", "show", "-json", "-no-color", name + ".plan")
+        problems = []
+        for rc in json.loads(out).get("resource_changes", []):
+            actions = rc["change"]["actions"]
+            if actions == ["no-op"]:
+                continue
+            allowed = set((ignore or {}).get(rc["address"], []))
+            if actions == ["update"] and allowed:
+                before, after = rc["change"].get("before") or {}, rc["change"].get("after") or {}
+                changed = {k for k in set(before) | set(after) if before.get(k) != after.get(k)}
+                if changed <= allowed:
+                    continue
+                problems.append("%s: update of %s" % (rc["address"], sorted(changed)))
+            else:
+                problems.append("%s: %s" % (rc["address"], "/".join(actions)))
+        if problems:
+            raise Failure("step %s: expected no changes, the host plans:\n  %s\nlogs: %s" % (
+                name, "\n  ".join(problems), os.path.join(self.work, "logs")))
+
+    def check_emulator(self, when, after_destroy=False):
+        for check in self.scenario.get("emulator", []):
+            want = 0 if after_destroy else check["count"]
+            got = emulator_count(self.emulator, check["kind"])
+            if got is None:
+                continue
+            if got != want:
+                raise Failure("after %s the emulator holds %d %s, expected %d\n%s" % (
+                    when, got, check["kind"], want, tail(self.emulator.log_path, 20)))
+
+    def run(self):
+        self.write_cli_config()
+        self.emulator = Emulator(self.args.emulator, os.path.join(self.work, "emulator.log"))
+        try:
+            self.steps()
+        finally:
+            self.emulator.stop()
+
+    def steps(self):
+        cfg = os.path.join(self.work, "config")
+        self.copy_config(cfg)
+        common = ["-no-color", "-input=false"]
+        self.host(cfg, "version", "version")
+        self.host(cfg, "validate", "validate", "-no-color")
+        self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", ok=(0, 2))
+        self.host(cfg, "apply", "apply", *common, "-auto-approve")
+        self.check_emulator("apply")
+        self.plan_no_changes(cfg, "plan-again")
+
+        imports = self.scenario.get("imports", [])
+        if imports:
+            values = self.state_values(cfg)
+            imp = os.path.join(self.work, "import")
+            self.copy_config(imp)
+            ignore = {}
+            for i, spec in enumerate(imports):
+                rid = resolve_template(spec["id"], values)
+                self.host(imp, "import-%d" % i, "import", *common, spec["address"], rid)
+                ignore[spec["address"]] = spec.get("ignore", [])
+            self.plan_no_changes(imp, "plan-imported", ignore)
+
+        self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve")
+        self.plan_no_changes(cfg, "plan-refreshed")
+        self.host(cfg, "destroy", "destroy", *common, "-auto-approve")
+        left = [a for a in self.state_values(cfg) if not a.startswith("data.")]
+        if left:
+            raise Failure("after destroy the state still holds %s" % ", ".join(left))
+        self.check_emulator("destroy", after_destroy=True)
+
+
+def resolve_template(text, values):
+    """Replaces each {address.attribute} with that attribute of the applied state."""
+
+    def one(m):
+        addr, _, attr = m.group(1).rpartition(".")
+        if addr not in values or attr not in values[addr]:
+            raise Failure("import ID template %r: no %s in the applied state" % (text, m.group(1)))
+        return str(values[addr][attr])
+
+    return re.sub(r"\{([^{}]+)\}", one, text)
+
+
+def emulator_count(emulator, kind):
+    """How many objects of a kind the emulator holds, from its control API;
+    None when the emulator does not report that kind."""
+    try:
+        state = emulator.control("_control/state")
+    except Exception:  # an emulator without a control API: nothing to check
+        return None
+    items = state.get(kind)
+    if isinstance(items, list):
+        return len(items)
+    if isinstance(items, dict):
+        return sum(len(v) if isinstance(v, list) else 1 for v in items.values())
+    return None
+
+
+def split_plugin_log(host_log, plugin_log):
+    """Copies the lines our plugin wrote to stderr (the host logs them under
+    the plugin's name) into a log of their own."""
+    try:
+        with open(host_log, errors="replace") as src, open(plugin_log, "w") as dst:
+            for line in src:
+                if "terraform-provider-korvaneombrix" in line:
+                    dst.write(line)
+    except OSError:
+        pass
+
+
+def protocol_complaints(host_log):
+    found = []
+    try:
+        with open(host_log, errors="replace") as f:
+            for line in f:
+                if any(p.search(line) for p in BAD_LOG_PATTERNS):
+                    found.append(line.rstrip()[:2000])
+    except OSError:
+        pass
+    return found
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--scenario", required=True)
+    ap.add_argument("--source-dir", default=os.environ.get("KO_SOURCE_DIR") or
+                    os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+    ap.add_argument("--build-dir", default=os.environ.get("KO_BUILD_DIR"))
+    ap.add_argument("--host", help="host binary (default: KO_E2E_HOST or the cached tofu build)")
+    ap.add_argument("--emulator", help="emulator binary (default: <build dir>/korvaneombrix-emulator)")
+    ap.add_argument("--work-dir", help="where scenario directories go (default: <build dir>/e2e)")
+    args = ap.parse_args()
+    if not args.build_dir:
+        args.build_dir = os.path.join(args.source_dir, "build")
+    args.build_dir = os.path.abspath(args.build_dir)
+    args.host = args.host or default_host(args.source_dir)
+    args.emulator = args.emulator or os.path.join(args.build_dir, "korvaneombrix-emulator")
+    args.work_dir = os.path.abspath(args.work_dir or os.path.join(args.build_dir, "e2e"))
+
+    if not (os.path.isfile(args.host) and os.access(args.host, os.X_OK)):
+        msg = "e2e: no host binary at %s: run scripts/install-host.sh (or set KO_E2E_HOST)" % args.host
+        if os.environ.get("KO_E2E_SKIP") == "1":
+            print(msg + " [skipped: KO_E2E_SKIP=1]")
+            return SKIP
+        print(msg + " (set KO_E2E_SKIP=1 to skip)", file=sys.stderr)
+        return 1
+    for what, path in (("plugin", os.path.join(args.build_dir, "terraform-provider-korvaneombrix")),
+                       ("emulator", args.emulator)):
+        if not os.access(path, os.X_OK):
+            print("e2e: no %s binary at %s: build it first" % (what, path), file=sys.stderr)
+            return 1
+
+    try:
+        scenario = load_scenario(args.source_dir, args.scenario)
+        print("e2e %s: host %s" % (scenario["name"], args.host), flush=True)
+        started = time.monotonic()
+        Run(args, scenario).run()
+    except Failure as e:
+        print("e2e %s: FAILED\n%s" % (args.scenario, e), file=sys.stderr)
+        return 1
+    print("e2e %s: passed in %.1fs" % (scenario["name"], time.monotonic() - started))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
