@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -122,10 +123,11 @@ class Client {
                                                  const std::string& path,
                                                  const OrderedJson* body) const;
   // Builds a request whose body is the encoded record.
-  template <class T>
+  // (Pointers and nullptr go to the overload above.)
+  template <class T, class = std::enable_if_t<!std::is_pointer_v<T> && !std::is_null_pointer_v<T>>>
   plugin::Result<plugin::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
                                                  const std::string& path, const T& record) const {
-    OrderedJson body = ToJson(record);
+    const OrderedJson body = ToJson(record);
     return NewRequest(ctx, method, path, &body);
   }
 
