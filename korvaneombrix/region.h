@@ -1,0 +1,21 @@
+#pragma once
+// Cloud region names: the fixed region table and the normalisation of user input.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "plugin/error.h"
+#include "plugin/value.h"
+
+namespace korvaneombrix {
+
+// The region table in the service's form, in lookup order (the first match wins).
+extern const std::array<const char*, 65> kRegions;
+
+// Checks `value` against the region table and returns the service's form, or
+// the lower-case hyphenated form when the first option is "network_peering".
+plugin::Result<std::string> valRegion(const plugin::Value& value,
+                                      const std::vector<std::string>& opts = {});
+
+}  // namespace korvaneombrix

@@ -1,0 +1,108 @@
+// Composite identifiers in standard base64 (OpenSSL's block codec).
+#include "korvaneombrix/state_id.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include <openssl/evp.h>
+
+namespace korvaneombrix {
+namespace {
+
+std::string Encode(std::string_view in) {
+  std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(in.data()),
+                          static_cast<int>(in.size()));
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+
+struct Decoded {
+  std::string text;   // the bytes of the complete, valid groups in front of any fault
+  std::string error;  // "" when the whole input was valid
+};
+
+std::string IllegalAt(size_t pos) {
+  return "illegal base64 data at input byte " + std::to_string(pos);
+}
+
+// Decodes standard padded base64 one four-character group at a time, so that a
+// fault keeps the bytes of the groups before it.
+Decoded Decode(std::string_view in) {
+  Decoded d;
+  for (size_t at = 0; at < in.size(); at += 4) {
+    std::string_view group = in.substr(at, 4);
+    bool last = at + 4 >= in.size();
+    if (group.size() < 4) {
+      d.error = IllegalAt(in.size());
+      return d;
+    }
+    // Padding may only end the last group: "xx==" or "xxx=".
+    size_t pad = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      if (group[i] != '=') continue;
+      bool ok = last && (i == 3 || (i == 2 && group[3] == '='));
+      if (!ok) {
+        d.error = IllegalAt(at + i);
+        return d;
+      }
+      pad = 4 - i;
+      break;
+    }
+    unsigned char buf[4];
+    int n = EVP_DecodeBlock(buf, reinterpret_cast<const unsigned char*>(group.data()), 4);
+    if (n != 3) {
+      size_t bad = 0;
+      // Locate the offending character for the message.
+      for (size_t i = 0; i < 4 - pad; ++i) {
+        unsigned char one[4];
+        std::string probe = std::string(1, group[i]) + "AAA";
+        if (EVP_DecodeBlock(one, reinterpret_cast<const unsigned char*>(probe.data()), 4) != 3) {
+          bad = i;
+          break;
+        }
+      }
+      d.error = IllegalAt(at + bad);
+      return d;
+    }
+    d.text.append(reinterpret_cast<const char*>(buf), 3 - pad);
+  }
+  return d;
+}
+
+std::string DecodePart(std::string_view part) {
+  Decoded d = Decode(part);
+  if (!d.error.empty())
+    std::fprintf(stderr, "[WARN] error decoding state ID: %s\n", d.error.c_str());
+  return d.text;
+}
+
+}  // namespace
+
+std::string encodeStateID(const StateIDValues& values) {
+  std::string out;
+  for (const auto& [name, value] : values) {
+    if (!out.empty()) out += '-';
+    out += Encode(name) + ":" + Encode(value);
+  }
+  return out;
+}
+
+StateIDValues decodeStateID(const std::string& stateID) {
+  StateIDValues out;
+  std::string_view rest = stateID;
+  while (!rest.empty()) {
+    size_t dash = rest.find('-');
+    std::string_view piece = rest.substr(0, dash);
+    rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+    size_t colon = piece.find(':');
+    if (colon == std::string_view::npos) continue;  // not a name:value piece
+    std::string_view value = piece.substr(colon + 1);
+    value = value.substr(0, value.find(':'));
+    out[DecodePart(piece.substr(0, colon))] = DecodePart(value);
+  }
+  return out;
+}
+
+}  // namespace korvaneombrix
