@@ -46,14 +46,21 @@ class ResourceData {
   // Framework use: the object value after the operation (sets applied, id
   // included), or null when the identifier is empty.
   Value State() const;
+  // Framework use: the object value after the operation, even without an identifier.
+  Value Object() const;
   const SchemaMap& schema() const { return *schema_; }
 
  private:
   const SchemaMap* schema_;
   Value state_;
   Value planned_;
-  ValueMap set_;  // top-level attribute -> value written in this operation
+  ValueMap set_;  // top-level attribute -> wire value written in this operation
   std::string id_;
+
+  // The wire value of a top-level attribute: written, else planned, else stored.
+  Value Raw(const std::string& name) const;
+  // Resolves a dotted key against one source; `found` tells whether it was set and known.
+  Value Resolve(const std::string& key, int source, bool* set_known) const;
 };
 
 }  // namespace plugin

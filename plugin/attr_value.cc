@@ -1,0 +1,404 @@
+// Conversions between wire values and the values operations read and write.
+#include "plugin/attr_value.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <set>
+
+#include "plugin/msgpack_codec.h"
+#include "plugin/set_hash.h"
+#include "plugin/type.h"
+
+namespace plugin {
+namespace {
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Bool:
+      return "bool";
+    case Kind::Int:
+      return "int";
+    case Kind::Float:
+      return "float";
+    case Kind::String:
+      return "string";
+    case Kind::List:
+      return "list";
+    case Kind::Map:
+      return "map";
+    case Kind::Set:
+      return "set";
+  }
+  return "value";
+}
+
+const char* ValueKindName(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Unknown:
+      return "unknown";
+    case Value::Kind::Bool:
+      return "bool";
+    case Value::Kind::Int:
+      return "int";
+    case Value::Kind::Float:
+      return "float";
+    case Value::Kind::String:
+      return "string";
+    case Value::Kind::List:
+      return "list";
+    case Value::Kind::Map:
+      return "map";
+  }
+  return "value";
+}
+
+Error Unfit(const std::string& name, const char* want, const Value& got) {
+  return Error("cannot set \"" + name + "\": expected " + want + ", got " + ValueKindName(got));
+}
+
+std::string NumberText(const Value& v) {
+  if (v.kind() == Value::Kind::Int) return std::to_string(v.as_int());
+  const double d = v.as_float();
+  if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18)
+    return std::to_string(static_cast<int64_t>(d));
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+bool IsWhole(double d) { return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18; }
+
+// A primitive value checked against a kind (for values operations write).
+Result<Value> FitKind(Kind k, const Value& v, const std::string& name) {
+  using VK = Value::Kind;
+  if (v.is_null()) return {v, {}};
+  switch (k) {
+    case Kind::String:
+      if (v.kind() == VK::String) return {v, {}};
+      return {{}, Unfit(name, "string", v)};
+    case Kind::Bool:
+      if (v.kind() == VK::Bool) return {v, {}};
+      return {{}, Unfit(name, "bool", v)};
+    case Kind::Int:
+      if (v.kind() == VK::Int) return {v, {}};
+      if (v.kind() == VK::Float && IsWhole(v.as_float())) return {Value(v.as_int()), {}};
+      return {{}, Unfit(name, "whole number", v)};
+    case Kind::Float:
+      if (v.kind() == VK::Float) return {v, {}};
+      if (v.kind() == VK::Int) return {Value(static_cast<double>(v.as_int())), {}};
+      return {{}, Unfit(name, "number", v)};
+    case Kind::List:
+    case Kind::Set:
+    case Kind::Map:
+      break;
+  }
+  return {{}, Unfit(name, KindName(k), v)};
+}
+
+// Stable order of indexes by key text; with `dedupe`, later equal keys are dropped.
+std::vector<size_t> KeyOrder(const std::vector<std::string>& keys, bool dedupe) {
+  std::vector<size_t> idx;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (!dedupe || seen.insert(keys[i]).second) idx.push_back(i);
+  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  return idx;
+}
+
+bool IsSetShaped(const Schema& s) { return s.type == Kind::Set; }
+
+ValueList Reorder(const ValueList& l, const std::vector<size_t>& idx) {
+  ValueList out;
+  out.reserve(idx.size());
+  for (size_t i : idx) out.push_back(l[i]);
+  return out;
+}
+
+}  // namespace
+
+Value ZeroValue(Kind k) {
+  switch (k) {
+    case Kind::Bool:
+      return Value(false);
+    case Kind::Int:
+      return Value(int64_t{0});
+    case Kind::Float:
+      return Value(0.0);
+    case Kind::String:
+      return Value(std::string());
+    case Kind::List:
+    case Kind::Set:
+      return Value(ValueList{});
+    case Kind::Map:
+      return Value(ValueMap{});
+  }
+  return Value();
+}
+
+Kind ElemKind(const Schema& s) {
+  if (auto* k = std::get_if<Kind>(&s.elem)) return *k;
+  return Kind::String;
+}
+
+Value PresentKind(Kind k, const Value& wire) {
+  using VK = Value::Kind;
+  if (wire.is_null() || wire.is_unknown()) return ZeroValue(k);
+  switch (k) {
+    case Kind::Bool:
+      if (wire.kind() == VK::String)
+        return Value(wire.as_string() == "true" || wire.as_string() == "1");
+      return Value(wire.as_bool());
+    case Kind::Int:
+      if (wire.kind() == VK::String) {
+        auto r = ParseNumberText(wire.as_string());
+        return Value(r.ok() ? r.value.as_int() : int64_t{0});
+      }
+      return Value(wire.as_int());
+    case Kind::Float:
+      if (wire.kind() == VK::String) {
+        auto r = ParseNumberText(wire.as_string());
+        return Value(r.ok() ? r.value.as_float() : 0.0);
+      }
+      return Value(wire.as_float());
+    case Kind::String:
+      switch (wire.kind()) {
+        case VK::String:
+          return wire;
+        case VK::Bool:
+          return Value(wire.as_bool() ? "true" : "false");
+        case VK::Int:
+        case VK::Float:
+          return Value(NumberText(wire));
+        default:
+          return Value(std::string());
+      }
+    case Kind::List:
+    case Kind::Set: {
+      ValueList out;
+      for (const auto& e : wire.as_list()) out.push_back(PresentKind(Kind::String, e));
+      return Value(std::move(out));
+    }
+    case Kind::Map: {
+      ValueMap out;
+      for (const auto& [key, e] : wire.as_map()) out.emplace(key, PresentKind(Kind::String, e));
+      return Value(std::move(out));
+    }
+  }
+  return wire;
+}
+
+std::vector<std::string> SetKeys(const Schema& s, const ValueList& presented) {
+  std::vector<std::string> keys;
+  keys.reserve(presented.size());
+  for (const auto& e : presented)
+    keys.push_back(SetKey(s.set_func ? s.set_func(e) : DefaultSetHash(e)));
+  return keys;
+}
+
+Value PresentObject(const SchemaMap& m, const Value& wire) {
+  ValueMap out;
+  for (const auto& [name, s] : m) {
+    auto it = wire.as_map().find(name);
+    out.emplace(name, PresentAttr(s, it == wire.as_map().end() ? Value::Null() : it->second));
+  }
+  return Value(std::move(out));
+}
+
+Value PresentAttr(const Schema& s, const Value& wire) {
+  switch (ShapeOf(s)) {
+    case Shape::Primitive:
+      return PresentKind(s.type, wire);
+    case Shape::ResourceMap: {
+      ValueMap out;
+      for (const auto& [k, e] : wire.as_map()) out.emplace(k, PresentKind(Kind::String, e));
+      return Value(std::move(out));
+    }
+    case Shape::Collection: {
+      const Kind ek = ElemKind(s);
+      if (s.type == Kind::Map) {
+        ValueMap out;
+        for (const auto& [k, e] : wire.as_map()) out.emplace(k, PresentKind(ek, e));
+        return Value(std::move(out));
+      }
+      ValueList out;
+      for (const auto& e : wire.as_list()) out.push_back(PresentKind(ek, e));
+      if (IsSetShaped(s)) out = Reorder(out, KeyOrder(SetKeys(s, out), true));
+      return Value(std::move(out));
+    }
+    case Shape::BlockList:
+    case Shape::BlockSet:
+    case Shape::ObjectList:
+    case Shape::ObjectSet: {
+      const SchemaMap& nested = NestedResource(s)->schema;
+      ValueList out;
+      for (const auto& e : wire.as_list()) out.push_back(PresentObject(nested, e));
+      if (IsSetShaped(s)) out = Reorder(out, KeyOrder(SetKeys(s, out), true));
+      return Value(std::move(out));
+    }
+  }
+  return wire;
+}
+
+Value Normalize(const Schema& s, const Value& v) {
+  if (!s.state_func || v.is_null() || v.is_unknown() || ShapeOf(s) != Shape::Primitive) return v;
+  const std::string text = s.state_func(v);
+  switch (s.type) {
+    case Kind::String:
+      return Value(text);
+    case Kind::Bool:
+      if (text == "true" || text == "1") return Value(true);
+      if (text == "false" || text == "0") return Value(false);
+      return v;
+    case Kind::Int:
+    case Kind::Float: {
+      auto r = ParseNumberText(text);
+      if (!r.ok()) return v;
+      return s.type == Kind::Int ? Value(r.value.as_int()) : Value(r.value.as_float());
+    }
+    default:
+      return v;
+  }
+}
+
+Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
+  if (v.is_null()) return {Value::Null(), {}};
+  if (v.contains_unknown()) return {{}, Error("cannot set \"" + name + "\" to an unknown value")};
+  switch (ShapeOf(s)) {
+    case Shape::Primitive: {
+      auto r = FitKind(s.type, v, name);
+      if (!r.ok()) return r;
+      return {Normalize(s, r.value), {}};
+    }
+    case Shape::ResourceMap: {
+      if (v.kind() != Value::Kind::Map) return {{}, Unfit(name, "map", v)};
+      ValueMap out;
+      for (const auto& [k, e] : v.as_map()) {
+        switch (e.kind()) {
+          case Value::Kind::Null:
+            continue;
+          case Value::Kind::String:
+          case Value::Kind::Bool:
+          case Value::Kind::Int:
+          case Value::Kind::Float:
+            out.emplace(k, PresentKind(Kind::String, e));
+            continue;
+          default:
+            return {{}, Unfit(name + "." + k, "text", e)};
+        }
+      }
+      return {Value(std::move(out)), {}};
+    }
+    case Shape::Collection: {
+      const Kind ek = ElemKind(s);
+      if (s.type == Kind::Map) {
+        if (v.kind() != Value::Kind::Map) return {{}, Unfit(name, "map", v)};
+        ValueMap out;
+        for (const auto& [k, e] : v.as_map()) {
+          auto r = FitKind(ek, e, name + "." + k);
+          if (!r.ok()) return r;
+          out.emplace(k, std::move(r.value));
+        }
+        return {Value(std::move(out)), {}};
+      }
+      if (v.kind() != Value::Kind::List) return {{}, Unfit(name, KindName(s.type), v)};
+      ValueList out;
+      for (size_t i = 0; i < v.as_list().size(); ++i) {
+        const Value& e = v.as_list()[i];
+        if (e.is_null()) return {{}, Error("cannot set \"" + name + "\": null element")};
+        auto r = FitKind(ek, e, name + "." + std::to_string(i));
+        if (!r.ok()) return r;
+        out.push_back(std::move(r.value));
+      }
+      if (IsSetShaped(s)) {
+        ValueList presented;
+        for (const auto& e : out) presented.push_back(PresentKind(ek, e));
+        out = Reorder(out, KeyOrder(SetKeys(s, presented), true));
+      }
+      return {Value(std::move(out)), {}};
+    }
+    case Shape::BlockList:
+    case Shape::BlockSet:
+    case Shape::ObjectList:
+    case Shape::ObjectSet: {
+      if (v.kind() != Value::Kind::List) return {{}, Unfit(name, "list of maps", v)};
+      const SchemaMap& nested = NestedResource(s)->schema;
+      ValueList out;
+      for (size_t i = 0; i < v.as_list().size(); ++i) {
+        const Value& e = v.as_list()[i];
+        const std::string en = name + "." + std::to_string(i);
+        if (e.kind() != Value::Kind::Map) return {{}, Unfit(en, "map", e)};
+        ValueMap obj;
+        for (const auto& [an, as] : nested) {
+          auto it = e.as_map().find(an);
+          auto r = ToWire(as, it == e.as_map().end() ? Value::Null() : it->second, en + "." + an);
+          if (!r.ok()) return r;
+          if (r.value.is_null() && IsBlock(ShapeOf(as))) r.value = Value(ValueList{});
+          obj.emplace(an, std::move(r.value));
+        }
+        out.push_back(Value(std::move(obj)));
+      }
+      if (IsSetShaped(s)) {
+        ValueList presented;
+        for (const auto& e : out) presented.push_back(PresentObject(nested, e));
+        out = Reorder(out, KeyOrder(SetKeys(s, presented), true));
+      }
+      return {Value(std::move(out)), {}};
+    }
+  }
+  return {{}, Unfit(name, KindName(s.type), v)};
+}
+
+Value ConformObject(const SchemaMap& m, const Value& obj) {
+  if (obj.kind() != Value::Kind::Map) return obj;
+  ValueMap out;
+  const auto& in = obj.as_map();
+  for (const auto& [name, s] : m) {
+    auto it = in.find(name);
+    Value v = it == in.end() ? Value::Null() : it->second;
+    const Shape sh = ShapeOf(s);
+    if (IsBlock(sh) && v.is_null()) v = Value(ValueList{});
+    if ((IsBlock(sh) || sh == Shape::ObjectList || sh == Shape::ObjectSet) &&
+        v.kind() == Value::Kind::List) {
+      const SchemaMap& nested = NestedResource(s)->schema;
+      ValueList l;
+      for (const auto& e : v.as_list()) l.push_back(ConformObject(nested, e));
+      v = Value(std::move(l));
+    }
+    if (IsSetShaped(s) && v.kind() == Value::Kind::List && !v.contains_unknown()) {
+      ValueList pres;
+      for (const auto& e : v.as_list())
+        pres.push_back(sh == Shape::Collection ? PresentKind(ElemKind(s), e)
+                                               : PresentObject(NestedResource(s)->schema, e));
+      v = Value(Reorder(v.as_list(), KeyOrder(SetKeys(s, pres), false)));
+    }
+    out.emplace(name, std::move(v));
+  }
+  return Value(std::move(out));
+}
+
+Value StripUnknowns(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Unknown:
+      return Value::Null();
+    case Value::Kind::List: {
+      if (!v.contains_unknown()) return v;
+      ValueList out;
+      for (const auto& e : v.as_list()) out.push_back(StripUnknowns(e));
+      return Value(std::move(out));
+    }
+    case Value::Kind::Map: {
+      if (!v.contains_unknown()) return v;
+      ValueMap out;
+      for (const auto& [k, e] : v.as_map()) out.emplace(k, StripUnknowns(e));
+      return Value(std::move(out));
+    }
+    default:
+      return v;
+  }
+}
+
+}  // namespace plugin

@@ -1,0 +1,258 @@
+// The resource data handle.
+#include "plugin/resource_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "plugin/attr_value.h"
+#include "plugin/set_hash.h"
+#include "plugin/type.h"
+
+namespace plugin {
+namespace {
+
+enum Source { kCurrent = 0, kPlanned = 1, kStored = 2 };
+
+std::vector<std::string> SplitKey(const std::string& key) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t dot = key.find('.', start);
+    out.push_back(key.substr(start, dot - start));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return out;
+}
+
+bool IsZero(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Null:
+      return true;
+    case Value::Kind::Bool:
+      return !v.as_bool();
+    case Value::Kind::Int:
+      return v.as_int() == 0;
+    case Value::Kind::Float:
+      return v.as_float() == 0.0;
+    case Value::Kind::String:
+      return v.as_string().empty();
+    case Value::Kind::List:
+      return v.as_list().empty();
+    case Value::Kind::Map:
+      return v.as_map().empty();
+    default:
+      return false;
+  }
+}
+
+const Value& Field(const Value& obj, const std::string& name) {
+  static const Value kNull;
+  const auto& m = obj.as_map();
+  auto it = m.find(name);
+  return it == m.end() ? kNull : it->second;
+}
+
+bool ParseIndex(const std::string& s, size_t* out) {
+  if (s.empty()) return false;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The wire elements of a set in set-to-list order (equal keys merged), with their keys.
+ValueList OrderedSet(const Schema& s, const Value& wire, std::vector<std::string>* keys_out) {
+  const ValueList& l = wire.as_list();
+  ValueList presented;
+  const Resource* r = NestedResource(s);
+  for (const auto& e : l)
+    presented.push_back(r ? PresentObject(r->schema, e) : PresentKind(ElemKind(s), e));
+  std::vector<std::string> keys = SetKeys(s, presented);
+  std::vector<size_t> idx;
+  for (size_t i = 0; i < l.size(); ++i) {
+    bool dup = false;
+    for (size_t j : idx) dup = dup || keys[j] == keys[i];
+    if (!dup) idx.push_back(i);
+  }
+  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  ValueList out;
+  keys_out->clear();
+  for (size_t i : idx) {
+    out.push_back(l[i]);
+    keys_out->push_back(keys[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+ResourceData::ResourceData(const SchemaMap* schema, Value state, Value planned)
+    : schema_(schema), state_(std::move(state)), planned_(std::move(planned)) {
+  // The identifier comes from the plan when there is one, else from the stored state.
+  const Value& id = planned_.is_null() ? Field(state_, "id") : Field(planned_, "id");
+  if (id.kind() == Value::Kind::String) id_ = id.as_string();
+}
+
+Value ResourceData::Raw(const std::string& name) const {
+  auto it = set_.find(name);
+  if (it != set_.end()) return it->second;
+  if (!planned_.is_null()) return Field(planned_, name);
+  return Field(state_, name);
+}
+
+Value ResourceData::Resolve(const std::string& key, int source, bool* set_known) const {
+  *set_known = false;
+  const std::vector<std::string> segs = SplitKey(key);
+  const std::string& first = segs[0];
+  if (first == "id" && segs.size() == 1) {
+    Value v;
+    if (source == kCurrent) {
+      v = Value(id_);
+    } else {
+      v = source == kPlanned ? (planned_.is_null() ? Field(state_, "id") : Field(planned_, "id"))
+                             : Field(state_, "id");
+    }
+    *set_known = v.kind() == Value::Kind::String && !v.as_string().empty();
+    return PresentKind(Kind::String, v);
+  }
+  auto sit = schema_->find(first);
+  if (sit == schema_->end()) return Value::Null();
+
+  Value cur;
+  switch (source) {
+    case kCurrent:
+      cur = Raw(first);
+      break;
+    case kPlanned:
+      cur = planned_.is_null() ? Field(state_, first) : Field(planned_, first);
+      break;
+    default:
+      cur = Field(state_, first);
+  }
+
+  // Walk the remaining segments: an attribute, then an element, then maybe a nested attribute.
+  const Schema* attr = &sit->second;
+  std::optional<Kind> elem_kind;  // set when `cur` is an element of a primitive collection
+  for (size_t i = 1; i < segs.size(); ++i) {
+    const std::string& seg = segs[i];
+    if (elem_kind || !attr) return Value::Null();
+    const Shape sh = ShapeOf(*attr);
+    if (sh == Shape::Primitive) return Value::Null();
+    if (seg == "#") {
+      if (i + 1 != segs.size()) return Value::Null();
+      *set_known = cur.is_known() && !cur.is_null();
+      return Value(static_cast<int64_t>(attr->type == Kind::Map
+                                            ? cur.as_map().size()
+                                            : PresentAttr(*attr, cur).as_list().size()));
+    }
+    if (cur.is_unknown()) return Value::Null();
+    if (attr->type == Kind::Map) {
+      auto it = cur.as_map().find(seg);
+      cur = it == cur.as_map().end() ? Value::Null() : it->second;
+      elem_kind = sh == Shape::ResourceMap ? Kind::String : ElemKind(*attr);
+      continue;
+    }
+    ValueList elems;
+    std::vector<std::string> keys;
+    if (attr->type == Kind::Set) {
+      elems = OrderedSet(*attr, cur, &keys);
+    } else {
+      elems = cur.as_list();
+    }
+    size_t index = elems.size();
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (keys[k] == seg) index = k;
+    if (index == elems.size() && !ParseIndex(seg, &index)) return Value::Null();
+    const Resource* nested = NestedResource(*attr);
+    if (index >= elems.size()) {
+      if (!nested) return ZeroValue(ElemKind(*attr));
+      return i + 1 == segs.size() ? PresentObject(nested->schema, Value::Null()) : Value::Null();
+    }
+    cur = elems[index];
+    if (!nested) {
+      elem_kind = ElemKind(*attr);
+      continue;
+    }
+    if (i + 1 == segs.size()) {
+      *set_known = cur.is_known() && !cur.is_null();
+      return PresentObject(nested->schema, cur);
+    }
+    ++i;
+    auto nit = nested->schema.find(segs[i]);
+    if (nit == nested->schema.end()) return Value::Null();
+    attr = &nit->second;
+    cur = Field(cur, segs[i]);
+  }
+  *set_known = cur.is_known() && !cur.is_null();
+  if (elem_kind) return PresentKind(*elem_kind, cur);
+  return PresentAttr(*attr, cur);
+}
+
+Value ResourceData::Get(const std::string& key) const {
+  bool sk;
+  return Resolve(key, kCurrent, &sk);
+}
+
+std::pair<Value, bool> ResourceData::GetOk(const std::string& key) const {
+  bool sk;
+  Value v = Resolve(key, kCurrent, &sk);
+  const bool zero = IsZero(v);
+  return {std::move(v), sk && !zero};
+}
+
+std::pair<Value, bool> ResourceData::GetOkExists(const std::string& key) const {
+  bool sk;
+  Value v = Resolve(key, kCurrent, &sk);
+  return {std::move(v), sk};
+}
+
+Error ResourceData::Set(const std::string& key, const Value& v) {
+  if (key.find('.') != std::string::npos)
+    return Error("cannot set \"" + key + "\": only top-level attributes can be set");
+  if (key == "id" && !schema_->count("id")) {
+    if (!v.is_null() && v.kind() != Value::Kind::String)
+      return Error("cannot set \"id\": expected string");
+    id_ = v.as_string();
+    return {};
+  }
+  auto it = schema_->find(key);
+  if (it == schema_->end()) return Error("cannot set \"" + key + "\": no such attribute");
+  auto r = ToWire(it->second, v, key);
+  if (!r.ok()) return r.err;
+  if (key == "id") id_ = r.value.as_string();
+  set_[key] = std::move(r.value);
+  return {};
+}
+
+bool ResourceData::HasChange(const std::string& key) const {
+  if (planned_.is_null()) return false;
+  bool pk, sk;
+  Value p = Resolve(key, kPlanned, &pk);
+  Value s = Resolve(key, kStored, &sk);
+  const std::string top = SplitKey(key)[0];
+  if (Field(planned_, top).contains_unknown()) return true;
+  return p != s;
+}
+
+std::chrono::milliseconds ResourceData::Timeout(const std::string& /*which*/) const {
+  return std::chrono::minutes(20);
+}
+
+Value ResourceData::Object() const {
+  ValueMap out;
+  for (const auto& [name, s] : *schema_) {
+    if (name == "id") {
+      out.emplace(name, id_.empty() ? Value::Null() : Value(id_));
+    } else {
+      out.emplace(name, Raw(name));
+    }
+  }
+  return ConformObject(*schema_, Value(std::move(out)));
+}
+
+Value ResourceData::State() const {
+  if (id_.empty()) return Value::Null();
+  return Object();
+}
+
+}  // namespace plugin
