@@ -19,6 +19,12 @@ class Clock {
   // returns pred(). Never busy-loops.
   virtual bool WaitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                          time_point deadline, const std::function<bool()>& pred) = 0;
+  // Wakes every thread waiting on `cv` through WaitUntil.
+  virtual void Notify(std::condition_variable& cv) { cv.notify_all(); }
+  // Marks the start and the end of a thread that waits through this clock
+  // (a virtual clock advances only when all such threads are waiting).
+  virtual void ThreadStarted() {}
+  virtual void ThreadFinished() {}
   // The process's real clock.
   static Clock* Real();
 };

@@ -1,0 +1,68 @@
+// The plugin's gRPC server.
+#include "plugin/serve_server.h"
+
+#include <unistd.h>
+
+#include <grpcpp/health_check_service_interface.h>
+
+#include <limits>
+
+namespace plugin {
+namespace {
+
+// Each open stream of a synchronous service holds a thread; allow plenty.
+constexpr int kMaxThreads = 256;
+
+}  // namespace
+
+PluginServer::PluginServer(ServerConfig config)
+    : config_(std::move(config)),
+      controller_([this] {
+        if (config_.on_shutdown) config_.on_shutdown();
+      }),
+      broker_(&streams_),
+      stdio_(&streams_) {}
+
+Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
+  std::unique_ptr<PluginServer> s(new PluginServer(std::move(config)));
+  grpc::EnableDefaultHealthCheckService(true);
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("unix:" + s->config_.socket_path, s->config_.creds);
+  if (s->config_.provider_service) builder.RegisterService(s->config_.provider_service);
+  builder.RegisterService(&s->controller_);
+  builder.RegisterService(&s->broker_);
+  builder.RegisterService(&s->stdio_);
+  builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
+  builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
+  grpc::ResourceQuota quota("plugin");
+  quota.SetMaxThreads(kMaxThreads);
+  builder.SetResourceQuota(quota);
+  s->server_ = builder.BuildAndStart();
+  if (!s->server_) {
+    return {nullptr, Error("cannot serve on the socket " + s->config_.socket_path)};
+  }
+  if (auto* health = s->server_->GetHealthCheckService()) {
+    health->SetServingStatus("", true);
+    health->SetServingStatus("plugin", true);
+  }
+  return {std::move(s), Error()};
+}
+
+PluginServer::~PluginServer() { Stop(std::chrono::milliseconds(0)); }
+
+void PluginServer::Stop(std::chrono::milliseconds grace) {
+  if (stopped_) return;
+  stopped_ = true;
+  streams_.EndAll();
+  if (server_) {
+    server_->Shutdown(std::chrono::system_clock::now() + grace);
+    server_->Wait();
+  }
+  unlink(config_.socket_path.c_str());
+}
+
+std::shared_ptr<grpc::ServerCredentials> PlaintextCredentials() {
+  return grpc::InsecureServerCredentials();
+}
+
+}  // namespace plugin
