@@ -1,10 +1,11 @@
 // Composite identifiers in standard base64 (OpenSSL's block codec).
 #include "korvaneombrix/state_id.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include <openssl/evp.h>
+
+#include "plugin/log.h"
 
 namespace korvaneombrix {
 namespace {
@@ -73,8 +74,7 @@ Decoded Decode(std::string_view in) {
 
 std::string DecodePart(std::string_view part) {
   Decoded d = Decode(part);
-  if (!d.error.empty())
-    std::fprintf(stderr, "[WARN] error decoding state ID: %s\n", d.error.c_str());
+  if (!d.error.empty()) plugin::Log("WARN", "error decoding state ID: " + d.error);
   return d.text;
 }
 

@@ -1,0 +1,38 @@
+// Data source korvaneombrix_database_user: one database user looked up by name.
+#include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/database_user_roles.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error dataSourceKorvaneOmbrixDatabaseUserRead(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  const std::string username = d.Get("username").as_string();
+  auto got = c->DatabaseUsers->Get(Context::Background(), project, username);
+  if (got.err) return Error("error getting database user information: " + got.err.message());
+  if (Error e = setDatabaseUserAttributes(d, got.value, d.Id())) return e;
+  d.SetId(got.value.Username);
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = attr(Kind::String, true, false, false);
+  r->schema["username"] = attr(Kind::String, true, false, false);
+  r->schema["database_name"] = attr(Kind::String, false, false, true);
+  r->schema["roles"] = blocks(Kind::List, roleBlock(false, true), false, false, true);
+  r->read = dataSourceKorvaneOmbrixDatabaseUserRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,44 @@
+// Data source korvaneombrix_project: one project looked up by name.
+#include "client/korvaneombrix/projects.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error dataSourceKorvaneOmbrixProjectRead(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string name = d.Get("name").as_string();
+  auto got = c->Projects->GetOneProjectByName(Context::Background(), name);
+  if (got.err) return Error("error getting project information: " + got.err.message());
+  const Project& p = got.value;
+  // The name stays as configured, whatever spelling the service answers with.
+  if (Error e = d.Set("name", name)) return Error("error setting `name`: " + e.message());
+  if (Error e = d.Set("org_id", p.OrgID))
+    return Error("error setting `org_id` for project (" + d.Id() + "): " + e.message());
+  if (Error e = d.Set("cluster_count", p.ClusterCount))
+    return Error("error setting `clusterCount` for project (" + d.Id() + "): " + e.message());
+  if (Error e = d.Set("created", p.Created))
+    return Error("error setting `created` for project (" + d.Id() + "): " + e.message());
+  d.SetId(p.ID);
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProject() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["name"] = attr(Kind::String, true, false, false);
+  r->schema["org_id"] = attr(Kind::String, false, false, true);
+  r->schema["cluster_count"] = attr(Kind::Int, false, false, true);
+  r->schema["created"] = attr(Kind::String, false, false, true);
+  r->read = dataSourceKorvaneOmbrixProjectRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,57 @@
+// Data source korvaneombrix_projects: every project the key pair can see (first page).
+#include "client/korvaneombrix/projects.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using plugin::Value;
+
+Value flattenProjects(const std::vector<Project>& projects) {
+  plugin::ValueList out;
+  for (const Project& p : projects) {
+    out.push_back(plugin::ValueMap{{"id", p.ID},
+                                   {"org_id", p.OrgID},
+                                   {"name", p.Name},
+                                   {"cluster_count", p.ClusterCount},
+                                   {"created", p.Created}});
+  }
+  return out;
+}
+
+Error dataSourceKorvaneOmbrixProjectsRead(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = c->Projects->GetAllProjects(Context::Background());
+  if (got.err) return Error("error getting projects information: " + got.err.message());
+  if (Error e = d.Set("results", flattenProjects(got.value.Results)))
+    return Error("error setting `results`: " + e.message());
+  if (Error e = d.Set("total_count", got.value.TotalCount))
+    return Error("error setting `total_count`: " + e.message());
+  d.SetId(plugin::PrefixedUniqueId("ostrell-"));
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects() {
+  auto block = std::make_shared<plugin::Resource>();
+  block->schema["id"] = attr(Kind::String, false, false, true);
+  block->schema["org_id"] = attr(Kind::String, false, false, true);
+  block->schema["name"] = attr(Kind::String, false, false, true);
+  block->schema["cluster_count"] = attr(Kind::Int, false, false, true);
+  block->schema["created"] = attr(Kind::String, false, false, true);
+
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["results"] = blocks(Kind::List, block, false, false, true);
+  r->schema["total_count"] = attr(Kind::Int, false, false, true);
+  r->read = dataSourceKorvaneOmbrixProjectsRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

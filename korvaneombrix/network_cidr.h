@@ -1,0 +1,23 @@
+#pragma once
+// CIDR blocks: parsing, the canonical network text and the network CIDR validator.
+
+#include <string>
+
+#include "plugin/error.h"
+#include "plugin/schema.h"
+
+namespace korvaneombrix {
+
+// A parsed CIDR block.
+struct CIDR {
+  std::string address;  // the address written before "/", in canonical text form
+  std::string network;  // the network: host bits cleared, "/", the prefix length
+};
+
+// Parses "address/prefix" (IPv4 or IPv6).
+plugin::Result<CIDR> parseCIDR(const std::string& text);
+
+// Accepts a text that is a CIDR block written as its own canonical network.
+plugin::ValidateFunc validateNetworkCIDR();
+
+}  // namespace korvaneombrix

@@ -1,0 +1,21 @@
+#pragma once
+// Helpers of the korvaneombrix_project_ip_whitelist resource.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/korvaneombrix/project_ip_whitelist.h"
+#include "plugin/value.h"
+
+namespace korvaneombrix {
+
+// The set hash of one whitelist block: its IP address as written, else the
+// canonical network text of its CIDR block (prefix length included).
+int64_t filterParamsHash(const plugin::Value& block);
+
+// The keys of the entries in list order (CIDR block, else IP address); entries without one are
+// skipped.
+std::vector<std::string> whiteListMap(const std::vector<ProjectIPWhitelist>& entries);
+
+}  // namespace korvaneombrix

@@ -1,0 +1,114 @@
+// Resource korvaneombrix_database_user: one database user of a project.
+#include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/database_user_roles.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/state_id.h"
+#include "plugin/log.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+std::string userStateID(const std::string& project, const std::string& username) {
+  return encodeStateID({{"project_id", project}, {"username", username}});
+}
+
+Error resourceKorvaneOmbrixDatabaseUserRead(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  auto got = c->DatabaseUsers->Get(Context::Background(), ids["project_id"], ids["username"]);
+  if (got.err) return Error("error getting database user information: " + got.err.message());
+  return setDatabaseUserAttributes(d, got.value, d.Id());
+}
+
+Error resourceKorvaneOmbrixDatabaseUserCreate(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  DatabaseUser req;
+  req.Roles = expandRoles(d);
+  req.GroupID = project;
+  req.Username = d.Get("username").as_string();
+  req.DatabaseName = d.Get("database_name").as_string();
+  if (auto [pw, ok] = d.GetOk("password"); ok) req.Password = pw.as_string();
+  auto created = c->DatabaseUsers->Create(Context::Background(), project, &req);
+  if (created.err) return Error("error creating database user: " + created.err.message());
+  d.SetId(userStateID(project, created.value.Username));
+  return resourceKorvaneOmbrixDatabaseUserRead(d, meta);
+}
+
+Error resourceKorvaneOmbrixDatabaseUserUpdate(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  const std::string project = ids["project_id"], username = ids["username"];
+  auto got = c->DatabaseUsers->Get(Context::Background(), project, username);
+  if (got.err) return Error("error getting database user information: " + got.err.message());
+  DatabaseUser rec = std::move(got.value);
+  if (d.HasChange("password")) rec.Password = d.Get("password").as_string();
+  if (d.HasChange("roles")) rec.Roles = expandRoles(d);
+  auto updated = c->DatabaseUsers->Update(Context::Background(), project, username, &rec);
+  if (updated.err)
+    return Error("error updating database user(" + username + "): " + updated.err.message());
+  return resourceKorvaneOmbrixDatabaseUserRead(d, meta);
+}
+
+Error resourceKorvaneOmbrixDatabaseUserDelete(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  auto res = c->DatabaseUsers->Delete(Context::Background(), ids["project_id"], ids["username"]);
+  if (res.err)
+    return Error("error deleting database user (" + ids["username"] + "): " + res.err.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(std::shared_ptr<ResourceData> d,
+                                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  const std::string given = d->Id();
+  const size_t dash = given.find('-');
+  if (dash == std::string::npos)
+    return {{},
+            Error("import format error: to import a database user, use the format "
+                  "{project_id}-{username}")};
+  const std::string project = given.substr(0, dash), username = given.substr(dash + 1);
+  auto got = c->DatabaseUsers->Get(Context::Background(), project, username);
+  if (got.err)
+    return {{},
+            Error("couldn't import user " + username + " in project " + project +
+                  ", error: " + got.err.message())};
+  d->SetId(userStateID(project, got.value.Username));
+  if (Error e = d->Set("project_id", got.value.GroupID))
+    plugin::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
+  return {{d}, {}};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = attr(Kind::String, true, false, false, true);
+  r->schema["username"] = attr(Kind::String, true, false, false, true);
+  // The update sends only password and role changes, so another database
+  // name can only be had by a new user.
+  r->schema["database_name"] = attr(Kind::String, true, false, false, true);
+  plugin::Schema password = attr(Kind::String, false, true, false);
+  password.sensitive = true;
+  r->schema["password"] = password;
+  r->schema["roles"] = blocks(Kind::List, roleBlock(true, true), false, true, true);
+  r->create = resourceKorvaneOmbrixDatabaseUserCreate;
+  r->read = resourceKorvaneOmbrixDatabaseUserRead;
+  r->update = resourceKorvaneOmbrixDatabaseUserUpdate;
+  r->del = resourceKorvaneOmbrixDatabaseUserDelete;
+  r->importer = resourceKorvaneOmbrixDatabaseUserImportState;
+  return r;
+}
+
+}  // namespace korvaneombrix

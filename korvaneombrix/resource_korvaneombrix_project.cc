@@ -1,0 +1,65 @@
+// Resource korvaneombrix_project: create, read, delete and import of a project.
+#include "client/korvaneombrix/projects.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error resourceKorvaneOmbrixProjectRead(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = c->Projects->GetOneProject(Context::Background(), d.Id());
+  if (got.err) return Error("error getting project information: " + got.err.message());
+  const Project& p = got.value;
+  if (Error e = d.Set("name", p.Name))
+    return Error("error setting `name` for project (" + d.Id() + "): " + e.message());
+  if (Error e = d.Set("org_id", p.OrgID))
+    return Error("error setting `org_id` for project (" + d.Id() + "): " + e.message());
+  if (Error e = d.Set("cluster_count", p.ClusterCount))
+    return Error("error setting `clusterCount` for project (" + d.Id() + "): " + e.message());
+  if (Error e = d.Set("created", p.Created))
+    return Error("error setting `created` for project (" + d.Id() + "): " + e.message());
+  return {};
+}
+
+Error resourceKorvaneOmbrixProjectCreate(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  Project req;
+  req.OrgID = d.GetOk("org_id").first.as_string();
+  req.Name = d.GetOk("name").first.as_string();
+  auto created = c->Projects->Create(Context::Background(), &req);
+  if (created.err) return Error("error creating project: " + created.err.message());
+  d.SetId(created.value.ID);
+  return resourceKorvaneOmbrixProjectRead(d, meta);
+}
+
+Error resourceKorvaneOmbrixProjectDelete(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto res = c->Projects->Delete(Context::Background(), d.Id());
+  if (res.err) return Error("error deleting project (" + d.Id() + "): " + res.err.message());
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["name"] = attr(Kind::String, true, false, false, true);
+  r->schema["org_id"] = attr(Kind::String, true, false, false, true);
+  r->schema["cluster_count"] = attr(Kind::Int, false, false, true);
+  r->schema["created"] = attr(Kind::String, false, false, true);
+  r->create = resourceKorvaneOmbrixProjectCreate;
+  r->read = resourceKorvaneOmbrixProjectRead;
+  r->del = resourceKorvaneOmbrixProjectDelete;
+  r->importer = plugin::ImportStatePassthrough;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,186 @@
+// Resource korvaneombrix_project_ip_whitelist: a group of whitelist entries of
+// one project, created in one request and deleted entry by entry.
+#include "client/korvaneombrix/project_ip_whitelist.h"
+
+#include "korvaneombrix/network_cidr.h"
+#include "korvaneombrix/project_ip_whitelist.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/state_id.h"
+#include "plugin/log.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+
+using plugin::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using plugin::Value;
+using Entries = std::vector<ProjectIPWhitelist>;
+
+int64_t filterParamsHash(const Value& block) {
+  const auto& m = block.as_map();
+  auto text = [&m](const char* name) -> std::string {
+    auto it = m.find(name);
+    return it == m.end() ? std::string() : it->second.as_string();
+  };
+  const std::string ip = text("ip_address");
+  if (!ip.empty()) return plugin::HashString(ip);
+  auto parsed = parseCIDR(text("cidr_block"));
+  return plugin::HashString(parsed.err ? "<nil>" : parsed.value.network);
+}
+
+std::vector<std::string> whiteListMap(const Entries& entries) {
+  std::vector<std::string> keys;
+  for (const auto& e : entries) {
+    if (!e.CIDRBlock.empty()) {
+      keys.push_back(e.CIDRBlock);
+    } else if (!e.IPAddress.empty()) {
+      keys.push_back(e.IPAddress);
+    }
+  }
+  return keys;
+}
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+Value flattenWhitelist(const Entries& entries) {
+  plugin::ValueList out;
+  for (const auto& e : entries) {
+    out.push_back(plugin::ValueMap{
+        {"cidr_block", e.CIDRBlock}, {"ip_address", e.IPAddress}, {"comment", e.Comment}});
+  }
+  return out;
+}
+
+// Fetches every entry named in the identifier, in the identifier's order.
+plugin::Result<Entries> getProjectIPWhitelist(const ResourceData& d, Client& c) {
+  StateIDValues ids = decodeStateID(d.Id());
+  Entries out;
+  for (const std::string& key : split(ids["entries"], ',')) {
+    auto got = c.ProjectIPWhitelist->Get(Context::Background(), ids["project_id"], key);
+    if (got.err)
+      return {{}, Error("error getting project IP whitelist information: " + got.err.message())};
+    out.push_back(std::move(got.value));
+  }
+  return {std::move(out), {}};
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistRead(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = getProjectIPWhitelist(d, *c);
+  if (got.err) return got.err;
+  if (Error e = d.Set("whitelist", flattenWhitelist(got.value)))
+    return Error("error getting project IP whitelist information: " + e.message());
+  return {};
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistCreate(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  auto [blocks, set] = d.GetOk("whitelist");
+  Entries entries;
+  for (const Value& b : blocks.as_list()) {
+    ProjectIPWhitelist e;
+    const auto& m = b.as_map();
+    auto text = [&m](const char* name) -> std::string {
+      auto it = m.find(name);
+      return it == m.end() ? std::string() : it->second.as_string();
+    };
+    e.CIDRBlock = text("cidr_block");
+    e.IPAddress = text("ip_address");
+    e.Comment = text("comment");
+    entries.push_back(std::move(e));
+  }
+  auto created =
+      c->ProjectIPWhitelist->Create(Context::Background(), project, set ? &entries : nullptr);
+  if (created.err) return Error("error creating project IP whitelist: " + created.err.message());
+  d.SetId(encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(entries), ",")}}));
+  return resourceKorvaneOmbrixProjectIPWhitelistRead(d, meta);
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistDelete(ResourceData& d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = getProjectIPWhitelist(d, *c);
+  if (got.err) return got.err;
+  const std::string project = decodeStateID(d.Id())["project_id"];
+  Error last;
+  for (const std::string& key : whiteListMap(got.value)) {
+    auto res = c->ProjectIPWhitelist->Delete(Context::Background(), project, key);
+    if (res.err) last = res.err;
+  }
+  if (last) return Error("error deleting project IP whitelist: " + last.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
+    std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  const std::string project = d->Id();
+  auto listed = c->ProjectIPWhitelist->List(Context::Background(), project, nullptr);
+  if (listed.err)
+    return {{},
+            Error("Couldn't import ip whitelist [] in project_id " + project +
+                  ", error: " + listed.err.message())};
+  if (Error e = d->Set("project_id", project)) {
+    plugin::Log("WARN", "Error setting project_id for (" + project + "): " + e.message());
+    return {{}, e};
+  }
+  if (Error e = d->Set("whitelist", flattenWhitelist(listed.value))) {
+    plugin::Log("WARN", "Error setting whitelist for (" + project + "): " + e.message());
+    return {{}, e};
+  }
+  d->SetId(
+      encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(listed.value), ",")}}));
+  return {{d}, {}};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
+  auto block = std::make_shared<plugin::Resource>();
+  plugin::Schema cidr = attr(Kind::String, false, true, true, true);
+  cidr.validate_func = validateNetworkCIDR();
+  block->schema["cidr_block"] = cidr;
+  plugin::Schema ip = attr(Kind::String, false, true, true, true);
+  ip.validate_func = plugin::SingleIP();
+  block->schema["ip_address"] = ip;
+  plugin::Schema comment = attr(Kind::String, false, true, true);
+  comment.validate_func = plugin::NoZeroValues();
+  block->schema["comment"] = comment;
+
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = attr(Kind::String, true, false, false, true);
+  plugin::Schema whitelist = blocks(Kind::Set, block, true, false, false);
+  whitelist.force_new = true;
+  whitelist.set_func = filterParamsHash;
+  r->schema["whitelist"] = whitelist;
+  r->create = resourceKorvaneOmbrixProjectIPWhitelistCreate;
+  r->read = resourceKorvaneOmbrixProjectIPWhitelistRead;
+  r->del = resourceKorvaneOmbrixProjectIPWhitelistDelete;
+  r->importer = resourceKorvaneOmbrixProjectIPWhitelistImportState;
+  return r;
+}
+
+}  // namespace korvaneombrix
