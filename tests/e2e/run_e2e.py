@@ -95,10 +95,17 @@ class Emulator:
         # Keep draining stdout so the emulator never blocks on a full pipe.
         threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
 
-    def control(self, path):
-        """GET on the emulator's control API; returns the decoded JSON."""
-        with urllib.request.urlopen(self.root + path.lstrip("/"), timeout=10) as r:
-            return json.load(r)
+    def api(self, path):
+        """GET on the emulated admin API with the scenario's key pair; decoded JSON."""
+        passwords = urllib.request.HTTPPasswordMgrWithDefaultRealm()
+        passwords.add_password(None, self.base_url, PUBLIC_KEY, PRIVATE_KEY)
+        auth = urllib.request.HTTPDigestAuthHandler(passwords)
+        opener = urllib.request.build_opener(auth)
+        try:
+            with opener.open(self.base_url + path + "?itemsPerPage=500", timeout=10) as r:
+                return json.load(r)
+        except Exception as e:  # noqa: BLE001 - any failure here is a scenario failure
+            raise Failure("emulator API GET %s failed: %s" % (path, e))
 
     def stop(self):
         if self.proc.poll() is None:
@@ -248,8 +255,6 @@ class Run:
         for check in self.scenario.get("emulator", []):
             want = 0 if after_destroy else check["count"]
             got = emulator_count(self.emulator, check["kind"])
-            if got is None:
-                continue
             if got != want:
                 raise Failure("after %s the emulator holds %d %s, expected %d\n%s" % (
                     when, got, check["kind"], want, tail(self.emulator.log_path, 20)))
@@ -306,19 +311,22 @@ def resolve_template(text, values):
     return re.sub(r"\{([^{}]+)\}", one, text)
 
 
+# Where the admin API lists each kind of object the scenarios count; a kind
+# under a project is summed over every project.
+COUNTED_KINDS = {
+    "projects": None,
+    "whitelist": "whitelist",
+    "database_users": "databaseUsers",
+}
+
+
 def emulator_count(emulator, kind):
-    """How many objects of a kind the emulator holds, from its control API;
-    None when the emulator does not report that kind."""
-    try:
-        state = emulator.control("_control/state")
-    except Exception:  # an emulator without a control API: nothing to check
-        return None
-    items = state.get(kind)
-    if isinstance(items, list):
-        return len(items)
-    if isinstance(items, dict):
-        return sum(len(v) if isinstance(v, list) else 1 for v in items.values())
-    return None
+    """How many objects of a kind the emulator holds, read through its admin API."""
+    projects = emulator.api("groups").get("results", [])
+    if COUNTED_KINDS[kind] is None:
+        return len(projects)
+    return sum(len(emulator.api("groups/%s/%s" % (p["id"], COUNTED_KINDS[kind])).get("results", []))
+               for p in projects)
 
 
 def split_plugin_log(host_log, plugin_log):
