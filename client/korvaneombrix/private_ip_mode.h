@@ -1,0 +1,48 @@
+#pragma once
+// The private-IP-only mode of a project's peering connections.
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "client/korvaneombrix/json_record.h"
+#include "client/korvaneombrix/korvaneombrix.h"
+
+namespace korvaneombrix {
+
+// The project's private-IP-only switch.
+struct PrivateIPMode {
+  std::optional<bool> Enabled;
+};
+
+template <>
+struct JsonRecord<PrivateIPMode> {
+  static constexpr const char* name = "PrivateIPMode";
+  static constexpr auto fields =
+      std::make_tuple(Field{"enabled", &PrivateIPMode::Enabled, kOmitEmpty});
+};
+
+// Reads and sets the private IP mode of a project.
+class PrivateIpModeService {
+ public:
+  virtual ~PrivateIpModeService() = default;
+  // GET groups/{project}/privateIpMode.
+  virtual Ret<PrivateIPMode> Get(const Context* ctx, const std::string& groupID) = 0;
+  // PATCH groups/{project}/privateIpMode with the switch.
+  virtual Ret<PrivateIPMode> Update(const Context* ctx, const std::string& groupID,
+                                    const PrivateIPMode* updateRequest) = 0;
+};
+
+// The PrivateIpModeService of a Client.
+class PrivateIpModeServiceOp final : public PrivateIpModeService {
+ public:
+  explicit PrivateIpModeServiceOp(Client* client) : client_(client) {}
+  Ret<PrivateIPMode> Get(const Context* ctx, const std::string& groupID) override;
+  Ret<PrivateIPMode> Update(const Context* ctx, const std::string& groupID,
+                            const PrivateIPMode* updateRequest) override;
+
+ private:
+  Client* client_;
+};
+
+}  // namespace korvaneombrix
