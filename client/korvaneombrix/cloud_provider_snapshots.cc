@@ -1,0 +1,73 @@
+#include "client/korvaneombrix/cloud_provider_snapshots.h"
+
+#include "client/korvaneombrix/service_call.h"
+
+namespace korvaneombrix {
+
+using namespace service_call;
+
+Error CheckSnapshotPathParameters(const SnapshotReqPathParameters* params,
+                                  std::string SnapshotReqPathParameters::*third,
+                                  const char* third_name) {
+  static const SnapshotReqPathParameters kEmpty;
+  const SnapshotReqPathParameters& p = params != nullptr ? *params : kEmpty;
+  if (p.GroupID.empty()) return NewArgError("groupId", "must be set");
+  if (p.ClusterName.empty()) return NewArgError("clusterName", "must be set");
+  if (third != nullptr && (p.*third).empty()) return NewArgError(third_name, "must be set");
+  return {};
+}
+
+namespace {
+std::string SnapshotsPath(const SnapshotReqPathParameters& p) {
+  return std::string("groups") + "/" + PathEscape(p.GroupID) + "/clusters/" +
+         PathEscape(p.ClusterName) + "/backup/snapshots";
+}
+std::string SnapshotPath(const SnapshotReqPathParameters& p) {
+  return SnapshotsPath(p) + "/" + PathEscape(p.SnapshotID);
+}
+}  // namespace
+
+Ret<CloudProviderSnapshots> CloudProviderSnapshotsServiceOp::GetAllCloudProviderSnapshots(
+    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+  if (Error e = CheckSnapshotPathParameters(requestParameters)) {
+    return Ret<CloudProviderSnapshots>{{}, nullptr, e};
+  }
+  return FetchWithLinks<CloudProviderSnapshots>(
+      *client_, ctx, client_->NewRequest(ctx, "GET", SnapshotsPath(*requestParameters), kNoBody));
+}
+
+Ret<CloudProviderSnapshot> CloudProviderSnapshotsServiceOp::GetOneCloudProviderSnapshot(
+    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+  if (Error e = CheckSnapshotPathParameters(requestParameters,
+                                            &SnapshotReqPathParameters::SnapshotID, "snapshotId")) {
+    return Ret<CloudProviderSnapshot>{{}, nullptr, e};
+  }
+  return Fetch<CloudProviderSnapshot>(
+      *client_, ctx, client_->NewRequest(ctx, "GET", SnapshotPath(*requestParameters), kNoBody));
+}
+
+Ret<CloudProviderSnapshot> CloudProviderSnapshotsServiceOp::Create(
+    const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+    const CloudProviderSnapshot* createRequest) {
+  if (Error e = CheckSnapshotPathParameters(requestParameters)) {
+    return Ret<CloudProviderSnapshot>{{}, nullptr, e};
+  }
+  if (createRequest == nullptr) {
+    return ArgFail<CloudProviderSnapshot>("createRequest", "cannot be nil");
+  }
+  return Fetch<CloudProviderSnapshot>(
+      *client_, ctx,
+      client_->NewRequest(ctx, "POST", SnapshotsPath(*requestParameters), *createRequest));
+}
+
+RespErr CloudProviderSnapshotsServiceOp::Delete(
+    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+  if (Error e = CheckSnapshotPathParameters(requestParameters,
+                                            &SnapshotReqPathParameters::SnapshotID, "snapshotId")) {
+    return RespErr{nullptr, e};
+  }
+  return Send(*client_, ctx,
+              client_->NewRequest(ctx, "DELETE", SnapshotPath(*requestParameters), kNoBody));
+}
+
+}  // namespace korvaneombrix
