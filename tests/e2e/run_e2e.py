@@ -353,9 +353,47 @@ def protocol_complaints(host_log):
     return found
 
 
+def types_used(config_dir):
+    """(schema key, type name) of every resource and data block in a directory."""
+    found = set()
+    for name in sorted(os.listdir(config_dir)):
+        if name.endswith(".tf"):
+            with open(os.path.join(config_dir, name)) as f:
+                for kind, t in re.findall(r'^(resource|data)\s+"([a-z0-9_]+)"', f.read(), re.MULTILINE):
+                    found.add(("resource_schemas" if kind == "resource" else "data_source_schemas", t))
+    return sorted(found)
+
+
+def report_ready(args):
+    """Prints, per scenario, whether the plugin's schema has every type it uses."""
+    work = os.path.join(args.work_dir, "_schema")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    shutil.copytree(os.path.join(args.source_dir, "examples", "provider-only"), os.path.join(work, "config"))
+    cli = os.path.join(work, "cli.tfrc")
+    with open(cli, "w") as f:
+        f.write('provider_installation {\n  dev_overrides {\n    "%s" = "%s"\n  }\n}\n' % (SOURCE_ADDR, args.build_dir))
+    p = subprocess.run([args.host, "providers", "schema", "-json"], cwd=os.path.join(work, "config"),
+                       env=dict(os.environ, TF_CLI_CONFIG_FILE=cli), capture_output=True, text=True, timeout=120)
+    if p.returncode != 0:
+        print("e2e: cannot read the plugin's schema:\n" + p.stdout + p.stderr, file=sys.stderr)
+        return 1
+    schema = next(iter(json.loads(p.stdout)["provider_schemas"].values()))
+    with open(os.path.join(args.source_dir, "tests", "e2e", "scenarios.json")) as f:
+        table = json.load(f)["scenarios"]
+    for s in table:
+        missing = [t for key, t in types_used(os.path.join(args.source_dir, s["dir"]))
+                   if t not in schema.get(key, {})]
+        state = "ready" if not missing else "missing " + ", ".join(missing)
+        print("%-22s %-8s %s" % (s["name"], "enabled" if s["enabled"] else "disabled", state))
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("--scenario", required=True)
+    ap.add_argument("--scenario", help="the scenario of scenarios.json to run")
+    ap.add_argument("--ready", action="store_true",
+                    help="list which scenarios the plugin's schema can run, and exit")
     ap.add_argument("--source-dir", default=os.environ.get("KO_SOURCE_DIR") or
                     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
     ap.add_argument("--build-dir", default=os.environ.get("KO_BUILD_DIR"))
@@ -383,6 +421,10 @@ def main():
             print("e2e: no %s binary at %s: build it first" % (what, path), file=sys.stderr)
             return 1
 
+    if args.ready:
+        return report_ready(args)
+    if not args.scenario:
+        ap.error("--scenario or --ready is required")
     try:
         scenario = load_scenario(args.source_dir, args.scenario)
         print("e2e %s: host %s" % (scenario["name"], args.host), flush=True)
