@@ -1,0 +1,396 @@
+// The provider service: decodes the host's values, drives planning and the
+// resource operations, and answers with conforming values and diagnostics.
+#include "plugin/grpc_provider.h"
+
+#include <exception>
+
+#include "plugin/attr_value.h"
+#include "plugin/diagnostics.h"
+#include "plugin/json_codec.h"
+#include "plugin/msgpack_codec.h"
+#include "plugin/plan.h"
+#include "plugin/resource_data.h"
+#include "plugin/schema_convert.h"
+
+namespace plugin {
+namespace {
+
+Result<Value> DecodeDV(const tfplugin5::DynamicValue& dv, const Type& t) {
+  if (!dv.msgpack().empty()) return MsgpackDecode(dv.msgpack(), t);
+  if (!dv.json().empty()) return JsonDecode(dv.json(), t);
+  return {Value::Null(), {}};
+}
+
+// Decodes a value and adds an error diagnostic when it does not fit the schema.
+bool Decode(const tfplugin5::DynamicValue& dv, const Type& t, const char* what, Value* out,
+            Diagnostics* diags) {
+  auto r = DecodeDV(dv, t);
+  if (!r.ok()) {
+    AddError(diags, std::string("Invalid ") + what, r.err.message());
+    return false;
+  }
+  *out = std::move(r.value);
+  return true;
+}
+
+bool Encode(const Value& v, const Type& t, tfplugin5::DynamicValue* out, Diagnostics* diags) {
+  auto r = MsgpackEncode(v, t);
+  if (!r.ok()) {
+    AddError(diags, "Failed to encode value", r.err.message());
+    out->set_msgpack(std::string("\xc0", 1));
+    return false;
+  }
+  out->set_msgpack(std::move(r.value));
+  return true;
+}
+
+void UnknownType(Diagnostics* diags, bool data_source, const std::string& name) {
+  AddError(diags,
+           std::string(data_source ? "unknown data source: " : "unknown resource type: ") + name);
+}
+
+const Value& Field(const Value& obj, const std::string& name) {
+  static const Value kNull;
+  const auto& m = obj.as_map();
+  auto it = m.find(name);
+  return it == m.end() ? kNull : it->second;
+}
+
+// Runs the validators of known, written values; map-of-resource entries are not validated.
+void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
+                    Diagnostics* diags) {
+  if (obj.kind() != Value::Kind::Map) return;
+  for (const auto& [name, s] : m) {
+    const Value& v = Field(obj, name);
+    if (v.is_null() || v.is_unknown()) continue;
+    AttrPath p = path;
+    p.push_back({name});
+    const Shape sh = ShapeOf(s);
+    if (IsBlock(sh)) {
+      const auto& l = v.as_list();
+      for (size_t i = 0; i < l.size(); ++i) {
+        AttrPath ep = p;
+        if (sh == Shape::BlockList) ep.push_back({"", static_cast<int64_t>(i)});
+        ValidateObject(NestedResource(s)->schema, l[i], ep, diags);
+      }
+      continue;
+    }
+    if (!s.validate_func || v.contains_unknown()) continue;
+    if (sh != Shape::Primitive && !(sh == Shape::Collection && s.type == Kind::Map)) continue;
+    ValidationResult r = s.validate_func(PresentAttr(s, v), name);
+    for (const auto& w : r.warnings) AddWarning(diags, w, "", p);
+    for (const auto& e : r.errors) AddError(diags, e.message(), "", p);
+  }
+}
+
+template <class F>
+grpc::Status Guard(Diagnostics* diags, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    AddError(diags, "Internal error in the provider", e.what());
+  } catch (...) {
+    AddError(diags, "Internal error in the provider", "unexpected failure");
+  }
+  return grpc::Status::OK;
+}
+
+}  // namespace
+
+GrpcProviderServer::GrpcProviderServer(std::shared_ptr<Provider> provider)
+    : provider_(std::move(provider)) {}
+
+const GrpcProviderServer::TypeInfo* GrpcProviderServer::Lookup(const std::string& name,
+                                                               bool data_source) {
+  const auto& defs = data_source ? provider_->data_sources : provider_->resources;
+  auto it = defs.find(name);
+  if (it == defs.end() || !it->second) return nullptr;
+  std::lock_guard<std::mutex> lock(mu_);
+  auto& cache = data_source ? data_sources_ : resources_;
+  auto& slot = cache[name];
+  if (!slot) {
+    auto info = std::make_unique<TypeInfo>();
+    info->res = it->second;
+    info->schema = WithImplicitId(it->second->schema);
+    info->type = ImpliedType(info->schema, false);
+    slot = std::move(info);
+  }
+  return slot.get();
+}
+
+Result<Meta> GrpcProviderServer::CurrentMeta() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (provider_->configure && !configured_)
+    return {{}, Error("the provider has not been configured")};
+  return {meta_, {}};
+}
+
+grpc::Status GrpcProviderServer::GetSchema(grpc::ServerContext*,
+                                           const tfplugin5::GetProviderSchema::Request*,
+                                           tfplugin5::GetProviderSchema::Response* resp) {
+  return Guard(resp->mutable_diagnostics(), [&] {
+    std::call_once(schema_once_, [&] {
+      *schema_.mutable_provider() = ProviderSchemaProto(provider_->schema);
+      for (const auto& [name, r] : provider_->resources)
+        if (r) (*schema_.mutable_resource_schemas())[name] = ResourceSchemaProto(*r);
+      for (const auto& [name, r] : provider_->data_sources)
+        if (r) (*schema_.mutable_data_source_schemas())[name] = ResourceSchemaProto(*r);
+    });
+    *resp = schema_;
+  });
+}
+
+grpc::Status GrpcProviderServer::PrepareProviderConfig(
+    grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
+    tfplugin5::PrepareProviderConfig::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    std::call_once(provider_type_once_,
+                   [&] { provider_type_ = ImpliedType(provider_->schema, false); });
+    Value cfg;
+    if (!Decode(req->config(), provider_type_, "provider configuration", &cfg, diags)) return;
+    ValidateObject(provider_->schema, cfg, {}, diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::ValidateResourceTypeConfig(
+    grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
+    tfplugin5::ValidateResourceTypeConfig::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), false);
+    if (!ti) return UnknownType(diags, false, req->type_name());
+    Value cfg;
+    if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
+    ValidateObject(ti->schema, cfg, {}, diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::ValidateDataSourceConfig(
+    grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
+    tfplugin5::ValidateDataSourceConfig::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), true);
+    if (!ti) return UnknownType(diags, true, req->type_name());
+    Value cfg;
+    if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
+    ValidateObject(ti->schema, cfg, {}, diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::UpgradeResourceState(
+    grpc::ServerContext*, const tfplugin5::UpgradeResourceState::Request* req,
+    tfplugin5::UpgradeResourceState::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), false);
+    if (!ti) return UnknownType(diags, false, req->type_name());
+    Value state;
+    if (!req->raw_state().json().empty()) {
+      // Attributes the schema no longer has are dropped; missing ones read as null.
+      auto r = JsonDecode(req->raw_state().json(), ti->type, {.drop_unknown_attributes = true});
+      if (!r.ok()) return AddError(diags, "Invalid stored state", r.err.message());
+      state = ConformObject(ti->schema, r.value);
+    } else if (req->raw_state().flatmap_size() > 0) {
+      return AddError(diags, "Unsupported stored state",
+                      "state in the pre-0.12 flatmap format cannot be upgraded by this provider");
+    }
+    Encode(state, ti->type, resp->mutable_upgraded_state(), diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::Configure(grpc::ServerContext*,
+                                           const tfplugin5::Configure::Request* req,
+                                           tfplugin5::Configure::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    std::call_once(provider_type_once_,
+                   [&] { provider_type_ = ImpliedType(provider_->schema, false); });
+    Value cfg;
+    if (!Decode(req->config(), provider_type_, "provider configuration", &cfg, diags)) return;
+    auto withdef = ApplyDefaults(provider_->schema, cfg);
+    if (!withdef.ok()) return AddError(diags, withdef.err.message());
+    Meta meta;
+    if (provider_->configure) {
+      ResourceData d(&provider_->schema, Value::Null(), withdef.value);
+      ConfigureResult r = provider_->configure(d);
+      if (r.err) return AddError(diags, r.err.message());
+      meta = r.meta;
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    meta_ = std::move(meta);
+    configured_ = true;
+  });
+}
+
+grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
+                                              const tfplugin5::ReadResource::Request* req,
+                                              tfplugin5::ReadResource::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  resp->set_private_(req->private_());
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), false);
+    if (!ti) return UnknownType(diags, false, req->type_name());
+    Value current;
+    if (!Decode(req->current_state(), ti->type, "current state", &current, diags)) return;
+    if (current.is_null()) {
+      Encode(current, ti->type, resp->mutable_new_state(), diags);
+      return;
+    }
+    current = ConformObject(ti->schema, current);
+    auto meta = CurrentMeta();
+    if (!meta.ok()) return AddError(diags, meta.err.message());
+    ResourceData d(&ti->schema, current, Value::Null());
+    Error err = ti->res->read ? ti->res->read(d, meta.value) : Error();
+    if (err) {
+      AddError(diags, err.message());
+      Encode(current, ti->type, resp->mutable_new_state(), diags);
+      return;
+    }
+    Encode(StripUnknowns(d.State()), ti->type, resp->mutable_new_state(), diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::PlanResourceChange(
+    grpc::ServerContext*, const tfplugin5::PlanResourceChange::Request* req,
+    tfplugin5::PlanResourceChange::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  resp->set_legacy_type_system(true);
+  resp->set_planned_private(req->prior_private());
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), false);
+    if (!ti) return UnknownType(diags, false, req->type_name());
+    Value prior, proposed, config;
+    if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
+    if (!Decode(req->proposed_new_state(), ti->type, "proposed state", &proposed, diags)) return;
+    if (!Decode(req->config(), ti->type, "configuration", &config, diags)) return;
+    if (proposed.is_null() || config.is_null()) {
+      Encode(Value::Null(), ti->type, resp->mutable_planned_state(), diags);
+      return;
+    }
+    if (!prior.is_null()) prior = ConformObject(ti->schema, prior);
+    PlanResult plan = PlanChange(ti->schema, prior, config);
+    if (plan.err) return AddError(diags, plan.err.message());
+    if (!Encode(plan.planned, ti->type, resp->mutable_planned_state(), diags)) return;
+    for (const auto& p : plan.requires_replace) FillPath(p, resp->add_requires_replace());
+  });
+}
+
+grpc::Status GrpcProviderServer::ApplyResourceChange(
+    grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
+    tfplugin5::ApplyResourceChange::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  resp->set_legacy_type_system(true);
+  resp->set_private_(req->planned_private());
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), false);
+    if (!ti) return UnknownType(diags, false, req->type_name());
+    Value prior, planned;
+    if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
+    if (!Decode(req->planned_state(), ti->type, "planned state", &planned, diags)) return;
+    auto meta = CurrentMeta();
+    if (!meta.ok()) {
+      AddError(diags, meta.err.message());
+      Encode(prior, ti->type, resp->mutable_new_state(), diags);
+      return;
+    }
+    const Resource& res = *ti->res;
+
+    if (planned.is_null()) {  // delete
+      if (prior.is_null()) return (void)Encode(prior, ti->type, resp->mutable_new_state(), diags);
+      ResourceData d(&ti->schema, prior, Value::Null());
+      Error err = res.del ? res.del(d, meta.value) : Error();
+      if (err) {
+        AddError(diags, err.message());
+        Encode(prior, ti->type, resp->mutable_new_state(), diags);
+        return;
+      }
+      Encode(Value::Null(), ti->type, resp->mutable_new_state(), diags);
+      return;
+    }
+
+    if (prior.is_null()) {  // create
+      ResourceData d(&ti->schema, Value::Null(), planned);
+      d.SetId("");
+      Error err = res.create ? res.create(d, meta.value) : Error("resource cannot be created");
+      // A failed create that already has an identifier keeps the partial object.
+      Value result = StripUnknowns(d.State());
+      if (err) {
+        AddError(diags, err.message());
+      } else if (result.is_null()) {
+        AddError(diags, "The provider created no object",
+                 "the create operation of " + req->type_name() + " set no identifier");
+      }
+      Encode(result, ti->type, resp->mutable_new_state(), diags);
+      return;
+    }
+
+    // update
+    prior = ConformObject(ti->schema, prior);
+    ResourceData d(&ti->schema, prior, planned);
+    Error err = res.update ? res.update(d, meta.value) : Error();
+    if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());
+    if (err) AddError(diags, err.message());
+    Encode(StripUnknowns(d.State()), ti->type, resp->mutable_new_state(), diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::ImportResourceState(
+    grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
+    tfplugin5::ImportResourceState::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), false);
+    if (!ti) return UnknownType(diags, false, req->type_name());
+    if (!ti->res->importer)
+      return AddError(diags, "resource " + req->type_name() + " doesn't support import");
+    auto meta = CurrentMeta();
+    if (!meta.ok()) return AddError(diags, meta.err.message());
+    auto d = std::make_shared<ResourceData>(&ti->schema, Value::Null(), Value::Null());
+    d->SetId(req->id());
+    ImportResult r = ti->res->importer(d, meta.value);
+    if (r.err) return AddError(diags, r.err.message());
+    for (const auto& h : r.data) {
+      if (!h) continue;
+      Value st = StripUnknowns(h->State());
+      if (st.is_null()) {
+        AddError(diags, "The import produced an object without an identifier");
+        continue;
+      }
+      auto* ir = resp->add_imported_resources();
+      ir->set_type_name(req->type_name());
+      Encode(st, ti->type, ir->mutable_state(), diags);
+    }
+    if (resp->imported_resources_size() == 0 && !HasError(*diags))
+      AddError(diags, "The import of " + req->type_name() + " found no object");
+  });
+}
+
+grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
+                                                const tfplugin5::ReadDataSource::Request* req,
+                                                tfplugin5::ReadDataSource::Response* resp) {
+  auto* diags = resp->mutable_diagnostics();
+  return Guard(diags, [&] {
+    const TypeInfo* ti = Lookup(req->type_name(), true);
+    if (!ti) return UnknownType(diags, true, req->type_name());
+    Value cfg;
+    if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
+    auto withdef = ApplyDefaults(ti->schema, ConformObject(ti->schema, cfg));
+    if (!withdef.ok()) return AddError(diags, withdef.err.message());
+    auto meta = CurrentMeta();
+    if (!meta.ok()) return AddError(diags, meta.err.message());
+    ResourceData d(&ti->schema, Value::Null(), withdef.value);
+    Error err = ti->res->read ? ti->res->read(d, meta.value) : Error();
+    if (err) AddError(diags, err.message());
+    // The result must be wholly known and non-null, even when the read set no identifier.
+    Encode(StripUnknowns(d.Object()), ti->type, resp->mutable_state(), diags);
+  });
+}
+
+grpc::Status GrpcProviderServer::Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
+                                      tfplugin5::Stop::Response*) {
+  return grpc::Status::OK;
+}
+
+}  // namespace plugin

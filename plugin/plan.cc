@@ -1,0 +1,202 @@
+// Planning: written values win, defaults fill the gaps, computed values keep
+// their prior value or wait for apply, and an unchanged object plans as prior.
+#include "plugin/plan.h"
+
+#include "plugin/attr_value.h"
+#include "plugin/type.h"
+
+namespace plugin {
+namespace {
+
+const Value& Field(const Value& obj, const std::string& name) {
+  static const Value kNull;
+  const auto& m = obj.as_map();
+  auto it = m.find(name);
+  return it == m.end() ? kNull : it->second;
+}
+
+bool HasDefault(const Schema& s) { return s.default_value.has_value() || bool(s.default_func); }
+bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
+
+Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err);
+
+Value PlanBlock(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
+  const SchemaMap& nested = NestedResource(s)->schema;
+  if (c.is_unknown()) return Value::Unknown();
+  const ValueList& cl = c.as_list();
+  const ValueList& pl = p.as_list();
+  if (cl.empty()) {
+    // An optional+computed block left out keeps what the service reported.
+    if (s.computed && has_prior && !pl.empty()) return p;
+    return Value(ValueList{});
+  }
+  ValueList out;
+  out.reserve(cl.size());
+  if (s.type == Kind::List) {
+    for (size_t i = 0; i < cl.size(); ++i)
+      out.push_back(PlanObject(nested, cl[i], i < pl.size() ? pl[i] : Value::Null(), err));
+    return Value(std::move(out));
+  }
+  // Sets: an element that plans exactly as some prior element is that element.
+  std::vector<bool> used(pl.size(), false);
+  for (const auto& ce : cl) {
+    bool matched = false;
+    for (size_t j = 0; j < pl.size() && !matched; ++j) {
+      if (used[j]) continue;
+      if (PlanObject(nested, ce, pl[j], err) == pl[j]) {
+        used[j] = true;
+        matched = true;
+        out.push_back(pl[j]);
+      }
+    }
+    if (!matched) out.push_back(PlanObject(nested, ce, Value::Null(), err));
+  }
+  return Value(std::move(out));
+}
+
+Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err) {
+  if (cfg.is_unknown()) return Value::Unknown();
+  const bool has_prior = prior.kind() == Value::Kind::Map;
+  ValueMap out;
+  for (const auto& [name, s] : m) {
+    const Value& c = Field(cfg, name);
+    const Value& p = has_prior ? Field(prior, name) : Field(Value(), name);
+    const Shape sh = ShapeOf(s);
+    if (IsBlock(sh)) {
+      out.emplace(name, PlanBlock(s, c, p, has_prior, err));
+      continue;
+    }
+    if (sh == Shape::ObjectList || sh == Shape::ObjectSet) {
+      out.emplace(name, has_prior ? p : Value::Unknown());
+      continue;
+    }
+    if (!c.is_null()) {
+      Value v = Normalize(s, c);
+      // Equal to the prior value after normalisation: keep the prior exactly.
+      if (has_prior && !p.is_null() && v == p) v = p;
+      out.emplace(name, std::move(v));
+      continue;
+    }
+    if (HasDefault(s)) {
+      auto d = DefaultFor(s);
+      if (!d.ok()) {
+        if (!*err) *err = Error("default of \"" + name + "\": " + d.err.message());
+      } else if (!d.value.is_null()) {
+        Value v = Normalize(s, d.value);
+        if (has_prior && !p.is_null() && v == p) v = p;
+        out.emplace(name, std::move(v));
+        continue;
+      }
+    }
+    if (s.computed) {
+      out.emplace(name, has_prior ? p : Value::Unknown());
+    } else {
+      out.emplace(name, Value::Null());
+    }
+  }
+  Value planned(out);
+  // When the object changes, computed-only values are decided again by the apply.
+  if (has_prior && planned != prior) {
+    for (const auto& [name, s] : m)
+      if (ComputedOnly(s) && Field(cfg, name).is_null()) out[name] = Value::Unknown();
+    planned = Value(std::move(out));
+  }
+  return planned;
+}
+
+bool HasForceNew(const SchemaMap& m) {
+  for (const auto& [name, s] : m) {
+    if (s.force_new) return true;
+    if (const Resource* r = NestedResource(s); r && ShapeOf(s) != Shape::ResourceMap)
+      if (HasForceNew(r->schema)) return true;
+  }
+  return false;
+}
+
+bool ForceNewChanged(const Schema& s, const Value& planned, const Value& prior) {
+  if (s.force_new) return planned != prior;
+  const Resource* r = NestedResource(s);
+  if (!r || ShapeOf(s) == Shape::ResourceMap || planned == prior) return false;
+  if (!HasForceNew(r->schema)) return false;
+  const ValueList& pl = planned.as_list();
+  const ValueList& ol = prior.as_list();
+  if (planned.is_unknown() || s.type == Kind::Set || pl.size() != ol.size()) return true;
+  for (size_t i = 0; i < pl.size(); ++i)
+    for (const auto& [n, ns] : r->schema)
+      if (ForceNewChanged(ns, Field(pl[i], n), Field(ol[i], n))) return true;
+  return false;
+}
+
+Value DefaultsIn(const SchemaMap& m, const Value& cfg, Error* err) {
+  if (cfg.kind() != Value::Kind::Map) return cfg;
+  ValueMap out = cfg.as_map();
+  for (const auto& [name, s] : m) {
+    Value& v = out[name];
+    if (v.is_null() && HasDefault(s)) {
+      auto d = DefaultFor(s);
+      if (!d.ok()) {
+        if (!*err) *err = Error("default of \"" + name + "\": " + d.err.message());
+      } else {
+        v = d.value;
+      }
+    }
+    if (IsBlock(ShapeOf(s)) && v.kind() == Value::Kind::List) {
+      ValueList l;
+      for (const auto& e : v.as_list()) l.push_back(DefaultsIn(NestedResource(s)->schema, e, err));
+      v = Value(std::move(l));
+    }
+  }
+  return Value(std::move(out));
+}
+
+}  // namespace
+
+Result<Value> DefaultFor(const Schema& s) {
+  Value v;
+  if (s.default_func) {
+    auto r = s.default_func();
+    if (!r.ok()) return r;
+    v = r.value;
+  } else if (s.default_value) {
+    v = *s.default_value;
+  }
+  if (v.is_null() || v.is_unknown()) return {Value::Null(), {}};
+  if (ShapeOf(s) == Shape::Primitive) return {PresentKind(s.type, v), {}};
+  return {v, {}};
+}
+
+PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& config) {
+  PlanResult r;
+  if (config.is_null()) return r;  // destroy: the host plans it
+  Error err;
+  r.planned = PlanObject(schema, config, prior, &err);
+  if (err) {
+    r.err = err;
+    return r;
+  }
+  if (prior.is_null()) return r;
+  if (r.planned == prior) {
+    r.planned = prior;
+    return r;
+  }
+  for (const auto& [name, s] : schema) {
+    if (name == "id") continue;
+    if (ForceNewChanged(s, Field(r.planned, name), Field(prior, name)))
+      r.requires_replace.push_back({PathStep{name}});
+  }
+  if (!r.requires_replace.empty()) {
+    r.requires_replace.push_back({PathStep{"id"}});
+    // A replacement is a new object: plan it as a create.
+    r.planned = PlanObject(schema, config, Value::Null(), &err);
+  }
+  return r;
+}
+
+Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config) {
+  Error err;
+  Value v = DefaultsIn(schema, config, &err);
+  if (err) return {{}, err};
+  return {std::move(v), {}};
+}
+
+}  // namespace plugin

@@ -1,0 +1,30 @@
+#pragma once
+// Planning a resource change from its configuration and prior state.
+
+#include <vector>
+
+#include "plugin/diagnostics.h"
+#include "plugin/error.h"
+#include "plugin/schema.h"
+#include "plugin/value.h"
+
+namespace plugin {
+
+struct PlanResult {
+  Value planned;
+  std::vector<AttrPath> requires_replace;
+  Error err;
+};
+
+// Plans the new object for `schema` (implicit `id` included) from the written
+// configuration and the prior state (null on create).
+PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& config);
+
+// The configuration with defaults and environment defaults filled in for
+// attributes left unwritten (top level and inside nested blocks).
+Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config);
+
+// The default of a descriptor, converted to its kind; null when it has none.
+Result<Value> DefaultFor(const Schema& s);
+
+}  // namespace plugin
