@@ -3,6 +3,9 @@
 
 namespace korvaneombrix {
 
+// Defined here, where every service type is complete.
+Client::~Client() = default;
+
 void AttachServices(Client& c) {
   c.DatabaseUsers = std::make_unique<DatabaseUsersServiceOp>(&c);
   c.ProjectIPWhitelist = std::make_unique<ProjectIPWhitelistServiceOp>(&c);
