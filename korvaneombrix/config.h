@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "plugin/http.h"
 #include "plugin/resource_data.h"
 #include "plugin/schema.h"
 
@@ -13,6 +14,11 @@ struct Config {
   std::string PublicKey;
   std::string PrivateKey;
   std::string BaseURL;  // "" means the public endpoint
+
+  // The API client over logging, digest and the default transport, as the provider value.
+  plugin::ConfigureResult NewClient() const;
+  // The same over `inner` instead of the default transport ("Transport is nil" without one).
+  plugin::ConfigureResult NewClient(plugin::RoundTripperPtr inner) const;
 };
 
 // Reads the provider configuration and returns the API client as the provider value.

@@ -7,12 +7,21 @@
 
 namespace plugin {
 
+// Structured data that may travel with an error (e.g. a service's error answer).
+class ErrorDetail {
+ public:
+  virtual ~ErrorDetail() = default;
+};
+
 // An error value; default-constructed means "no error". Cheap to copy.
 class Error {
  public:
   Error() = default;
   explicit Error(std::string message)
       : msg_(std::make_shared<const std::string>(std::move(message))) {}
+  // An error with structured data attached; `message` is its text.
+  Error(std::string message, std::shared_ptr<const ErrorDetail> detail)
+      : msg_(std::make_shared<const std::string>(std::move(message))), detail_(std::move(detail)) {}
 
   // True when this holds a failure.
   explicit operator bool() const { return msg_ != nullptr; }
@@ -21,9 +30,12 @@ class Error {
     static const std::string kEmpty;
     return msg_ ? *msg_ : kEmpty;
   }
+  // The structured data attached to the error, or nullptr.
+  const std::shared_ptr<const ErrorDetail>& detail() const { return detail_; }
 
  private:
   std::shared_ptr<const std::string> msg_;
+  std::shared_ptr<const ErrorDetail> detail_;
 };
 
 // A value or an error.

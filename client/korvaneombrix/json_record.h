@@ -127,6 +127,13 @@ OrderedJson EncodeValue(const M& v) {
     return o;
   } else if constexpr (std::is_same_v<M, nlohmann::json>) {
     return OrderedJson::parse(v.dump());
+  } else if constexpr (std::is_floating_point_v<M>) {
+    // Whole numbers are written without a fraction (10, not 10.0), as the service's own
+    // encoder writes them.
+    if (v > -1e15 && v < 1e15 && v == static_cast<M>(static_cast<int64_t>(v))) {
+      return OrderedJson(static_cast<int64_t>(v));
+    }
+    return OrderedJson(v);
   } else {
     return OrderedJson(v);
   }

@@ -67,6 +67,31 @@ struct RespErr {
 // True when a call failed because the object does not exist: an error, a Response, status 404.
 bool IsNotFound(const ResponsePtr& resp, const Error& err);
 
+// The service's error answer to a status outside 200 to 299.
+struct ErrorResponse : plugin::ErrorDetail {
+  std::shared_ptr<plugin::HttpResponse> Response;  // the answer that failed
+  int ErrorCode = 0;                               // JSON "Error"
+  std::string Reason;                              // JSON "reason"
+  std::string Detail;                              // JSON "detail", omitted when empty
+  // "<method> <url>: <status> (request "<reason>") <detail>".
+  std::string Message() const;
+};
+using ErrorResponsePtr = std::shared_ptr<const ErrorResponse>;
+
+template <>
+struct JsonRecord<ErrorResponse> {
+  static constexpr const char* name = "ErrorResponse";
+  static constexpr auto fields =
+      std::make_tuple(Field{"Error", &ErrorResponse::ErrorCode, kNever},
+                      Field{"reason", &ErrorResponse::Reason, kNever},
+                      Field{"detail", &ErrorResponse::Detail, kOmitEmpty});
+};
+
+// No error for a status from 200 to 299; otherwise the ErrorResponse as the error.
+Error CheckResponse(const std::shared_ptr<plugin::HttpResponse>& r);
+// The ErrorResponse carried by `err`, or nullptr when it holds none.
+ErrorResponsePtr AsErrorResponse(const Error& err);
+
 // Paging options of list calls.
 struct ListOptions {
   int PageNum = 0;       // "pageNum", left out when 0
@@ -111,7 +136,7 @@ class Client {
  public:
   // A client sending through `http_client` (nullptr: the default transport), with every service.
   static std::shared_ptr<Client> NewClient(plugin::RoundTripperPtr http_client);
-  ~Client();
+  ~Client();  // defined next to AttachServices, where the service types are complete
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 

@@ -1,0 +1,41 @@
+#pragma once
+// HTTP Digest access authentication (MD5, qop "auth" or none) as a request transport.
+
+#include <string>
+
+#include "plugin/http.h"
+
+namespace korvaneombrix {
+
+// A parsed "WWW-Authenticate: Digest ..." challenge.
+struct DigestChallenge {
+  std::string Realm, Domain, Nonce, Opaque, Stale, Algorithm, Qop;
+};
+
+// Parses a challenge header; "Challenge is bad" when it is not one.
+plugin::Result<DigestChallenge> ParseDigestChallenge(const std::string& header);
+
+// The "Authorization" value answering `c` for a request, with the client nonce `cnonce`
+// (used only with qop "auth"); "Alg not implemented" for other algorithms or qop values.
+plugin::Result<std::string> DigestAuthorization(const DigestChallenge& c, const std::string& user,
+                                                const std::string& password,
+                                                const std::string& method, const std::string& uri,
+                                                const std::string& cnonce);
+
+// Sends each request without credentials and, on a 401 challenge, once more with them.
+// Keeps nothing between requests.
+class DigestTransport : public plugin::RoundTripper {
+ public:
+  DigestTransport(std::string username, std::string password, plugin::RoundTripperPtr inner);
+  // "Transport is nil" when there is no inner transport.
+  plugin::Error Check() const;
+  plugin::Result<std::shared_ptr<plugin::HttpResponse>> RoundTrip(
+      const plugin::HttpRequest& req) override;
+
+ private:
+  std::string username_;
+  std::string password_;
+  plugin::RoundTripperPtr inner_;
+};
+
+}  // namespace korvaneombrix

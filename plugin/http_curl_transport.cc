@@ -1,0 +1,268 @@
+// The default transport over libcurl.
+//
+// All requests share one connection cache (a curl share handle holding
+// connections, DNS answers and TLS sessions under mutexes), so sequential
+// requests to one host reuse a single keep-alive connection. Easy handles are
+// pooled and reset between uses. curl has no option that bounds the TLS
+// handshake alone: the progress callback aborts a transfer whose TCP connect
+// finished more than `tls_handshake_timeout` ago while the transfer has not yet
+// reached its pre-transfer point (the end of the TLS handshake).
+#include "plugin/http_curl_transport.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "plugin/http_url.h"
+
+namespace plugin {
+
+namespace {
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool HasCrLf(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// The state of one transfer, reached from the curl callbacks.
+struct Transfer {
+  CURL* h = nullptr;
+  HttpResponse* resp = nullptr;
+  bool https = false;
+  bool tls_timed_out = false;
+  curl_off_t tls_limit_us = 0;
+};
+
+size_t OnBody(char* data, size_t size, size_t n, void* p) {
+  auto* t = static_cast<Transfer*>(p);
+  t->resp->body.append(data, size * n);
+  return size * n;
+}
+
+void TrimRight(std::string& s) {
+  while (!s.empty() &&
+         (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.pop_back();
+}
+
+size_t OnHeader(char* data, size_t size, size_t n, void* p) {
+  auto* t = static_cast<Transfer*>(p);
+  std::string line(data, size * n);
+  TrimRight(line);
+  HttpResponse& r = *t->resp;
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A status line; an interim (1xx) answer before it is forgotten.
+    r.headers = HttpHeaders();
+    size_t sp = line.find(' ');
+    r.proto = line.substr(0, sp);
+    r.status = sp == std::string::npos ? "" : line.substr(sp + 1);
+    r.status_code = std::atoi(r.status.c_str());
+    return size * n;
+  }
+  if (line.empty()) return size * n;
+  if ((line[0] == ' ' || line[0] == '\t') && !r.headers.fields().empty()) {
+    // An obsolete folded continuation line.
+    const auto& last = r.headers.fields().back();
+    std::string name = last.first;
+    std::vector<std::string> vals = r.headers.Values(name);
+    size_t b = line.find_first_not_of(" \t");
+    vals.back() += " " + line.substr(b);
+    r.headers.Del(name);
+    for (auto& v : vals) r.headers.Add(name, std::move(v));
+    return size * n;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return size * n;
+  std::string value = line.substr(colon + 1);
+  size_t b = value.find_first_not_of(" \t");
+  r.headers.Add(line.substr(0, colon), b == std::string::npos ? "" : value.substr(b));
+  return size * n;
+}
+
+int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(p);
+  if (!t->https || t->tls_limit_us <= 0) return 0;
+  curl_off_t pre = 0, connect = 0, total = 0;
+  curl_easy_getinfo(t->h, CURLINFO_PRETRANSFER_TIME_T, &pre);
+  if (pre > 0) return 0;  // handshake done, or a reused connection
+  curl_easy_getinfo(t->h, CURLINFO_CONNECT_TIME_T, &connect);
+  if (connect <= 0) return 0;  // TCP still connecting: the connect timeout applies
+  curl_easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &total);
+  if (total - connect > t->tls_limit_us) {
+    t->tls_timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+struct CurlTransport::Impl {
+  CurlTransportOptions opts;
+  std::string ca_file = Env("SSL_CERT_FILE");
+  std::string ca_dir = Env("SSL_CERT_DIR");
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+  std::mutex pool_mu;
+  std::vector<CURL*> idle;
+  std::atomic<long> opened{0};
+
+  static void Lock(CURL*, curl_lock_data d, curl_lock_access, void* p) {
+    static_cast<Impl*>(p)->locks[d].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data d, void* p) { static_cast<Impl*>(p)->locks[d].unlock(); }
+
+  CURL* Take() {
+    {
+      std::lock_guard<std::mutex> l(pool_mu);
+      if (!idle.empty()) {
+        CURL* h = idle.back();
+        idle.pop_back();
+        curl_easy_reset(h);
+        return h;
+      }
+    }
+    return curl_easy_init();
+  }
+  void Give(CURL* h) {
+    std::lock_guard<std::mutex> l(pool_mu);
+    idle.push_back(h);
+  }
+};
+
+CurlTransport::CurlTransport(CurlTransportOptions opts) : impl_(std::make_unique<Impl>()) {
+  GlobalInit();
+  impl_->opts = opts;
+  impl_->share = curl_share_init();
+  if (impl_->share != nullptr) {
+    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
+    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+}
+
+CurlTransport::~CurlTransport() {
+  for (CURL* h : impl_->idle) curl_easy_cleanup(h);
+  if (impl_->share != nullptr) curl_share_cleanup(impl_->share);
+}
+
+CurlTransportStats CurlTransport::Stats() const { return {impl_->opened.load()}; }
+
+Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest& req) {
+  for (const auto& [k, v] : req.headers.fields()) {
+    if (HasCrLf(k) || HasCrLf(v) || k.empty() || k.find(':') != std::string::npos) {
+      return {nullptr, Error("net/http: invalid header field for \"" + k + "\"")};
+    }
+  }
+  if (HasCrLf(req.method) || req.method.find(' ') != std::string::npos || req.method.empty()) {
+    return {nullptr, Error("net/http: invalid method \"" + req.method + "\"")};
+  }
+  Result<Url> url = Url::Parse(req.url);
+  if (url.err) return {nullptr, url.err};
+  std::string scheme = url.value.Scheme();
+  if (scheme != "http" && scheme != "https") {
+    return {nullptr, Error("unsupported protocol scheme \"" + scheme + "\"")};
+  }
+
+  CURL* h = impl_->Take();
+  if (h == nullptr) return {nullptr, Error("cannot create an HTTP transfer")};
+  const CurlTransportOptions& o = impl_->opts;
+  auto resp = std::make_shared<HttpResponse>();
+  Transfer t;
+  t.h = h;
+  t.resp = resp.get();
+  t.https = scheme == "https";
+  t.tls_limit_us = static_cast<curl_off_t>(o.tls_handshake_timeout.count()) * 1000;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  if (impl_->share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(o.tcp_keepalive.count()));
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(o.tcp_keepalive.count()));
+  curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idle_connection_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, o.max_idle_connections);
+  curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS,
+                   static_cast<long>(o.expect_continue_timeout.count()));
+  if (!impl_->ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, impl_->ca_file.c_str());
+  if (!impl_->ca_dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, impl_->ca_dir.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+
+  // The method and body: a body goes out when there is one, and always (possibly
+  // empty, with Content-Length: 0) for POST, PUT and PATCH.
+  const std::string& m = req.method;
+  bool send_body = !req.body.empty() || m == "POST" || m == "PUT" || m == "PATCH";
+  if (m == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (send_body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+    if (m != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (m != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+  }
+
+  // Exactly the request's headers: curl's own Accept, Expect and form Content-Type are
+  // suppressed unless the request carries them.
+  curl_slist* hl = nullptr;
+  for (const auto& [k, v] : req.headers.fields()) {
+    std::string line = v.empty() ? k + ";" : k + ": " + v;
+    hl = curl_slist_append(hl, line.c_str());
+  }
+  if (req.headers.Values("Accept").empty()) hl = curl_slist_append(hl, "Accept:");
+  if (req.headers.Values("Expect").empty()) hl = curl_slist_append(hl, "Expect:");
+  if (send_body && req.headers.Values("Content-Type").empty()) {
+    hl = curl_slist_append(hl, "Content-Type:");
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, hl);
+
+  CURLcode rc = curl_easy_perform(h);
+  long connects = 0;
+  curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
+  impl_->opened += connects;
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(hl);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  impl_->Give(h);
+
+  if (rc != CURLE_OK) {
+    if (t.tls_timed_out) return {nullptr, Error("TLS handshake timeout")};
+    return {nullptr, Error(errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc))};
+  }
+  resp->request = std::make_shared<HttpRequest>(req);
+  return {resp, {}};
+}
+
+RoundTripperPtr DefaultTransport() {
+  // Made once and never destroyed, so that no request races the exit of the process.
+  static auto* t = new RoundTripperPtr(std::make_shared<CurlTransport>());
+  return *t;
+}
+
+}  // namespace plugin
