@@ -1,0 +1,53 @@
+// HTTP Digest authentication (RFC 2617, MD5, qop "auth") for one key pair.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace ko::emulator {
+
+// Outcome of checking one request's "Authorization" header.
+struct DigestVerdict {
+  bool ok = false;
+  bool header_present = false;
+  std::string detail;                         // why it failed
+  std::map<std::string, std::string> params;  // parsed header, without "response"
+};
+
+// Issues nonces and verifies digest answers; safe to use from several threads.
+class DigestAuth {
+ public:
+  DigestAuth(std::string realm, std::string username, std::string password);
+
+  // A fresh "WWW-Authenticate" value with a new nonce.
+  std::string Challenge();
+
+  // Checks the header of a request with this method and request-line target. The HTTP
+  // library hands header values over percent-decoded, so the header's uri is compared with
+  // decoded_target too; the digest itself is always computed over the raw target.
+  DigestVerdict Verify(const std::string& method, const std::string& target,
+                       const std::string& decoded_target, const std::string& authorization);
+
+  // Forgets every nonce issued so far.
+  void Reset();
+
+ private:
+  std::string realm_, username_, password_;
+  std::mutex mu_;
+  std::unordered_map<std::string, unsigned long> nonces_;  // nonce -> highest nc seen
+  std::deque<std::string> order_;
+};
+
+// Lower-case hexadecimal MD5 of the text.
+std::string Md5Hex(const std::string& text);
+
+// Lower-case hexadecimal text of n cryptographically random bytes.
+std::string RandomHex(size_t n);
+
+// Parses the parameters of a "Digest ..." header; false when malformed.
+bool ParseDigestParams(const std::string& header, std::map<std::string, std::string>* out);
+
+}  // namespace ko::emulator
