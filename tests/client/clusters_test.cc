@@ -1,0 +1,139 @@
+#include "client/korvaneombrix/clusters.h"
+#include "tests/client/family_fake_transport.h"
+
+namespace korvaneombrix::testing {
+namespace {
+
+using ClustersTest = FamilyTest;
+
+TEST_F(ClustersTest, PathsEscapeProjectAndName) {
+  static const Cluster kCluster{};
+  static const ProcessArgs kArgs{};
+  ExpectLines({
+      {"list", [](Client& c) { return Of(c.Clusters->List(Bg(), "p1", nullptr)); },
+       "GET groups/p1/clusters"},
+      {"get", [](Client& c) { return Of(c.Clusters->Get(Bg(), "p1", "a b")); },
+       "GET groups/p1/clusters/a%20b"},
+      {"process args", [](Client& c) { return Of(c.Clusters->GetProcessArgs(Bg(), "p1", "a b")); },
+       "GET groups/p1/clusters/a%20b/processArgs"},
+      {"create", [](Client& c) { return Of(c.Clusters->Create(Bg(), "p/1", &kCluster)); },
+       "POST groups/p%2F1/clusters"},
+      {"update", [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "x/y", &kCluster)); },
+       "PATCH groups/p1/clusters/x%2Fy"},
+      {"update empty name",
+       [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "", &kCluster)); },
+       "PATCH groups/p1/clusters/"},
+      {"delete", [](Client& c) { return Of(c.Clusters->Delete(Bg(), "p1", "x/y")); },
+       "DELETE groups/p1/clusters/x%2Fy"},
+      {"update args",
+       [](Client& c) { return Of(c.Clusters->UpdateProcessArgs(Bg(), "p1", "x/y", &kArgs)); },
+       "PATCH groups/p1/clusters/x%2Fy/processArgs"},
+  });
+}
+
+TEST_F(ClustersTest, ArgumentChecksMakeNoRequest) {
+  ExpectArgErrors({
+      {"get", [](Client& c) { return Of(c.Clusters->Get(Bg(), "p1", "")); }, "name", "must be set"},
+      {"create", [](Client& c) { return Of(c.Clusters->Create(Bg(), "p1", nullptr)); },
+       "createRequest", "cannot be nil"},
+      {"update", [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "c", nullptr)); },
+       "updateRequest", "cannot be nil"},
+      {"delete", [](Client& c) { return Of(c.Clusters->Delete(Bg(), "p1", "")); }, "clusterName",
+       "must be set"},
+      {"process args", [](Client& c) { return Of(c.Clusters->GetProcessArgs(Bg(), "p1", "")); },
+       "name", "must be set"},
+      {"update args",
+       [](Client& c) { return Of(c.Clusters->UpdateProcessArgs(Bg(), "p1", "c", nullptr)); },
+       "updateRequest", "cannot be nil"},
+  });
+}
+
+// Encoded request bodies: nested records always present, optionals written when present even
+// as false or 0, maps in ascending key order.
+TEST_F(ClustersTest, Encodings) {
+  struct Case {
+    std::string label;
+    Cluster cluster;
+    std::string body;
+  };
+  Cluster named;
+  named.Name = "c1";
+
+  Cluster zeros;
+  zeros.Name = "c";
+  ReplicationSpec zone;
+  zone.NumShards = 1;
+  zone.ZoneName = "z";
+  zone.RegionsConfig["US_EAST_1"] = RegionsConfig{0, 0, 0, 0};
+  zone.RegionsConfig["EU_WEST_1"].ElectableNodes = 3;
+  zeros.ReplicationSpecs.push_back(zone);
+
+  Cluster falsy;
+  falsy.BackupEnabled = false;
+  falsy.DiskSizeGB = 10.5;
+  falsy.AutoScaling.DiskGBEnabled = false;
+  falsy.BiConnector.Enabled = true;
+  falsy.BiConnector.ReadPreference = "secondary";
+  falsy.ProviderSettings.emplace();
+  falsy.ProviderSettings->ProviderName = "AWS";
+  falsy.ProviderSettings->DiskIOPS = 0;
+
+  const std::vector<Case> cases = {
+      {"only name", named, R"({"autoScaling":{},"biConnector":{},"name":"c1"})"},
+      {"region zeros", zeros,
+       R"({"autoScaling":{},"biConnector":{},"name":"c","replicationSpecs":[{"numShards":1,)"
+       R"("zoneName":"z","regionsConfig":{"EU_WEST_1":{"electableNodes":3},"US_EAST_1":)"
+       R"({"analyticsNodes":0,"electableNodes":0,"priority":0,"readOnlyNodes":0}}}]})"},
+      {"present false and zero", falsy,
+       R"({"autoScaling":{"diskGBEnabled":false},"backupEnabled":false,"biConnector":)"
+       R"({"enabled":true,"readPreference":"secondary"},"diskSizeGB":10.5,)"
+       R"("providerSettings":{"diskIOPS":0,"providerName":"AWS"}})"},
+  };
+  for (const Case& c : cases) {
+    transport_->requests.clear();
+    ASSERT_FALSE(client_->Clusters->Create(ctx(), "p1", &c.cluster).err) << c.label;
+    EXPECT_EQ(Sent().body, c.body + "\n") << c.label;
+  }
+
+  transport_->requests.clear();
+  ProcessArgs args;
+  args.NoTableScan = false;
+  args.MinimumEnabledTLSProtocol = "TLS1_2";
+  ASSERT_FALSE(client_->Clusters->UpdateProcessArgs(ctx(), "p1", "c", &args).err);
+  EXPECT_EQ(Sent().body, "{\"minimumEnabledTlsProtocol\":\"TLS1_2\",\"noTableScan\":false}\n");
+}
+
+TEST_F(ClustersTest, ListReturnsResultsAndCopiesLinksWhenPresent) {
+  Answer(200, R"({"results":[{"name":"c1","stateName":"IDLE","unknown":{"a":1},
+                   "providerSettings":{"providerName":"AWS","diskIOPS":100},
+                   "replicationSpecs":[{"regionsConfig":{"US_EAST_1":{"electableNodes":3}}}]}],
+                 "totalCount":1})");
+  auto list = client_->Clusters->List(ctx(), "p1", nullptr);
+  ASSERT_FALSE(list.err) << list.err.message();
+  ASSERT_EQ(list.value.size(), 1u);
+  const Cluster& c = list.value[0];
+  EXPECT_EQ(c.StateName, "IDLE");
+  ASSERT_TRUE(c.ProviderSettings.has_value());
+  EXPECT_EQ(c.ProviderSettings->DiskIOPS, 100);
+  EXPECT_FALSE(c.BackupEnabled.has_value());
+  EXPECT_EQ(c.ReplicationSpecs.at(0).RegionsConfig.at("US_EAST_1").ElectableNodes, 3);
+  ASSERT_NE(list.resp, nullptr);
+  EXPECT_TRUE(list.resp->Links.empty());
+
+  Answer(200, R"({"links":[{"rel":"next","href":"h"}],"results":[],"totalCount":0})");
+  list = client_->Clusters->List(ctx(), "p1", nullptr);
+  ASSERT_FALSE(list.err);
+  EXPECT_TRUE(list.value.empty());
+  ASSERT_EQ(list.resp->Links.size(), 1u);
+  EXPECT_FALSE(list.resp->IsLastPage());
+}
+
+TEST_F(ClustersTest, NotFoundYieldsNoRecordAndTheResponse) {
+  Answer(404, R"({"error":404,"reason":"Not Found","detail":"no cluster"})");
+  Ret<Cluster> got = client_->Clusters->Get(ctx(), "p1", "c1");
+  EXPECT_TRUE(IsNotFound(got.resp, got.err));
+  EXPECT_TRUE(got.value.Name.empty());
+}
+
+}  // namespace
+}  // namespace korvaneombrix::testing
