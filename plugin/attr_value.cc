@@ -380,6 +380,72 @@ Value ConformObject(const SchemaMap& m, const Value& obj) {
   return Value(std::move(out));
 }
 
+namespace {
+
+Value MergeObject(const SchemaMap& m, const Value& base, const Value& written) {
+  if (base.kind() != Value::Kind::Map || written.kind() != Value::Kind::Map) return written;
+  ValueMap out;
+  for (const auto& [name, s] : m) {
+    auto b = base.as_map().find(name);
+    auto w = written.as_map().find(name);
+    const Value bv = b == base.as_map().end() ? Value::Null() : b->second;
+    const Value wv = w == written.as_map().end() ? Value::Null() : w->second;
+    out.emplace(name, MergeWritten(s, bv, wv));
+  }
+  return Value(std::move(out));
+}
+
+// True when every known attribute of `base` reads as in `written`.
+bool Compatible(const SchemaMap& m, const Value& base, const Value& written) {
+  for (const auto& [name, s] : m) {
+    auto b = base.as_map().find(name);
+    auto w = written.as_map().find(name);
+    const Value bv = b == base.as_map().end() ? Value::Null() : b->second;
+    const Value wv = w == written.as_map().end() ? Value::Null() : w->second;
+    if (bv.is_unknown()) continue;
+    if (const Resource* r = NestedResource(s); r && ShapeOf(s) != Shape::ResourceMap) {
+      if (bv.as_list().size() != wv.as_list().size()) return false;
+      if (s.type == Kind::List) {
+        for (size_t i = 0; i < bv.as_list().size(); ++i)
+          if (!Compatible(r->schema, bv.as_list()[i], wv.as_list()[i])) return false;
+        continue;
+      }
+    }
+    if (PresentAttr(s, bv) != PresentAttr(s, wv)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Value MergeWritten(const Schema& s, const Value& base, const Value& written) {
+  if (base.is_unknown() || written.is_unknown()) return written;
+  if (PresentAttr(s, base) == PresentAttr(s, written)) return base;
+  const Resource* r = NestedResource(s);
+  if (!r || ShapeOf(s) == Shape::ResourceMap) return written;
+  const ValueList& bl = base.as_list();
+  const ValueList& wl = written.as_list();
+  ValueList out;
+  out.reserve(wl.size());
+  if (s.type == Kind::List) {
+    for (size_t i = 0; i < wl.size(); ++i)
+      out.push_back(i < bl.size() ? MergeObject(r->schema, bl[i], wl[i]) : wl[i]);
+    return Value(std::move(out));
+  }
+  std::vector<bool> used(bl.size(), false);
+  for (const auto& we : wl) {
+    size_t j = 0;
+    while (j < bl.size() && (used[j] || !Compatible(r->schema, bl[j], we))) ++j;
+    if (j < bl.size()) {
+      used[j] = true;
+      out.push_back(MergeObject(r->schema, bl[j], we));
+    } else {
+      out.push_back(we);
+    }
+  }
+  return Value(std::move(out));
+}
+
 Value StripUnknowns(const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Unknown:

@@ -38,6 +38,11 @@ std::vector<std::string> SetKeys(const Schema& s, const ValueList& presented);
 // Makes an object value conform to its schema: every attribute present,
 // LIST/SET blocks never null, sets in set-to-list order.
 Value ConformObject(const SchemaMap& m, const Value& obj);
+// Merges a value an operation wrote over the value it replaces: wherever the
+// two read the same (null and the zero value alike), the earlier wire value is
+// kept, so planned values come back exactly and unset values stay null.
+Value MergeWritten(const Schema& s, const Value& base, const Value& written);
+
 // Replaces every unknown inside `v` by null.
 Value StripUnknowns(const Value& v);
 

@@ -20,6 +20,29 @@ bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.requ
 
 Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err);
 
+// Two lists holding the same elements in any order.
+bool SameSet(const Value& a, const Value& b) {
+  if (a.kind() != Value::Kind::List || b.kind() != Value::Kind::List) return false;
+  const ValueList& al = a.as_list();
+  const ValueList& bl = b.as_list();
+  if (al.size() != bl.size()) return false;
+  std::vector<bool> used(bl.size(), false);
+  for (const auto& e : al) {
+    size_t j = 0;
+    while (j < bl.size() && (used[j] || bl[j] != e)) ++j;
+    if (j == bl.size()) return false;
+    used[j] = true;
+  }
+  return true;
+}
+
+// A set planned with the prior's elements keeps the prior's order, so an
+// unchanged set plans exactly as prior.
+Value KeepPriorSetOrder(const Schema& s, Value v, const Value& p) {
+  if (s.type == Kind::Set && SameSet(v, p)) return p;
+  return v;
+}
+
 Value PlanBlock(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
   const SchemaMap& nested = NestedResource(s)->schema;
   if (c.is_unknown()) return Value::Unknown();
@@ -63,7 +86,7 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
     const Value& p = has_prior ? Field(prior, name) : Field(Value(), name);
     const Shape sh = ShapeOf(s);
     if (IsBlock(sh)) {
-      out.emplace(name, PlanBlock(s, c, p, has_prior, err));
+      out.emplace(name, KeepPriorSetOrder(s, PlanBlock(s, c, p, has_prior, err), p));
       continue;
     }
     if (sh == Shape::ObjectList || sh == Shape::ObjectSet) {
@@ -71,7 +94,7 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
       continue;
     }
     if (!c.is_null()) {
-      Value v = Normalize(s, c);
+      Value v = KeepPriorSetOrder(s, Normalize(s, c), p);
       // Equal to the prior value after normalisation: keep the prior exactly.
       if (has_prior && !p.is_null() && v == p) v = p;
       out.emplace(name, std::move(v));

@@ -243,6 +243,9 @@ Value ResourceData::Object() const {
   for (const auto& [name, s] : *schema_) {
     if (name == "id") {
       out.emplace(name, id_.empty() ? Value::Null() : Value(id_));
+    } else if (auto it = set_.find(name); it != set_.end()) {
+      const Value& base = planned_.is_null() ? Field(state_, name) : Field(planned_, name);
+      out.emplace(name, MergeWritten(s, base, it->second));
     } else {
       out.emplace(name, Raw(name));
     }

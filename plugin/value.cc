@@ -27,22 +27,43 @@ double Value::as_float() const {
   return 0.0;
 }
 
-const std::string& Value::as_string() const {
+const std::string& Value::as_string() const& {
   static const std::string kEmpty;
   if (auto* s = std::get_if<std::string>(&v_)) return *s;
   return kEmpty;
 }
 
-const ValueList& Value::as_list() const {
+const ValueList& Value::as_list() const& {
   static const ValueList kEmpty;
   if (auto* l = std::get_if<std::shared_ptr<ValueList>>(&v_)) return **l;
   return kEmpty;
 }
 
-const ValueMap& Value::as_map() const {
+const ValueMap& Value::as_map() const& {
   static const ValueMap kEmpty;
   if (auto* m = std::get_if<std::shared_ptr<ValueMap>>(&v_)) return **m;
   return kEmpty;
+}
+
+std::string Value::as_string() && {
+  if (auto* s = std::get_if<std::string>(&v_)) return std::move(*s);
+  return {};
+}
+
+ValueList Value::as_list() && {
+  if (auto* l = std::get_if<std::shared_ptr<ValueList>>(&v_)) {
+    if (l->use_count() == 1) return std::move(**l);
+    return **l;
+  }
+  return {};
+}
+
+ValueMap Value::as_map() && {
+  if (auto* m = std::get_if<std::shared_ptr<ValueMap>>(&v_)) {
+    if (m->use_count() == 1) return std::move(**m);
+    return **m;
+  }
+  return {};
 }
 
 bool Value::contains_unknown() const {

@@ -47,11 +47,16 @@ class Value {
 
   // Lenient accessors: the kind's zero value when the value has another kind.
   bool as_bool() const;
-  int64_t as_int() const;    // Float values are truncated.
-  double as_float() const;   // Int values are widened.
-  const std::string& as_string() const;
-  const ValueList& as_list() const;
-  const ValueMap& as_map() const;
+  int64_t as_int() const;   // Float values are truncated.
+  double as_float() const;  // Int values are widened.
+  // On a temporary (e.g. `d.Get("x").as_list()` in a range-for) these return
+  // copies, so the result never refers into a destroyed value.
+  const std::string& as_string() const&;
+  std::string as_string() &&;
+  const ValueList& as_list() const&;
+  ValueList as_list() &&;
+  const ValueMap& as_map() const&;
+  ValueMap as_map() &&;
 
   // True when this value or anything inside it is unknown.
   bool contains_unknown() const;

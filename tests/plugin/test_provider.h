@@ -1,0 +1,36 @@
+#pragma once
+// A provider used only by the framework tests: one resource type with every
+// kind and flag, one data source, and an in-memory remote store.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "plugin/schema.h"
+
+#include <ostream>
+
+namespace plugin {
+// Readable values in test failure messages.
+void PrintTo(const Value& v, std::ostream* os);
+}  // namespace plugin
+
+namespace plugin::testing {
+
+// The "remote" objects, keyed by identifier.
+struct TestStore {
+  std::mutex mu;
+  std::map<std::string, ValueMap> objects;
+  int next_id = 1;
+  // When set, create fails after setting the identifier.
+  bool fail_create_after_id = false;
+};
+
+// Set hash of the `tags` set: the tag's length times 1111, so "abcd" -> 4444.
+int64_t TagHash(const Value& v);
+
+// The provider: resource "test_thing", data source "test_lookup".
+std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store);
+
+}  // namespace plugin::testing
