@@ -1,0 +1,114 @@
+// Digest authentication: challenge parsing, the Authorization header and the retry.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "client/korvaneombrix/digest_transport.h"
+#include "client/korvaneombrix/korvaneombrix.h"
+#include "tests/client/core_fake.h"
+
+namespace korvaneombrix {
+namespace {
+
+// The example exchange of RFC 2617 section 3.5.
+constexpr const char* kRfcChallenge =
+    "Digest realm=\"testrealm@host.com\", qop=\"auth\", "
+    "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
+
+TEST(DigestTest, AuthorizationMatchesTheRfcExamples) {
+  auto c = ParseDigestChallenge(std::string("\r\n ") + kRfcChallenge + "\t");
+  ASSERT_FALSE(c.err);
+  EXPECT_EQ(c.value.Algorithm, "MD5");
+  auto h = DigestAuthorization(c.value, "Mufasa", "Circle Of Life", "GET", "/dir/index.html",
+                               "0a4f113b");
+  ASSERT_FALSE(h.err);
+  EXPECT_EQ(h.value,
+            "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+            "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+            "response=\"6629fae49393a05397450978507c4ef1\", algorithm=\"MD5\", "
+            "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\", qop=auth, nc=00000001, "
+            "cnonce=\"0a4f113b\"");
+  // RFC 2069 (no qop): response = MD5(HA1:nonce:HA2); no opaque part when none was offered.
+  auto old = ParseDigestChallenge(
+      "Digest realm=\"testrealm@host.com\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+      "algorithm=MD5");
+  ASSERT_FALSE(old.err);
+  EXPECT_EQ(
+      DigestAuthorization(old.value, "Mufasa", "CircleOfLife", "GET", "/dir/index.html", "").value,
+      "Digest username=\"Mufasa\", realm=\"testrealm@host.com\", "
+      "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", uri=\"/dir/index.html\", "
+      "response=\"1949323746fe6a43ef61f9606e7febea\", algorithm=\"MD5\"");
+}
+
+TEST(DigestTest, ChallengeAndAlgorithmFailures) {
+  struct Case {
+    std::string header, err;
+  } cases[] = {
+      {"", "Challenge is bad"},
+      {"Basic realm=\"x\"", "Challenge is bad"},
+      {"Digest realm=\"x\", charset=UTF-8", "Challenge is bad"},
+      {"Digest realm", "Challenge is bad"},
+      {"Digest realm=\"x\", nonce=\"n\", qop=\"auth-int\"", "Alg not implemented"},
+      {"Digest realm=\"x\", nonce=\"n\", qop=\"auth,auth-int\"", "Alg not implemented"},
+      {"Digest realm=\"x\", nonce=\"n\", algorithm=SHA-256", "Alg not implemented"},
+      {"Digest realm=\"x\", nonce=\"n\", algorithm=md5", "Alg not implemented"},
+  };
+  for (const auto& c : cases) {
+    auto t = std::make_shared<testing::ScriptedTransport>();
+    t->Answer(401, "", {{"WWW-Authenticate", c.header}});
+    auto client = Client::NewClient(std::make_shared<DigestTransport>("u", "p", t));
+    auto req = client->NewRequest(Context::Background(), "GET", "groups", nullptr);
+    RespErr r = client->Do(Context::Background(), req.value);
+    EXPECT_NE(r.err.message().find(c.err), std::string::npos)
+        << c.header << ": " << r.err.message();
+    EXPECT_EQ(r.resp, nullptr) << c.header;
+    EXPECT_EQ(t->requests.size(), 1u) << c.header;
+  }
+}
+
+TEST(DigestTest, RetriesOnceWithCredentialsAndTheSameBody) {
+  auto t = std::make_shared<testing::ScriptedTransport>();
+  t->Answer(401, "", {{"WWW-Authenticate", kRfcChallenge}, {"WWW-Authenticate", "Basic"}});
+  t->Answer(201, "{}");
+  DigestTransport d("pub", "priv", t);
+  plugin::HttpRequest req;
+  req.method = "POST";
+  req.url = "https://h/api/ombrix/v1.0/groups/a%2Fb?x=1";
+  req.headers.Set("Content-Type", "application/json");
+  req.body = "{\"name\":\"p\"}\n";
+  auto r = d.RoundTrip(req);
+  ASSERT_FALSE(r.err);
+  EXPECT_EQ(r.value->status_code, 201);
+  ASSERT_EQ(t->requests.size(), 2u);
+  const plugin::HttpRequest& first = t->requests[0];
+  const plugin::HttpRequest& second = t->requests[1];
+  EXPECT_EQ(first.headers.Get("Authorization"), "");
+  EXPECT_EQ(second.body, req.body);
+  EXPECT_EQ(second.url, req.url);
+  EXPECT_EQ(second.headers.Get("Content-Type"), "application/json");
+  std::string auth = second.headers.Get("Authorization");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(auth, m, std::regex("cnonce=\"([0-9a-f]{16})\"$"))) << auth;
+  auto c = ParseDigestChallenge(kRfcChallenge);
+  EXPECT_EQ(auth, DigestAuthorization(c.value, "pub", "priv", "POST",
+                                      "/api/ombrix/v1.0/groups/a%2Fb?x=1", m[1].str())
+                      .value);
+}
+
+TEST(DigestTest, PassesThroughAnythingButA401) {
+  auto t = std::make_shared<testing::ScriptedTransport>();
+  t->Answer(403, "no");
+  t->Fail("refused");
+  DigestTransport d("u", "p", t);
+  plugin::HttpRequest req;
+  req.url = "https://h/x";
+  EXPECT_EQ(d.RoundTrip(req).value->status_code, 403);
+  EXPECT_EQ(d.RoundTrip(req).err.message(), "refused");
+  EXPECT_EQ(t->requests.size(), 2u);
+  DigestTransport nil("u", "p", nullptr);
+  EXPECT_EQ(nil.Check().message(), "Transport is nil");
+  EXPECT_EQ(nil.RoundTrip(req).err.message(), "Transport is nil");
+}
+
+}  // namespace
+}  // namespace korvaneombrix
