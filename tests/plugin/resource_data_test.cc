@@ -1,0 +1,201 @@
+// The resource data handle: the semantics operations rely on.
+#include "plugin/resource_data.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin/type.h"
+#include "tests/plugin/test_provider.h"
+
+namespace plugin {
+namespace {
+
+Schema Attr(Kind k, bool optional = true) {
+  Schema s;
+  s.type = k;
+  s.optional = optional;
+  return s;
+}
+
+class ResourceDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    schema_["count"] = Attr(Kind::Int);
+    schema_["ratio"] = Attr(Kind::Float);
+    schema_["flag"] = Attr(Kind::Bool);
+    schema_["name"] = Attr(Kind::String);
+    Schema tags = Attr(Kind::Set);
+    tags.elem = Kind::String;
+    // Keys: "ab" -> 1234, "z" -> 99, "cd" -> 1234 (same as "ab").
+    tags.set_func = [](const Value& v) -> int64_t {
+      const std::string& s = v.as_string();
+      return s == "z" ? -99 : 1234;
+    };
+    schema_["tags"] = tags;
+    Schema labels = Attr(Kind::Map);
+    labels.elem = Kind::String;
+    schema_["labels"] = labels;
+    auto elem = std::make_shared<Resource>();
+    elem->schema["oplog_size_mb"] = Attr(Kind::Int);
+    elem->schema["javascript_enabled"] = Attr(Kind::Bool);
+    Schema adv = Attr(Kind::Map);
+    adv.elem = elem;
+    schema_["advanced"] = adv;
+    auto block = std::make_shared<Resource>();
+    block->schema["num"] = Attr(Kind::Int);
+    block->schema["zone"] = Attr(Kind::String);
+    Schema specs = Attr(Kind::List);
+    specs.elem = block;
+    schema_["specs"] = specs;
+    Schema upper = Attr(Kind::String);
+    upper.state_func = [](const Value& v) { return "<" + v.as_string() + ">"; };
+    schema_["norm"] = upper;
+    schema_ = WithImplicitId(schema_);
+  }
+  Value Obj(ValueMap m) {
+    ValueMap out;
+    for (const auto& [n, s] : schema_) out[n] = Value::Null();
+    for (auto& [k, v] : m) out[k] = v;
+    return Value(out);
+  }
+  SchemaMap schema_;
+};
+
+TEST_F(ResourceDataTest, GetOkAndGetOkExistsOnZeroAndUnsetValues) {
+  ResourceData d(&schema_, Value::Null(),
+                 Obj({{"count", Value(0)},
+                      {"flag", Value(false)},
+                      {"name", Value("x")},
+                      {"ratio", Value::Unknown()}}));
+  struct Case {
+    const char* key;
+    Value value;
+    bool ok, exists;
+  };
+  const Case cases[] = {
+      {"count", Value(0), false, true},  // written as 0
+      {"flag", Value(false), false, true},
+      {"name", Value("x"), true, true},
+      {"ratio", Value(0.0), false, false},  // not known yet
+      {"labels", Value(ValueMap{}), false, false},
+      {"tags", Value(ValueList{}), false, false},
+      {"specs", Value(ValueList{}), false, false},
+      {"advanced.oplog_size_mb", Value(""), false, false},
+      {"nope", Value::Null(), false, false},
+  };
+  for (const auto& c : cases) {
+    auto [v, ok] = d.GetOk(c.key);
+    EXPECT_EQ(v, c.value) << c.key;
+    EXPECT_EQ(v.kind(), c.value.kind()) << c.key;
+    EXPECT_EQ(ok, c.ok) << c.key;
+    EXPECT_EQ(d.GetOkExists(c.key).second, c.exists) << c.key;
+  }
+}
+
+TEST_F(ResourceDataTest, SetsMergeEqualKeysAndListInKeyTextOrder) {
+  ResourceData d(&schema_, Value::Null(), Value::Null());
+  ASSERT_FALSE(d.Set("tags", Value(ValueList{Value("z"), Value("ab"), Value("cd")})));
+  // "ab" and "cd" share key 1234: the first stays. "1234" < "99" as text.
+  EXPECT_EQ(d.Get("tags"), Value(ValueList{Value("ab"), Value("z")}));
+  EXPECT_EQ(d.Get("tags.#"), Value(2));
+  EXPECT_EQ(d.Get("tags.99"), Value("z"));  // element by key
+  d.SetId("x");
+  EXPECT_EQ(d.State().as_map().at("tags"), Value(ValueList{Value("ab"), Value("z")}));
+}
+
+TEST_F(ResourceDataTest, NestedBlocksMapsAndPaths) {
+  Value state =
+      Obj({{"id", Value("i-1")},
+           {"specs", Value(ValueList{Value(ValueMap{{"num", Value(2)}, {"zone", Value()}})})},
+           {"advanced", Value(ValueMap{{"oplog_size_mb", Value("512")}})}});
+  ResourceData d(&schema_, state, Value::Null());
+  EXPECT_EQ(d.Id(), "i-1");
+  // Every attribute of a block element is present; unset ones read as zero values.
+  EXPECT_EQ(d.Get("specs"),
+            Value(ValueList{Value(ValueMap{{"num", Value(2)}, {"zone", Value("")}})}));
+  EXPECT_EQ(d.Get("specs.0.num"), Value(2));
+  EXPECT_EQ(d.Get("specs.5.num"), Value::Null());
+  EXPECT_EQ(d.Get("advanced"), Value(ValueMap{{"oplog_size_mb", Value("512")}}));
+  EXPECT_EQ(d.Get("advanced.oplog_size_mb"), Value("512"));
+  EXPECT_EQ(d.Get("advanced.javascript_enabled"), Value(""));
+
+  // Map-of-resource entries are stored as text whatever the written kind.
+  ASSERT_FALSE(d.Set("advanced", Value(ValueMap{{"javascript_enabled", Value(true)},
+                                                {"oplog_size_mb", Value(int64_t{1024})}})));
+  EXPECT_EQ(d.Get("advanced.javascript_enabled"), Value("true"));
+  EXPECT_EQ(d.Get("advanced.oplog_size_mb"), Value("1024"));
+}
+
+TEST_F(ResourceDataTest, SetChecksKindsNormalisesAndClears) {
+  ResourceData d(&schema_, Obj({{"id", Value("i-1")}, {"name", Value("old")}}), Value::Null());
+  struct Bad {
+    const char* key;
+    Value v;
+  };
+  const Bad bad[] = {
+      {"count", Value("12")},
+      {"count", Value(1.5)},
+      {"name", Value(3)},
+      {"flag", Value("true")},
+      {"tags", Value("a")},
+      {"labels", Value(ValueList{})},
+      {"specs", Value(ValueList{Value("not a map")})},
+      {"specs", Value(ValueList{Value(ValueMap{{"num", Value("x")}})})},
+      {"nope", Value(1)},
+      {"specs.0.num", Value(1)},
+  };
+  for (const auto& b : bad) EXPECT_TRUE(d.Set(b.key, b.v)) << b.key;
+  EXPECT_FALSE(d.Set("ratio", Value(2)));
+  EXPECT_EQ(d.Get("ratio").kind(), Value::Kind::Float);
+  EXPECT_FALSE(d.Set("norm", Value("a")));
+  EXPECT_EQ(d.Get("norm"), Value("<a>"));
+  EXPECT_FALSE(d.Set("name", Value::Null()));  // an absent reference clears
+  EXPECT_EQ(d.GetOkExists("name"), std::make_pair(Value(""), false));
+  EXPECT_EQ(d.Timeout("create"), std::chrono::minutes(20));
+}
+
+TEST_F(ResourceDataTest, HasChangeComparesPlanWithState) {
+  Value state = Obj({{"id", Value("i-1")}, {"name", Value("a")}, {"count", Value(1)}});
+  Value planned = Obj({{"id", Value("i-1")},
+                       {"name", Value("a")},
+                       {"count", Value(2)},
+                       {"ratio", Value::Unknown()}});
+  ResourceData d(&schema_, state, planned);
+  EXPECT_FALSE(d.HasChange("name"));
+  EXPECT_TRUE(d.HasChange("count"));
+  EXPECT_TRUE(d.HasChange("ratio"));
+  EXPECT_FALSE(d.HasChange("labels"));
+  ASSERT_FALSE(d.Set("name", Value("b")));  // values written now are not a planned change
+  EXPECT_FALSE(d.HasChange("name"));
+  EXPECT_EQ(d.Get("count"), Value(2));
+}
+
+TEST_F(ResourceDataTest, ValuesWrittenAsTheyReadKeepTheEarlierWireValue) {
+  Value planned = Obj({{"id", Value("i-1")}, {"name", Value::Null()}, {"count", Value(3)}});
+  ResourceData d(&schema_, Value::Null(), planned);
+  ASSERT_FALSE(d.Set("name", Value("")));  // reads the same as null
+  ASSERT_FALSE(d.Set("count", Value(3)));
+  ASSERT_FALSE(d.Set("ratio", Value(0.5)));
+  Value st = d.State();
+  EXPECT_TRUE(st.as_map().at("name").is_null());
+  EXPECT_EQ(st.as_map().at("count"), Value(3));
+  EXPECT_EQ(st.as_map().at("ratio"), Value(0.5));
+  EXPECT_EQ(st.as_map().at("specs"), Value(ValueList{}));  // blocks never null
+  d.SetId("");
+  EXPECT_TRUE(d.State().is_null());
+}
+
+TEST(ValueTest, NumbersCompareNumericallyAndTemporariesAreSafe) {
+  EXPECT_EQ(Value(1), Value(1.0));
+  EXPECT_NE(Value(1), Value(1.5));
+  EXPECT_NE(Value(1), Value("1"));
+  EXPECT_EQ(Value(ValueList{Value(2)}), Value(ValueList{Value(2.0)}));
+  EXPECT_TRUE(Value(ValueMap{{"a", Value::Unknown()}}).contains_unknown());
+  EXPECT_FALSE(Value(ValueMap{{"a", Value::Null()}}).contains_unknown());
+  auto make = [] { return Value(ValueList{Value("a"), Value("b")}); };
+  std::string joined;
+  for (const auto& e : make().as_list()) joined += e.as_string();
+  EXPECT_EQ(joined, "ab");
+}
+
+}  // namespace
+}  // namespace plugin
