@@ -31,8 +31,9 @@ namespace {
 // Debug mode: no cookie, plaintext, and a line for TF_REATTACH_PROVIDERS on stderr.
 constexpr const char* kDebugEnv = "KO_PLUGIN_DEBUG";
 constexpr const char* kReattachAddress = "example.com/korvane/korvaneombrix";
-// Time that calls under way get to finish once the host asked to shut down.
-constexpr std::chrono::milliseconds kStopGrace(500);
+// Time that calls under way get to finish once the host asked to shut down;
+// the server also waits this long at most for the host to close its connection.
+constexpr std::chrono::milliseconds kStopGrace(100);
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);

@@ -48,7 +48,13 @@ Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
   return {std::move(s), Error()};
 }
 
-PluginServer::~PluginServer() { Stop(std::chrono::milliseconds(0)); }
+PluginServer::~PluginServer() {
+  Stop(std::chrono::milliseconds(0));
+  // Destroying the last gRPC object runs the library's teardown, which waits
+  // for connections that the host has not closed yet; the stopped server is
+  // left to the end of the process instead.
+  (void)server_.release();
+}
 
 void PluginServer::Stop(std::chrono::milliseconds grace) {
   if (stopped_) return;

@@ -102,10 +102,21 @@ bool OpenStreams::ending() {
   return ending_;
 }
 
-grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const ::plugin::Empty*,
-                                         ::plugin::Empty*) {
-  on_shutdown_();
-  return grpc::Status::OK;
+grpc::ServerUnaryReactor* ControllerService::Shutdown(grpc::CallbackServerContext*,
+                                                      const ::plugin::Empty*, ::plugin::Empty*) {
+  // Stopping cancels the calls under way, so it waits until this reply is out.
+  class Reply final : public grpc::ServerUnaryReactor {
+   public:
+    explicit Reply(std::function<void()>* then) : then_(then) { Finish(grpc::Status::OK); }
+    void OnDone() override {
+      (*then_)();
+      delete this;
+    }
+
+   private:
+    std::function<void()>* then_;
+  };
+  return new Reply(&on_shutdown_);
 }
 
 grpc::ServerBidiReactor<::plugin::ConnInfo, ::plugin::ConnInfo>* BrokerService::StartStream(

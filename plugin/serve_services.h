@@ -40,13 +40,13 @@ class OpenStreams {
   bool ending_ = false;
 };
 
-// GRPCController: Shutdown replies and then calls `on_shutdown`.
-class ControllerService final : public ::plugin::GRPCController::Service {
+// GRPCController: Shutdown replies, and once the reply is out calls `on_shutdown`.
+class ControllerService final : public ::plugin::GRPCController::CallbackService {
  public:
   explicit ControllerService(std::function<void()> on_shutdown)
       : on_shutdown_(std::move(on_shutdown)) {}
-  grpc::Status Shutdown(grpc::ServerContext* ctx, const ::plugin::Empty* req,
-                        ::plugin::Empty* resp) override;
+  grpc::ServerUnaryReactor* Shutdown(grpc::CallbackServerContext* ctx, const ::plugin::Empty* req,
+                                     ::plugin::Empty* resp) override;
 
  private:
   std::function<void()> on_shutdown_;
