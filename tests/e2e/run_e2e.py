@@ -158,7 +158,7 @@ class Run:
         env.pop("TF_DATA_DIR", None)
         return env
 
-    def host(self, cwd, name, *argv, ok=(0,)):
+    def host(self, cwd, name, *argv, ok=(0,), importing=False):
         """Runs one host command; returns (exit code, stdout). Fails on an
         unexpected exit code or on protocol complaints in its TRACE log."""
         self.step_no += 1
@@ -184,7 +184,7 @@ class Run:
         if code not in ok:
             raise Failure(self.explain(
                 "step %s: `%s` exited %s (expected %s)" % (name, " ".join(argv), code, ok), base, out, err))
-        bad = protocol_complaints(step_log)
+        bad = protocol_complaints(step_log, importing)
         if bad:
             raise Failure(self.explain(
                 "step %s: the host reported protocol problems in our plugin:\n%s" % (name, "\n".join(bad)),
@@ -225,30 +225,52 @@ class Run:
         walk(doc.get("values", {}).get("root_module", {}))
         return found
 
-    def plan_no_changes(self, cwd, name, ignore=None):
-        """Plans to a file and fails unless every managed resource is a no-op
-        (updates touching only `ignore` attributes allowed)."""
+    def planned_actions(self, cwd, name, extra):
+        """Plans to a file; returns [(address, mode, action, reason, before, after)]
+        for every resource change that is not a no-op."""
         code, _ = self.host(cwd, name, "plan", "-no-color", "-input=false", "-detailed-exitcode",
-                            "-out=" + name + ".plan", ok=(0, 2))
+                            "-out=" + name + ".plan", *extra, ok=(0, 2))
         if code == 0:
-            return
+            return []
         _, out = self.host(cwd, name + "-show", "show", "-json", "-no-color", name + ".plan")
-        problems = []
+        found = []
         for rc in json.loads(out).get("resource_changes", []):
             actions = rc["change"]["actions"]
             if actions == ["no-op"]:
                 continue
-            allowed = set((ignore or {}).get(rc["address"], []))
-            if actions == ["update"] and allowed:
-                before, after = rc["change"].get("before") or {}, rc["change"].get("after") or {}
+            action = "replace" if sorted(actions) == ["create", "delete"] else "/".join(actions)
+            found.append((rc["address"], rc.get("mode"), action, rc.get("action_reason"),
+                          rc["change"].get("before") or {}, rc["change"].get("after") or {}))
+        return found
+
+    def plan_expect(self, cwd, name, extra=(), expect=None, ignore=None):
+        """Fails unless the plan holds exactly the expected actions per address
+        (none by default); updates touching only `ignore` attributes, and data
+        reads deferred behind an expected change, are allowed."""
+        expect, ignore = expect or {}, ignore or {}
+        problems, deferred, changes_seen = [], [], False
+        seen = set()
+        for addr, mode, action, reason, before, after in self.planned_actions(cwd, name, extra):
+            if mode == "data" and reason == "read_because_dependency_pending":
+                deferred.append(addr)
+                continue
+            if expect.get(addr) == action:
+                seen.add(addr)
+                changes_seen = True
+                continue
+            if action == "update" and ignore.get(addr):
                 changed = {k for k in set(before) | set(after) if before.get(k) != after.get(k)}
-                if changed <= allowed:
+                if changed <= set(ignore[addr]):
+                    changes_seen = True
                     continue
-                problems.append("%s: update of %s" % (rc["address"], sorted(changed)))
-            else:
-                problems.append("%s: %s" % (rc["address"], "/".join(actions)))
+                problems.append("%s: update of %s" % (addr, ", ".join(sorted(changed))))
+                continue
+            problems.append("%s: %s (expected %s)" % (addr, action, expect.get(addr, "no change")))
+        problems += ["%s: no %s planned" % (a, expect[a]) for a in sorted(set(expect) - seen)]
+        if not changes_seen:
+            problems += ["%s: read deferred to apply" % a for a in deferred]
         if problems:
-            raise Failure("step %s: expected no changes, the host plans:\n  %s\nlogs: %s" % (
+            raise Failure("step %s: unexpected plan:\n  %s\nlogs: %s" % (
                 name, "\n  ".join(problems), os.path.join(self.work, "logs")))
 
     def check_emulator(self, when, after_destroy=False):
@@ -276,7 +298,19 @@ class Run:
         self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", ok=(0, 2))
         self.host(cfg, "apply", "apply", *common, "-auto-approve")
         self.check_emulator("apply")
-        self.plan_no_changes(cfg, "plan-again")
+        self.plan_expect(cfg, "plan-again")
+
+        # Each change sets variables, must plan exactly the expected actions,
+        # applies them and then plans nothing more; later steps keep its values.
+        variables = {}
+        for i, change in enumerate(self.scenario.get("changes", [])):
+            variables.update(change["vars"])
+            extra = var_args(variables)
+            self.plan_expect(cfg, "change-%d-plan" % i, extra, change["expect"])
+            self.host(cfg, "change-%d-apply" % i, "apply", *common, "-auto-approve", *extra)
+            self.check_emulator("change %d" % i)
+            self.plan_expect(cfg, "change-%d-again" % i, extra)
+        extra = var_args(variables)
 
         imports = self.scenario.get("imports", [])
         if imports:
@@ -286,17 +320,22 @@ class Run:
             ignore = {}
             for i, spec in enumerate(imports):
                 rid = resolve_template(spec["id"], values)
-                self.host(imp, "import-%d" % i, "import", *common, spec["address"], rid)
+                self.host(imp, "import-%d" % i, "import", *common, *extra, spec["address"], rid,
+                          importing=True)
                 ignore[spec["address"]] = spec.get("ignore", [])
-            self.plan_no_changes(imp, "plan-imported", ignore)
+            self.plan_expect(imp, "plan-imported", extra, ignore=ignore)
 
-        self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve")
-        self.plan_no_changes(cfg, "plan-refreshed")
-        self.host(cfg, "destroy", "destroy", *common, "-auto-approve")
+        self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve", *extra)
+        self.plan_expect(cfg, "plan-refreshed", extra)
+        self.host(cfg, "destroy", "destroy", *common, "-auto-approve", *extra)
         left = [a for a in self.state_values(cfg) if not a.startswith("data.")]
         if left:
             raise Failure("after destroy the state still holds %s" % ", ".join(left))
         self.check_emulator("destroy", after_destroy=True)
+
+
+def var_args(variables):
+    return ["-var=%s=%s" % (k, v) for k, v in sorted(variables.items())]
 
 
 def resolve_template(text, values):
@@ -341,16 +380,31 @@ def split_plugin_log(host_log, plugin_log):
         pass
 
 
-def protocol_complaints(host_log):
+# A refresh right after an import starts from the importer's sparse object,
+# so the host's drift note is expected there and nowhere else.
+IMPORT_DRIFT = re.compile(r"produced an unexpected new value for \S+ during refresh")
+LOG_LINE_START = re.compile(r"^\d{4}-\d\d-\d\dT")
+
+
+def protocol_complaints(host_log, importing=False):
+    """The host's complaints about our plugin in a TRACE log, each with its
+    continuation lines (the host lists the offending attributes below it)."""
     found = []
+    current = None
     try:
         with open(host_log, errors="replace") as f:
             for line in f:
-                if any(p.search(line) for p in BAD_LOG_PATTERNS):
-                    found.append(line.rstrip()[:2000])
+                if LOG_LINE_START.match(line):
+                    current = None
+                    if any(p.search(line) for p in BAD_LOG_PATTERNS) and not (
+                            importing and IMPORT_DRIFT.search(line)):
+                        current = [line.rstrip()]
+                        found.append(current)
+                elif current is not None and len(current) < 40:
+                    current.append(line.rstrip())
     except OSError:
         pass
-    return found
+    return ["\n".join(c)[:4000] for c in found]
 
 
 def types_used(config_dir):

@@ -7,11 +7,11 @@ resource "korvaneombrix_project" "example" {
 resource "korvaneombrix_database_user" "example" {
   project_id    = korvaneombrix_project.example.id
   username      = "app-reader"
-  password      = "example-Passw0rd"
+  password      = var.password
   database_name = "admin"
 
   roles {
-    role_name     = "readWrite"
+    role_name     = var.orders_role
     database_name = "orders"
   }
 

@@ -1,6 +1,6 @@
 # A project: the container of clusters, users and whitelist entries.
 resource "korvaneombrix_project" "example" {
-  name   = "example-project"
+  name   = var.project_name
   org_id = var.org_id
 }
 

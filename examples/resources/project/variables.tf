@@ -3,3 +3,9 @@ variable "org_id" {
   type        = string
   default     = "5f0a0d0e0c0b0a0908070605"
 }
+
+variable "project_name" {
+  description = "Name of the project; a new name replaces the project."
+  type        = string
+  default     = "example-project"
+}

@@ -9,7 +9,7 @@ resource "korvaneombrix_project_ip_whitelist" "example" {
 
   whitelist {
     cidr_block = "10.1.0.0/16"
-    comment    = "office network"
+    comment    = var.office_comment
   }
 
   whitelist {

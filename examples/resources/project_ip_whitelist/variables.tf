@@ -3,3 +3,9 @@ variable "org_id" {
   type        = string
   default     = "5f0a0d0e0c0b0a0908070605"
 }
+
+variable "office_comment" {
+  description = "Comment of the office entry; any change replaces the whitelist."
+  type        = string
+  default     = "office network"
+}
