@@ -48,6 +48,11 @@ class DatabaseUserTest : public ::testing::Test {
 };
 
 TEST_F(DatabaseUserTest, Lifecycle) {
+  bool sensitive = false;
+  for (const auto& a : h->schema().resource_schemas().at(kType).block().attributes())
+    sensitive = sensitive || (a.name() == "password" && a.sensitive());
+  EXPECT_TRUE(sensitive) << "password must be hidden in the host's output";
+
   Value config = UserConfig(
       {{"password", "s3cret"},
        {"roles", ValueList{Role("read", "sales", "orders"), Role("readWrite", "logs")}}});
@@ -73,7 +78,8 @@ TEST_F(DatabaseUserTest, Lifecycle) {
 
   // A change of roles alone is an in-place update that sends back the record
   // read from the service, with the new roles and without a password.
-  Value fewer = UserConfig({{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales")}}});
+  Value fewer = UserConfig(
+      {{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales", "customers")}}});
   PlanResult upd = h->Plan(kType, refreshed.state, fewer, refreshed.priv);
   ASSERT_TRUE(upd.diags.ok()) << upd.diags.text();
   EXPECT_TRUE(upd.requires_replace.empty());
@@ -85,12 +91,13 @@ TEST_F(DatabaseUserTest, Lifecycle) {
   EXPECT_EQ(patch["groupId"], project);
   EXPECT_EQ(patch["databaseName"], "admin");
   EXPECT_EQ(patch["roles"],
-            nlohmann::json::parse(R"([{"roleName":"read","databaseName":"sales"}])"));
+            nlohmann::json::parse(
+                R"([{"roleName":"read","databaseName":"sales","collectionName":"customers"}])"));
   EXPECT_EQ(Attr(updated.state, "roles").as_list().size(), 1u);
 
   // username, project_id and database_name replace the user.
   for (const char* attr : {"username", "project_id", "database_name"}) {
-    ValueMap m{{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales")}}};
+    ValueMap m{{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales", "customers")}}};
     m[attr] = "other";
     PlanResult p = h->Plan(kType, updated.state, UserConfig(m), updated.priv);
     ASSERT_TRUE(p.diags.ok()) << p.diags.text();
@@ -100,9 +107,11 @@ TEST_F(DatabaseUserTest, Lifecycle) {
   // Import "{project_id}-{username}": the username keeps its hyphen.
   StateResult imported = h->Import(kType, project + "-app-reader");
   ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  Value want = h->Presented(kType, updated.state);
+  Value got = h->Presented(kType, imported.state);
   for (const char* attr : {"id", "project_id", "username", "database_name", "roles"})
-    EXPECT_EQ(Attr(imported.state, attr), Attr(updated.state, attr)) << attr;
-  EXPECT_TRUE(Attr(imported.state, "password").is_null());
+    EXPECT_EQ(Attr(got, attr), Attr(want, attr)) << attr;
+  EXPECT_EQ(Attr(got, "password").as_string(), "");  // never read back
 
   StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
   ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();

@@ -128,9 +128,11 @@ TEST_F(WhitelistTest, Lifecycle) {
   // Import by project id takes over every entry of the project.
   StateResult imported = h->Import(kType, project);
   ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "project_id").as_string(), project);
-  EXPECT_EQ(Attr(imported.state, "whitelist"), Attr(refreshed.state, "whitelist"))
-      << Show(imported.state);
+  EXPECT_EQ(h->Presented(kType, imported.state), h->Presented(kType, refreshed.state));
+  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
+  EXPECT_EQ(after_import.planned, imported.state);
+  EXPECT_TRUE(after_import.requires_replace.empty());
   EXPECT_EQ(korvaneombrix::decodeStateID(Attr(imported.state, "id").as_string()), ids);
 
   h->emulator().ClearJournal();

@@ -56,7 +56,11 @@ TEST_F(ProjectTest, Lifecycle) {
   // Import by the project id gives the same attributes.
   StateResult imported = h->Import(kType, id);
   ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(imported.state, created.state) << Show(imported.state);
+  EXPECT_EQ(h->Presented(kType, imported.state), h->Presented(kType, created.state));
+  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
+  EXPECT_EQ(after_import.planned, imported.state);
+  EXPECT_TRUE(after_import.requires_replace.empty());
 
   StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
   ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();

@@ -5,6 +5,7 @@
 
 #include "emulator/faults.h"
 #include "korvaneombrix/provider.h"
+#include "plugin/attr_value.h"
 #include "plugin/grpc_provider.h"
 #include "plugin/msgpack_codec.h"
 
@@ -289,6 +290,14 @@ Value ProviderHarness::Proposed(const std::string& type, const Value& prior,
   return ProposedObject(Info(type, false).schema, prior, config);
 }
 
+Value ProviderHarness::Presented(const std::string& type, const Value& state) const {
+  if (state.kind() != Value::Kind::Map) return state;
+  ValueMap out;
+  for (const auto& [name, s] : Info(type, false).schema)
+    out[name] = plugin::PresentAttr(s, Attr(state, name));
+  return Value(std::move(out));
+}
+
 std::string ProviderHarness::ApplyInconsistency(const std::string& type, const Value& planned,
                                                 const Value& applied) const {
   std::vector<std::string> out;
@@ -465,3 +474,7 @@ std::vector<nlohmann::json> ProviderHarness::Requests(const std::string& method,
 }
 
 }  // namespace kotest
+
+namespace plugin {
+void PrintTo(const Value& v, std::ostream* os) { *os << kotest::Show(v); }
+}  // namespace plugin

@@ -8,6 +8,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ class ProviderHarness {
 
   // The host's proposed new state: config values, computed ones left null taken from prior.
   Value Proposed(const std::string& type, const Value& prior, const Value& config) const;
+  // The object as operations read it (null attributes as their kind's zero
+  // value), so that states that differ only in null against "" or 0 compare equal.
+  Value Presented(const std::string& type, const Value& state) const;
   // The paths where a known planned value differs in the applied state ("" when none).
   std::string ApplyInconsistency(const std::string& type, const Value& planned,
                                  const Value& applied) const;
@@ -118,3 +122,8 @@ std::string Show(const Value& v);
 const Value& Attr(const Value& obj, const std::string& name);
 
 }  // namespace kotest
+
+namespace plugin {
+// Lets assertion messages show values.
+void PrintTo(const Value& v, std::ostream* os);
+}  // namespace plugin
