@@ -27,10 +27,10 @@ Error dataSourceKorvaneOmbrixDatabaseUserRead(ResourceData& d, const plugin::Met
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = attr(Kind::String, true, false, false);
-  r->schema["username"] = attr(Kind::String, true, false, false);
-  r->schema["database_name"] = attr(Kind::String, false, false, true);
-  r->schema["roles"] = blocks(Kind::List, roleBlock(false, true), false, false, true);
+  r->schema["project_id"] = schemaAttr(Kind::String, true, false, false);
+  r->schema["username"] = schemaAttr(Kind::String, true, false, false);
+  r->schema["database_name"] = schemaAttr(Kind::String, false, false, true);
+  r->schema["roles"] = schemaBlocks(Kind::List, roleBlock(false, true), false, false, true);
   r->read = dataSourceKorvaneOmbrixDatabaseUserRead;
   return r;
 }

@@ -28,16 +28,16 @@ Error dataSourceKorvaneOmbrixDatabaseUsersRead(ResourceData& d, const plugin::Me
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
   auto user = std::make_shared<plugin::Resource>();
-  user->schema["project_id"] = attr(Kind::String, false, false, true);
-  user->schema["username"] = attr(Kind::String, false, false, true);
-  user->schema["database_name"] = attr(Kind::String, false, false, true);
-  user->schema["roles"] = blocks(Kind::List, roleBlock(false, true), false, false, true);
+  user->schema["project_id"] = schemaAttr(Kind::String, false, false, true);
+  user->schema["username"] = schemaAttr(Kind::String, false, false, true);
+  user->schema["database_name"] = schemaAttr(Kind::String, false, false, true);
+  user->schema["roles"] = schemaBlocks(Kind::List, roleBlock(false, true), false, false, true);
 
   auto r = std::make_shared<plugin::Resource>();
-  plugin::Schema project = attr(Kind::String, true, false, false);
+  plugin::Schema project = schemaAttr(Kind::String, true, false, false);
   project.validate_func = plugin::NoZeroValues();
   r->schema["project_id"] = project;
-  r->schema["results"] = blocks(Kind::List, user, false, false, true);
+  r->schema["results"] = schemaBlocks(Kind::List, user, false, false, true);
   r->read = dataSourceKorvaneOmbrixDatabaseUsersRead;
   return r;
 }

@@ -41,15 +41,15 @@ Error dataSourceKorvaneOmbrixProjectsRead(ResourceData& d, const plugin::Meta& m
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects() {
   auto block = std::make_shared<plugin::Resource>();
-  block->schema["id"] = attr(Kind::String, false, false, true);
-  block->schema["org_id"] = attr(Kind::String, false, false, true);
-  block->schema["name"] = attr(Kind::String, false, false, true);
-  block->schema["cluster_count"] = attr(Kind::Int, false, false, true);
-  block->schema["created"] = attr(Kind::String, false, false, true);
+  block->schema["id"] = schemaAttr(Kind::String, false, false, true);
+  block->schema["org_id"] = schemaAttr(Kind::String, false, false, true);
+  block->schema["name"] = schemaAttr(Kind::String, false, false, true);
+  block->schema["cluster_count"] = schemaAttr(Kind::Int, false, false, true);
+  block->schema["created"] = schemaAttr(Kind::String, false, false, true);
 
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["results"] = blocks(Kind::List, block, false, false, true);
-  r->schema["total_count"] = attr(Kind::Int, false, false, true);
+  r->schema["results"] = schemaBlocks(Kind::List, block, false, false, true);
+  r->schema["total_count"] = schemaAttr(Kind::Int, false, false, true);
   r->read = dataSourceKorvaneOmbrixProjectsRead;
   return r;
 }

@@ -56,7 +56,7 @@ plugin::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseU
 std::shared_ptr<plugin::Resource> roleBlock(bool optional, bool computed) {
   auto r = std::make_shared<plugin::Resource>();
   for (const char* name : {"role_name", "database_name", "collection_name"})
-    r->schema[name] = attr(plugin::Kind::String, false, optional, computed);
+    r->schema[name] = schemaAttr(plugin::Kind::String, false, optional, computed);
   return r;
 }
 

@@ -94,15 +94,15 @@ plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(std::shared_pt
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = attr(Kind::String, true, false, false, true);
-  r->schema["username"] = attr(Kind::String, true, false, false, true);
+  r->schema["project_id"] = schemaAttr(Kind::String, true, false, false, true);
+  r->schema["username"] = schemaAttr(Kind::String, true, false, false, true);
   // The update sends only password and role changes, so another database
   // name can only be had by a new user.
-  r->schema["database_name"] = attr(Kind::String, true, false, false, true);
-  plugin::Schema password = attr(Kind::String, false, true, false);
+  r->schema["database_name"] = schemaAttr(Kind::String, true, false, false, true);
+  plugin::Schema password = schemaAttr(Kind::String, false, true, false);
   password.sensitive = true;
   r->schema["password"] = password;
-  r->schema["roles"] = blocks(Kind::List, roleBlock(true, true), false, true, true);
+  r->schema["roles"] = schemaBlocks(Kind::List, roleBlock(true, true), false, true, true);
   r->create = resourceKorvaneOmbrixDatabaseUserCreate;
   r->read = resourceKorvaneOmbrixDatabaseUserRead;
   r->update = resourceKorvaneOmbrixDatabaseUserUpdate;

@@ -51,10 +51,10 @@ Error resourceKorvaneOmbrixProjectDelete(ResourceData& d, const plugin::Meta& me
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["name"] = attr(Kind::String, true, false, false, true);
-  r->schema["org_id"] = attr(Kind::String, true, false, false, true);
-  r->schema["cluster_count"] = attr(Kind::Int, false, false, true);
-  r->schema["created"] = attr(Kind::String, false, false, true);
+  r->schema["name"] = schemaAttr(Kind::String, true, false, false, true);
+  r->schema["org_id"] = schemaAttr(Kind::String, true, false, false, true);
+  r->schema["cluster_count"] = schemaAttr(Kind::Int, false, false, true);
+  r->schema["created"] = schemaAttr(Kind::String, false, false, true);
   r->create = resourceKorvaneOmbrixProjectCreate;
   r->read = resourceKorvaneOmbrixProjectRead;
   r->del = resourceKorvaneOmbrixProjectDelete;

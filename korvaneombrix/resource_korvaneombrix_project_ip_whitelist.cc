@@ -97,9 +97,9 @@ Error resourceKorvaneOmbrixProjectIPWhitelistCreate(ResourceData& d, const plugi
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
-  auto [blocks, set] = d.GetOk("whitelist");
+  auto [configured, set] = d.GetOk("whitelist");
   Entries entries;
-  for (const Value& b : blocks.as_list()) {
+  for (const Value& b : configured.as_list()) {
     ProjectIPWhitelist e;
     const auto& m = b.as_map();
     auto text = [&m](const char* name) -> std::string {
@@ -160,19 +160,19 @@ plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
   auto block = std::make_shared<plugin::Resource>();
-  plugin::Schema cidr = attr(Kind::String, false, true, true, true);
+  plugin::Schema cidr = schemaAttr(Kind::String, false, true, true, true);
   cidr.validate_func = validateNetworkCIDR();
   block->schema["cidr_block"] = cidr;
-  plugin::Schema ip = attr(Kind::String, false, true, true, true);
+  plugin::Schema ip = schemaAttr(Kind::String, false, true, true, true);
   ip.validate_func = plugin::SingleIP();
   block->schema["ip_address"] = ip;
-  plugin::Schema comment = attr(Kind::String, false, true, true);
+  plugin::Schema comment = schemaAttr(Kind::String, false, true, true);
   comment.validate_func = plugin::NoZeroValues();
   block->schema["comment"] = comment;
 
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = attr(Kind::String, true, false, false, true);
-  plugin::Schema whitelist = blocks(Kind::Set, block, true, false, false);
+  r->schema["project_id"] = schemaAttr(Kind::String, true, false, false, true);
+  plugin::Schema whitelist = schemaBlocks(Kind::Set, block, true, false, false);
   whitelist.force_new = true;
   whitelist.set_func = filterParamsHash;
   r->schema["whitelist"] = whitelist;

@@ -3,8 +3,8 @@
 
 namespace korvaneombrix {
 
-plugin::Schema attr(plugin::Kind kind, bool required, bool optional, bool computed,
-                    bool force_new) {
+plugin::Schema schemaAttr(plugin::Kind kind, bool required, bool optional, bool computed,
+                          bool force_new) {
   plugin::Schema s;
   s.type = kind;
   s.required = required;
@@ -14,9 +14,9 @@ plugin::Schema attr(plugin::Kind kind, bool required, bool optional, bool comput
   return s;
 }
 
-plugin::Schema blocks(plugin::Kind kind, std::shared_ptr<plugin::Resource> elem, bool required,
-                      bool optional, bool computed) {
-  plugin::Schema s = attr(kind, required, optional, computed);
+plugin::Schema schemaBlocks(plugin::Kind kind, std::shared_ptr<plugin::Resource> elem,
+                            bool required, bool optional, bool computed) {
+  plugin::Schema s = schemaAttr(kind, required, optional, computed);
   s.elem = std::move(elem);
   return s;
 }

@@ -35,10 +35,10 @@ inline plugin::Error notConfigured() {
 }
 
 // A descriptor of the given kind with the given flags set.
-plugin::Schema attr(plugin::Kind kind, bool required, bool optional, bool computed,
-                    bool force_new = false);
+plugin::Schema schemaAttr(plugin::Kind kind, bool required, bool optional, bool computed,
+                          bool force_new = false);
 // A list or set of nested blocks.
-plugin::Schema blocks(plugin::Kind kind, std::shared_ptr<plugin::Resource> elem, bool required,
-                      bool optional, bool computed);
+plugin::Schema schemaBlocks(plugin::Kind kind, std::shared_ptr<plugin::Resource> elem,
+                            bool required, bool optional, bool computed);
 
 }  // namespace korvaneombrix
