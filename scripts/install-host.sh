@@ -58,7 +58,7 @@ MOD
   start=$(date +%s)
   (
     cd "$dest/wrapper"
-    export GOTOOLCHAIN=local GOFLAGS="-mod=mod"
+    export GOTOOLCHAIN=local GOFLAGS="-mod=mod -buildvcs=false"
     go get "github.com/opentofu/opentofu/cmd/tofu@$version" >&2
     # Release builds drop the "-dev" marker from the version the same way.
     go build -trimpath -ldflags "-X github.com/opentofu/opentofu/version.dev=no" \
