@@ -154,6 +154,10 @@ class Run:
             KORVANE_OMBRIX_PUBLIC_KEY=PUBLIC_KEY,
             KORVANE_OMBRIX_PRIVATE_KEY=PRIVATE_KEY,
             KORVANE_OMBRIX_BASE_URL=self.emulator.base_url,
+            # for configurations that set the provider's arguments themselves
+            TF_VAR_ko_public_key=PUBLIC_KEY,
+            TF_VAR_ko_private_key=PRIVATE_KEY,
+            TF_VAR_ko_base_url=self.emulator.base_url,
         )
         env.pop("TF_DATA_DIR", None)
         return env
@@ -295,8 +299,10 @@ class Run:
         common = ["-no-color", "-input=false"]
         self.host(cfg, "version", "version")
         self.host(cfg, "validate", "validate", "-no-color")
-        self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", ok=(0, 2))
-        self.host(cfg, "apply", "apply", *common, "-auto-approve")
+        # The first apply takes the saved plan (no re-plan in its process);
+        # the changes below plan again inside apply.
+        self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", "-out=first.plan", ok=(0, 2))
+        self.host(cfg, "apply", "apply", *common, "first.plan")
         self.check_emulator("apply")
         self.plan_expect(cfg, "plan-again")
 
