@@ -258,8 +258,8 @@ class Run:
             if mode == "data" and reason == "read_because_dependency_pending":
                 deferred.append(addr)
                 continue
+            seen.add(addr)
             if expect.get(addr) == action:
-                seen.add(addr)
                 changes_seen = True
                 continue
             if action == "update" and ignore.get(addr):
