@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plugin/grpc_provider.h"
 #include "plugin/serve_handshake.h"
 #include "plugin/serve_lifetime.h"
 #include "plugin/serve_log.h"
@@ -17,13 +18,6 @@
 #include "plugin/serve_socket.h"
 #include "plugin/tls_cert.h"
 #include "plugin/tls_credentials.h"
-
-#if __has_include("plugin/grpc_provider.h")
-#include "plugin/grpc_provider.h"
-#define KO_HAVE_PROVIDER_SERVICE 1
-#else
-#include "proto/tfplugin5.grpc.pb.h"
-#endif
 
 namespace plugin {
 namespace {
@@ -39,14 +33,6 @@ std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
 }
-
-#ifndef KO_HAVE_PROVIDER_SERVICE
-// Until the provider service is available, every provider call is UNIMPLEMENTED.
-class GrpcProviderServer final : public tfplugin5::Provider::Service {
- public:
-  explicit GrpcProviderServer(std::shared_ptr<Provider>) {}
-};
-#endif
 
 int Fail(const std::string& message) {
   ServeLog("[ERROR]", message);
