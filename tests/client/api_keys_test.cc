@@ -113,6 +113,11 @@ TEST_F(APIKeysTest, Bodies) {
   EXPECT_EQ(Sent().body, R"({"roles":[]})"
                          "\n");
 
+  // An absent assignment is not checked; it goes out as JSON null rather than crashing.
+  transport_->requests.clear();
+  ASSERT_FALSE(client_->ProjectAPIKeys->Assign(ctx(), "p1", "k1", nullptr).err);
+  EXPECT_EQ(Sent().body, "null\n");
+
   transport_->requests.clear();
   APIKeyInput input;
   input.Desc = "ci";
