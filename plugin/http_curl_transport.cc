@@ -4,9 +4,12 @@
 // connections, DNS answers and TLS sessions under mutexes), so sequential
 // requests to one host reuse a single keep-alive connection. Easy handles are
 // pooled and reset between uses. curl has no option that bounds the TLS
-// handshake alone: the progress callback aborts a transfer whose TCP connect
-// finished more than `tls_handshake_timeout` ago while the transfer has not yet
-// reached its pre-transfer point (the end of the TLS handshake).
+// handshake alone: the TLS context callback marks when the handshake of a new
+// connection starts (right after its TCP connect), and the progress callback
+// (called about once a second while nothing moves) aborts the transfer when
+// that is more than `tls_handshake_timeout` ago and the transfer has not yet
+// reached its pre-transfer point (the end of the handshake). The bound thus
+// holds to within about a second; the connect timeout still covers the whole.
 #include "plugin/http_curl_transport.h"
 
 #include <curl/curl.h>
@@ -41,6 +44,7 @@ struct Transfer {
   bool https = false;
   bool tls_timed_out = false;
   curl_off_t tls_limit_us = 0;
+  curl_off_t tls_start_us = -1;  // transfer time when the TLS handshake began
 };
 
 size_t OnBody(char* data, size_t size, size_t n, void* p) {
@@ -89,16 +93,22 @@ size_t OnHeader(char* data, size_t size, size_t n, void* p) {
   return size * n;
 }
 
+CURLcode OnTlsContext(CURL*, void*, void* p) {
+  auto* t = static_cast<Transfer*>(p);
+  curl_off_t now = 0;
+  curl_easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &now);
+  t->tls_start_us = now;
+  return CURLE_OK;
+}
+
 int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(p);
-  if (!t->https || t->tls_limit_us <= 0) return 0;
-  curl_off_t pre = 0, connect = 0, total = 0;
+  if (t->tls_start_us < 0 || t->tls_limit_us <= 0) return 0;  // no handshake under way
+  curl_off_t pre = 0, total = 0;
   curl_easy_getinfo(t->h, CURLINFO_PRETRANSFER_TIME_T, &pre);
-  if (pre > 0) return 0;  // handshake done, or a reused connection
-  curl_easy_getinfo(t->h, CURLINFO_CONNECT_TIME_T, &connect);
-  if (connect <= 0) return 0;  // TCP still connecting: the connect timeout applies
+  if (pre > 0) return 0;  // handshake done
   curl_easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &total);
-  if (total - connect > t->tls_limit_us) {
+  if (total - t->tls_start_us > t->tls_limit_us) {
     t->tls_timed_out = true;
     return 1;
   }
@@ -212,6 +222,10 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  if (t.https) {
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
+  }
 
   // The method and body: a body goes out when there is one, and always (possibly
   // empty, with Content-Length: 0) for POST, PUT and PATCH.
