@@ -5,9 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <nlohmann/json.hpp>
 
 #include "plugin/grpc_provider.h"
 #include "plugin/serve_handshake.h"
@@ -40,11 +43,14 @@ int Fail(const std::string& message) {
 }
 
 void PrintReattach(const std::string& path) {
+  nlohmann::json attach = {{kReattachAddress,
+                            {{"Protocol", "grpc"},
+                             {"ProtocolVersion", kProviderProtocolVersion},
+                             {"Pid", getpid()},
+                             {"Test", true},
+                             {"Addr", {{"Network", "unix"}, {"String", path}}}}}};
   ServeLog("[INFO]", "plugin serving in debug mode; to attach, set in the host's environment:");
-  std::string line =
-      "TF_REATTACH_PROVIDERS='{\"" + std::string(kReattachAddress) +
-      "\":{\"Protocol\":\"grpc\",\"ProtocolVersion\":5,\"Pid\":" + std::to_string(getpid()) +
-      ",\"Test\":true,\"Addr\":{\"Network\":\"unix\",\"String\":\"" + path + "\"}}}'\n";
+  const std::string line = "TF_REATTACH_PROVIDERS='" + attach.dump() + "'\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
