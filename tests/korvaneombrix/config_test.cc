@@ -1,0 +1,69 @@
+// Configure: the key pair and base URL in, a working client over the transport chain out.
+#include <gtest/gtest.h>
+
+#include "client/korvaneombrix/korvaneombrix.h"
+#include "emulator/server.h"
+#include "korvaneombrix/config.h"
+#include "korvaneombrix/provider.h"
+
+namespace korvaneombrix {
+namespace {
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto base = emu_.Start(ko::emulator::Options{});
+    ASSERT_TRUE(base);
+    base_ = *base;
+  }
+  plugin::ConfigureResult Configure(plugin::ValueMap attrs) {
+    plugin::ResourceData d(&provider_->schema, plugin::Value(), plugin::Value(std::move(attrs)));
+    return providerConfigure(d);
+  }
+  // Status of GET groups through the configured client (0 for a failure without answer).
+  int ListStatus(const plugin::Meta& meta) {
+    auto c = std::static_pointer_cast<Client>(meta);
+    auto req = c->NewRequest(Context::Background(), "GET", "groups", nullptr);
+    RespErr r = c->Do(Context::Background(), req.value);
+    return r.resp ? r.resp->StatusCode() : 0;
+  }
+
+  std::shared_ptr<plugin::Provider> provider_ = Provider();
+  ko::emulator::Emulator emu_;
+  std::string base_;
+};
+
+TEST_F(ConfigTest, BuildsAnAuthenticatingClient) {
+  auto ok = Configure({{"public_key", "demo-public-key"},
+                       {"private_key", "demo-private-key"},
+                       {"base_url", base_}});
+  ASSERT_FALSE(ok.err) << ok.err.message();
+  EXPECT_EQ(std::static_pointer_cast<Client>(ok.meta)->BaseURL, base_);
+  EXPECT_EQ(ListStatus(ok.meta), 200);
+  EXPECT_EQ(emu_.Journal().size(), 2u);
+  // Empty or wrong keys are found only by the service.
+  auto empty = Configure({{"base_url", base_}});
+  ASSERT_FALSE(empty.err);
+  EXPECT_EQ(ListStatus(empty.meta), 401);
+}
+
+TEST(ConfigDefaultsTest, PublicEndpointAndFailures) {
+  auto provider = Provider();
+  auto Configure = [&](plugin::ValueMap attrs) {
+    plugin::ResourceData d(&provider->schema, plugin::Value(), plugin::Value(std::move(attrs)));
+    return providerConfigure(d);
+  };
+  auto def = Configure({{"public_key", "a"}, {"private_key", "b"}});
+  ASSERT_FALSE(def.err);
+  EXPECT_EQ(std::static_pointer_cast<Client>(def.meta)->BaseURL, kDefaultBaseURL);
+  auto bad = Configure({{"public_key", "a"}, {"base_url", "ftp://example.com/"}});
+  EXPECT_TRUE(bad.err);
+  EXPECT_EQ(bad.meta, nullptr);
+  Config c{"a", "b", ""};
+  auto nil = c.NewClient(nullptr);
+  EXPECT_EQ(nil.err.message(), "Transport is nil");
+  EXPECT_EQ(nil.meta, nullptr);
+}
+
+}  // namespace
+}  // namespace korvaneombrix
