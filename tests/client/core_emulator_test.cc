@@ -143,3 +143,35 @@ TEST_F(EmulatorChainTest, ConcurrentCallsShareTheClient) {
 
 }  // namespace
 }  // namespace korvaneombrix
+
+namespace korvaneombrix {
+namespace {
+
+TEST(EmulatorTlsTest, TrustsCertificatesFromSslCertFileOnly) {
+  std::string cert = ::testing::TempDir() + "core_emulator_cert.pem";
+  ko::emulator::Options o;
+  o.tls = true;
+  o.tls_cert_out = cert;
+  ko::emulator::Emulator emu;
+  std::string error;
+  auto base = emu.Start(o, &error);
+  ASSERT_TRUE(base) << error;
+  plugin::HttpRequest req;
+  req.url = *base + "groups";
+
+  unsetenv("SSL_CERT_FILE");
+  plugin::CurlTransport system_store;
+  auto refused = system_store.RoundTrip(req);
+  EXPECT_TRUE(refused.err);
+  EXPECT_EQ(refused.value, nullptr);
+
+  setenv("SSL_CERT_FILE", cert.c_str(), 1);
+  plugin::CurlTransport trusting;
+  unsetenv("SSL_CERT_FILE");
+  auto r = trusting.RoundTrip(req);
+  ASSERT_FALSE(r.err) << r.err.message();
+  EXPECT_EQ(r.value->status_code, 401);  // no credentials: the digest challenge
+}
+
+}  // namespace
+}  // namespace korvaneombrix
