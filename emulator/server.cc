@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 #include "emulator/api.h"
@@ -244,7 +245,8 @@ std::optional<std::string> Emulator::Start(const Options& options, std::string* 
     return std::nullopt;
   }
   m.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
-  if (!options.keep_alive) m.server->set_keep_alive_max_count(1);
+  m.server->set_tcp_nodelay(true);
+  m.server->set_keep_alive_max_count(options.keep_alive ? 1000 : 1);
   auto handler = [&m](const httplib::Request& req, httplib::Response& res) { m.Handle(req, res); };
   m.server->Get(".*", handler);
   m.server->Post(".*", handler);
@@ -280,6 +282,10 @@ std::optional<std::string> Emulator::Start(const Options& options, std::string* 
     m.stopping = false;
   }
   m.thread = std::thread([&m] { m.server->listen_after_bind(); });
+  // A stop that reaches the server before its accept loop runs would be lost,
+  // so Start returns only once the loop is up (it starts at once).
+  for (int i = 0; i < 5000 && !m.server->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   m.running = true;
   return m.root + kBasePath;
 }
