@@ -420,7 +420,8 @@ bool Compatible(const SchemaMap& m, const Value& base, const Value& written) {
 
 Value MergeWritten(const Schema& s, const Value& base, const Value& written) {
   if (base.is_unknown() || written.is_unknown()) return written;
-  if (PresentAttr(s, base) == PresentAttr(s, written)) return base;
+  // An unknown inside `base` reads as a zero value but must not be kept.
+  if (!base.contains_unknown() && PresentAttr(s, base) == PresentAttr(s, written)) return base;
   const Resource* r = NestedResource(s);
   if (!r || ShapeOf(s) == Shape::ResourceMap) return written;
   const ValueList& bl = base.as_list();

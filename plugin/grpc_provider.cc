@@ -66,11 +66,11 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
     AttrPath p = path;
     p.push_back({name});
     const Shape sh = ShapeOf(s);
-    if (IsBlock(sh)) {
+    if (IsBlock(sh) || IsObjectAttr(sh)) {
       const auto& l = v.as_list();
       for (size_t i = 0; i < l.size(); ++i) {
         AttrPath ep = p;
-        if (sh == Shape::BlockList) ep.push_back({"", static_cast<int64_t>(i)});
+        if (s.type == Kind::List) ep.push_back({"", static_cast<int64_t>(i)});
         ValidateObject(NestedResource(s)->schema, l[i], ep, diags);
       }
       continue;

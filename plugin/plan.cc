@@ -43,16 +43,13 @@ Value KeepPriorSetOrder(const Schema& s, Value v, const Value& p) {
   return v;
 }
 
-Value PlanBlock(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
+Value PlanBlock(const Schema& s, const Value& c, const Value& p, Error* err) {
   const SchemaMap& nested = NestedResource(s)->schema;
   if (c.is_unknown()) return Value::Unknown();
   const ValueList& cl = c.as_list();
   const ValueList& pl = p.as_list();
-  if (cl.empty()) {
-    // An optional+computed block left out keeps what the service reported.
-    if (s.computed && has_prior && !pl.empty()) return p;
-    return Value(ValueList{});
-  }
+  // Block counts follow the configuration, so blocks left out plan as none.
+  if (cl.empty()) return Value(ValueList{});
   ValueList out;
   out.reserve(cl.size());
   if (s.type == Kind::List) {
@@ -77,6 +74,43 @@ Value PlanBlock(const Schema& s, const Value& c, const Value& p, bool has_prior,
   return Value(std::move(out));
 }
 
+// True when the written elements read as the prior ones: each element, planned
+// as a block element would be (left-out computed values kept, defaults and
+// normalisers applied), equals its prior element; sets in any order.
+bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
+  if (c.contains_unknown() || c.kind() != Value::Kind::List || p.kind() != Value::Kind::List)
+    return false;
+  const SchemaMap& nested = NestedResource(s)->schema;
+  const ValueList& cl = c.as_list();
+  const ValueList& pl = p.as_list();
+  if (cl.size() != pl.size()) return false;
+  auto reads_as = [&](const Value& ce, const Value& pe) {
+    return ce.kind() == Value::Kind::Map && PlanObject(nested, ce, pe, err) == pe;
+  };
+  if (s.type == Kind::List) {
+    for (size_t i = 0; i < cl.size(); ++i)
+      if (!reads_as(cl[i], pl[i])) return false;
+    return true;
+  }
+  std::vector<bool> used(pl.size(), false);
+  for (const auto& ce : cl) {
+    size_t j = 0;
+    while (j < pl.size() && (used[j] || !reads_as(ce, pl[j]))) ++j;
+    if (j == pl.size()) return false;
+    used[j] = true;
+  }
+  return true;
+}
+
+// A list/set(object) attribute. Its nested attributes are not computed one by
+// one on the wire, so the plan is the configuration exactly, or the prior
+// value when the configuration is left out (unknown on create) or reads as it.
+Value PlanObjectAttr(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
+  if (c.is_null()) return has_prior ? p : Value::Unknown();
+  if (has_prior && ReadsAsPrior(s, c, p, err)) return p;
+  return c;
+}
+
 Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err) {
   if (cfg.is_unknown()) return Value::Unknown();
   const bool has_prior = prior.kind() == Value::Kind::Map;
@@ -86,11 +120,11 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
     const Value& p = has_prior ? Field(prior, name) : Field(Value(), name);
     const Shape sh = ShapeOf(s);
     if (IsBlock(sh)) {
-      out.emplace(name, KeepPriorSetOrder(s, PlanBlock(s, c, p, has_prior, err), p));
+      out.emplace(name, KeepPriorSetOrder(s, PlanBlock(s, c, p, err), p));
       continue;
     }
-    if (sh == Shape::ObjectList || sh == Shape::ObjectSet) {
-      out.emplace(name, has_prior ? p : Value::Unknown());
+    if (IsObjectAttr(sh)) {
+      out.emplace(name, PlanObjectAttr(s, c, p, has_prior, err));
       continue;
     }
     if (!c.is_null()) {

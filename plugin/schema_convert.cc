@@ -17,7 +17,8 @@ void FillAttribute(const std::string& name, const Schema& s, bool in_resource,
   a->set_description(s.description);
   a->set_sensitive(s.sensitive);
   const Shape sh = ShapeOf(s);
-  if (sh == Shape::ObjectList || sh == Shape::ObjectSet) {
+  if (IsObjectAttr(sh)) {
+    a->set_optional(s.optional);
     a->set_computed(true);
     return;
   }

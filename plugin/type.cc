@@ -99,9 +99,13 @@ Shape ShapeOf(const Schema& s) {
     case Kind::List:
     case Kind::Set: {
       if (!NestedResource(s)) return Shape::Collection;
-      const bool computed_only = s.computed && !s.optional && !s.required;
-      if (s.type == Kind::List) return computed_only ? Shape::ObjectList : Shape::BlockList;
-      return computed_only ? Shape::ObjectSet : Shape::BlockSet;
+      // Computed lists and sets (computed-only or optional+computed) are
+      // attributes: an attribute left out of the configuration may take the
+      // service's value, which a block, whose count must match the
+      // configuration, may not. The host still accepts block syntax for them.
+      const bool as_attribute = s.computed && !s.required;
+      if (s.type == Kind::List) return as_attribute ? Shape::ObjectList : Shape::BlockList;
+      return as_attribute ? Shape::ObjectSet : Shape::BlockSet;
     }
   }
   return Shape::Primitive;

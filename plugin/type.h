@@ -45,8 +45,8 @@ enum class Shape {
   Collection,   // list/set/map of a primitive kind
   BlockList,    // nested block, nesting LIST
   BlockSet,     // nested block, nesting SET
-  ObjectList,   // computed-only list of nested resources: list(object) attribute
-  ObjectSet,    // computed-only set of nested resources: set(object) attribute
+  ObjectList,   // computed list of nested resources: list(object) attribute
+  ObjectSet,    // computed set of nested resources: set(object) attribute
   ResourceMap,  // map whose element is a resource: map(string) attribute
 };
 
@@ -54,6 +54,8 @@ enum class Shape {
 Shape ShapeOf(const Schema& s);
 // True for shapes that are nested blocks on the wire.
 inline bool IsBlock(Shape s) { return s == Shape::BlockList || s == Shape::BlockSet; }
+// True for list/set(object) attributes (computed, or optional+computed).
+inline bool IsObjectAttr(Shape s) { return s == Shape::ObjectList || s == Shape::ObjectSet; }
 // The nested resource of a list/set/map descriptor, or null.
 const Resource* NestedResource(const Schema& s);
 // The wire type of one attribute descriptor.

@@ -108,6 +108,26 @@ TEST(MsgpackCodec, ObjectsNeedExactKeySetAndRoundTrip) {
       MsgpackDecode(Bytes({0x83, 0xa1, 'a', 0xc0, 0xa1, 'b', 0xc0, 0xa1, 'c', 0xc0}), obj).ok());
 }
 
+TEST(MsgpackCodec, NullListOfObjectsRoundTripsAsNil) {
+  // A list-of-object attribute left out of the configuration is nil, not an empty list.
+  Type role = Type::Object({{"role_name", Str()}, {"collection_name", Str()}});
+  Type obj = Type::Object({{"roles", Type::Collection(Type::K::List, role)}});
+  const std::string wire = Bytes({0x81, 0xa5, 'r', 'o', 'l', 'e', 's', 0xc0});
+  auto dec = MsgpackDecode(wire, obj);
+  ASSERT_TRUE(dec.ok()) << dec.err.message();
+  EXPECT_TRUE(dec.value.as_map().at("roles").is_null());
+  auto enc = MsgpackEncode(dec.value, obj);
+  ASSERT_TRUE(enc.ok());
+  EXPECT_EQ(enc.value, wire);
+  // Stored JSON: a null attribute and a block-style list read the same way as msgpack.
+  auto json = JsonDecode(R"({"roles":[{"role_name":"read"}]})", obj);
+  ASSERT_TRUE(json.ok());
+  EXPECT_EQ(json.value.as_map().at("roles"),
+            Value(ValueList{
+                Value(ValueMap{{"role_name", Value("read")}, {"collection_name", Value()}})}));
+  EXPECT_TRUE(JsonDecode(R"({"roles":null})", obj).value.as_map().at("roles").is_null());
+}
+
 TEST(MsgpackCodec, MalformedInputIsAnError) {
   Type obj = Type::Object({{"a", Str()}});
   const std::vector<std::vector<int>> bad = {

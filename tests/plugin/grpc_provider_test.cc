@@ -194,6 +194,10 @@ TEST_F(ProviderServiceTest, SchemaPresentsKindsFlagsAndBlocks) {
       {"tags", "[\"set\",\"string\"]", false, true, false},
       {"settings", "[\"map\",\"string\"]", false, true, false},
       {"enabled", "\"bool\"", false, true, false},
+      // Optional+computed nested lists and sets are attributes, so leaving them out is valid.
+      {"grant", R"(["list",["object",{"db":"string","role":"string","scope":"string"}]])", false,
+       true, true},
+      {"label", R"(["set",["object",{"key":"string","value":"string"}]])", false, true, true},
   };
   for (const auto& w : wants) {
     const auto* a = FindAttr(b, w.name);
@@ -245,6 +249,17 @@ TEST_F(ProviderServiceTest, ValidateReportsValidatorErrorsWithPaths) {
   EXPECT_EQ(steps[0].attribute_name(), "rule");
   EXPECT_EQ(steps[1].element_key_int(), 0);
   EXPECT_EQ(steps[2].attribute_name(), "port");
+
+  // Validators run inside the elements of list-of-object attributes too.
+  const Value bad_grant(ValueMap{{"role", Value("bad")}, {"db", Value()}, {"scope", Value()}});
+  resp = validate(Config({{"name", Value("a")}, {"grant", Value(ValueList{bad_grant})}}));
+  ASSERT_EQ(resp.diagnostics_size(), 1) << Diags(resp.diagnostics());
+  EXPECT_EQ(resp.diagnostics(0).summary(), "role must not be bad");
+  const auto& gsteps = resp.diagnostics(0).attribute().steps();
+  ASSERT_EQ(gsteps.size(), 3);
+  EXPECT_EQ(gsteps[0].attribute_name(), "grant");
+  EXPECT_EQ(gsteps[1].element_key_int(), 0);
+  EXPECT_EQ(gsteps[2].attribute_name(), "role");
 
   // Unknown values are skipped; warnings are warnings.
   resp = validate(Config({{"name", Value::Unknown()}, {"comment", Value::Unknown()}}));
@@ -403,6 +418,65 @@ TEST_F(ProviderServiceTest, CreateNoOpUpdateReplaceReadImportDelete) {
   EXPECT_TRUE(Read(updated).is_null());
 }
 
+Value Grant(const char* role, const char* db, Value scope) {
+  return Value(ValueMap{{"role", Value(role)}, {"db", Value(db)}, {"scope", std::move(scope)}});
+}
+
+TEST_F(ProviderServiceTest, OptionalComputedNestedListsFollowConfigOrKeepServiceValues) {
+  Configure();
+  // Created without grants or labels: unknown in the plan, the service's own stored.
+  const Value cfg = Config({{"name", Value("alpha")}});
+  auto plan = Plan(Value::Null(), cfg);
+  ASSERT_EQ(plan.diagnostics_size(), 0) << Diags(plan.diagnostics());
+  Value planned = Thing(plan.planned_state());
+  EXPECT_TRUE(planned.as_map().at("grant").is_unknown());
+  EXPECT_TRUE(planned.as_map().at("label").is_unknown());
+  auto applied = Apply(Value::Null(), planned, cfg);
+  ASSERT_EQ(applied.diagnostics_size(), 0) << Diags(applied.diagnostics());
+  const Value state = Thing(applied.new_state());
+  EXPECT_EQ(state.as_map().at("grant"), Value(ValueList{Grant("reader", "admin", Value(""))}));
+  EXPECT_EQ(state.as_map().at("label").as_list().size(), 1u);
+
+  // Still left out: the plan is the prior exactly.
+  auto again = Plan(state, cfg);
+  ASSERT_EQ(again.diagnostics_size(), 0) << Diags(again.diagnostics());
+  EXPECT_EQ(again.planned_state().msgpack(), DV(state, thing_type_).msgpack());
+
+  // Written with nested values left null, which the service reads back as "":
+  // the plan is the configuration exactly and the apply result equals it.
+  const Value grants(ValueList{Grant("writer", "app", Value()), Grant("reader", "logs", Value())});
+  const Value labels(ValueList{Value(ValueMap{{"key", Value("team")}, {"value", Value()}})});
+  const Value cfg2 = Config({{"name", Value("alpha")}, {"grant", grants}, {"label", labels}});
+  auto up = Plan(state, cfg2);
+  ASSERT_EQ(up.diagnostics_size(), 0) << Diags(up.diagnostics());
+  EXPECT_EQ(up.requires_replace_size(), 0);
+  const Value uplanned = Thing(up.planned_state());
+  EXPECT_EQ(uplanned.as_map().at("grant"), grants);
+  EXPECT_EQ(uplanned.as_map().at("label"), labels);
+  auto upd = Apply(state, uplanned, cfg2);
+  ASSERT_EQ(upd.diagnostics_size(), 0) << Diags(upd.diagnostics());
+  const Value updated = Thing(upd.new_state());
+  ExpectConsistent(uplanned, updated, "update");
+  EXPECT_EQ(updated.as_map().at("grant"), grants);
+  EXPECT_EQ(updated.as_map().at("label"), labels);
+  EXPECT_EQ(store_->objects["t-1"]["grant"].as_list()[0].as_map().at("scope"), Value(""));
+
+  // A refresh keeps the planned nulls, and planning again is a no-op.
+  const Value refreshed = Read(updated);
+  EXPECT_EQ(refreshed, updated);
+  EXPECT_EQ(Thing(Plan(refreshed, cfg2).planned_state()), refreshed);
+
+  // A prior holding "" where the configuration has null (as after an import)
+  // reads the same, so the plan keeps the prior.
+  ValueMap imported = refreshed.as_map();
+  imported["grant"] =
+      Value(ValueList{Grant("writer", "app", Value("")), Grant("reader", "logs", Value(""))});
+  EXPECT_EQ(Thing(Plan(Value(imported), cfg2).planned_state()), Value(imported));
+
+  // Every grant and label removed from the configuration: the service's stay, no change.
+  EXPECT_EQ(Thing(Plan(refreshed, cfg).planned_state()), refreshed);
+}
+
 TEST_F(ProviderServiceTest, FailedCreateAfterIdKeepsPartialObject) {
   Configure();
   store_->fail_create_after_id = true;
@@ -429,11 +503,15 @@ TEST_F(ProviderServiceTest, UpgradeDropsOldAttributesAndIsIdempotent) {
     EXPECT_TRUE(stub_->UpgradeResourceState(&ctx, req, &resp).ok());
     return resp;
   };
-  auto r = upgrade(R"({"id":"t-9","name":"n","size":12,"gone":"x","tags":["a"]})");
+  auto r = upgrade(
+      R"({"id":"t-9","name":"n","size":12,"gone":"x","tags":["a"],"grant":[{"role":"r","db":"d"}]})");
   ASSERT_EQ(r.diagnostics_size(), 0) << Diags(r.diagnostics());
   Value v = Thing(r.upgraded_state());
   EXPECT_EQ(v.as_map().at("size"), Value(12));
   EXPECT_TRUE(v.as_map().at("rule").as_list().empty());  // missing block: empty, not null
+  EXPECT_TRUE(v.as_map().at("label").is_null());         // missing attribute: null
+  // Stored as a block list, read as the list-of-object attribute.
+  EXPECT_EQ(v.as_map().at("grant"), Value(ValueList{Grant("r", "d", Value())}));
   EXPECT_FALSE(v.as_map().count("gone"));
 
   // Upgrading the upgraded state again gives the same value.
@@ -445,6 +523,7 @@ TEST_F(ProviderServiceTest, UpgradeDropsOldAttributesAndIsIdempotent) {
     if (x.kind() == Value::Kind::List && k == "tags") j[k] = nlohmann::json::array({"a"});
     if (x.kind() == Value::Kind::List && k != "tags") j[k] = nlohmann::json::array();
   }
+  j["grant"] = nlohmann::json::parse(R"([{"role":"r","db":"d"}])");
   auto r2 = upgrade(j.dump());
   EXPECT_EQ(r2.upgraded_state().msgpack(), r.upgraded_state().msgpack());
 

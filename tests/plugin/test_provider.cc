@@ -96,6 +96,35 @@ std::shared_ptr<Resource> ZoneBlock() {
   return r;
 }
 
+// A grant: every attribute optional+computed, like a role of a database user.
+std::shared_ptr<Resource> GrantElem() {
+  auto r = std::make_shared<Resource>();
+  for (const char* n : {"role", "db", "scope"}) {
+    Schema a = Attr(Kind::String);
+    a.optional = true;
+    a.computed = true;
+    r->schema[n] = a;
+  }
+  r->schema["role"].validate_func = [](const Value& v, const std::string& key) {
+    ValidationResult res;
+    if (v.as_string() == "bad") res.errors.push_back(Error(key + " must not be bad"));
+    return res;
+  };
+  return r;
+}
+
+std::shared_ptr<Resource> LabelElem() {
+  auto r = std::make_shared<Resource>();
+  Schema key = Attr(Kind::String);
+  key.optional = true;
+  r->schema["key"] = key;
+  Schema value = Attr(Kind::String);
+  value.optional = true;
+  value.computed = true;
+  r->schema["value"] = value;
+  return r;
+}
+
 std::shared_ptr<Resource> SettingsElem() {
   auto r = std::make_shared<Resource>();
   Schema en = Attr(Kind::Bool);
@@ -147,6 +176,15 @@ ValueMap Record(ResourceData& d) {
     zones.push_back(Value(m));
   }
   rec["zone"] = Value(zones);
+  // Grants and labels left to the service get the service's own.
+  rec["grant"] = d.Get("grant");
+  if (rec["grant"].as_list().empty())
+    rec["grant"] = Value(ValueList{
+        Value(ValueMap{{"role", Value("reader")}, {"db", Value("admin")}, {"scope", Value("")}})});
+  rec["label"] = d.Get("label");
+  if (rec["label"].as_list().empty())
+    rec["label"] =
+        Value(ValueList{Value(ValueMap{{"key", Value("origin")}, {"value", Value("service")}})});
   rec["status"] = Value("READY");
   return rec;
 }
@@ -217,9 +255,18 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   t->schema["rule"] = rule;
   Schema zone = Attr(Kind::Set);
   zone.optional = true;
-  zone.computed = true;
   zone.elem = ZoneBlock();
   t->schema["zone"] = zone;
+  Schema grant = Attr(Kind::List);
+  grant.optional = true;
+  grant.computed = true;
+  grant.elem = GrantElem();
+  t->schema["grant"] = grant;
+  Schema label = Attr(Kind::Set);
+  label.optional = true;
+  label.computed = true;
+  label.elem = LabelElem();
+  t->schema["label"] = label;
   Schema settings = Attr(Kind::Map);
   settings.optional = true;
   settings.elem = SettingsElem();

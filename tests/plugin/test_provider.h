@@ -1,6 +1,7 @@
 #pragma once
 // A provider used only by the framework tests: one resource type with every
-// kind and flag, one data source, and an in-memory remote store.
+// kind and flag, one data source, and an in-memory remote store. Grants and
+// labels (optional+computed nested lists/sets) left out get the service's own.
 
 #include <map>
 #include <memory>
