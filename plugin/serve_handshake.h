@@ -31,7 +31,5 @@ VersionChoice NegotiateProtocolVersion(const std::string& host_versions);
 std::string HandshakeLine(int version, const std::string& socket_path,
                           const std::string& cert_field);
 
-// Quotes a text the way Go's %q verb does.
-std::string GoQuote(const std::string& s);
 
 }  // namespace plugin
