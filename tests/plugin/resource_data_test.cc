@@ -46,6 +46,10 @@ class ResourceDataTest : public ::testing::Test {
     Schema specs = Attr(Kind::List);
     specs.elem = block;
     schema_["specs"] = specs;
+    Schema grants = Attr(Kind::List);  // optional+computed: a list-of-object attribute
+    grants.computed = true;
+    grants.elem = block;
+    schema_["grants"] = grants;
     Schema upper = Attr(Kind::String);
     upper.state_func = [](const Value& v) { return "<" + v.as_string() + ">"; };
     schema_["norm"] = upper;
@@ -113,6 +117,16 @@ TEST_F(ResourceDataTest, NestedBlocksMapsAndPaths) {
   EXPECT_EQ(d.Get("specs"),
             Value(ValueList{Value(ValueMap{{"num", Value(2)}, {"zone", Value("")}})}));
   EXPECT_EQ(d.Get("specs.0.num"), Value(2));
+  // A list-of-object attribute may be null: it reads as an empty list.
+  EXPECT_EQ(d.GetOkExists("grants"), std::make_pair(Value(ValueList{}), false));
+  EXPECT_EQ(d.Get("grants.#"), Value(0));
+  ResourceData g(
+      &schema_,
+      Obj({{"grants", Value(ValueList{Value(ValueMap{{"num", Value(1)}, {"zone", Value()}})})}}),
+      Value::Null());
+  EXPECT_EQ(g.Get("grants"),
+            Value(ValueList{Value(ValueMap{{"num", Value(1)}, {"zone", Value("")}})}));
+  EXPECT_EQ(g.Get("grants.0.zone"), Value(""));
   EXPECT_EQ(d.Get("specs.5.num"), Value::Null());
   EXPECT_EQ(d.Get("advanced"), Value(ValueMap{{"oplog_size_mb", Value("512")}}));
   EXPECT_EQ(d.Get("advanced.oplog_size_mb"), Value("512"));
@@ -180,6 +194,7 @@ TEST_F(ResourceDataTest, ValuesWrittenAsTheyReadKeepTheEarlierWireValue) {
   EXPECT_EQ(st.as_map().at("count"), Value(3));
   EXPECT_EQ(st.as_map().at("ratio"), Value(0.5));
   EXPECT_EQ(st.as_map().at("specs"), Value(ValueList{}));  // blocks never null
+  EXPECT_TRUE(st.as_map().at("grants").is_null());         // attributes may be
   d.SetId("");
   EXPECT_TRUE(d.State().is_null());
 }
