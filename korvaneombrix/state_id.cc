@@ -1,6 +1,7 @@
 // Composite identifiers in standard base64 (OpenSSL's block codec).
 #include "korvaneombrix/state_id.h"
 
+#include <cctype>
 #include <string_view>
 
 #include <openssl/evp.h>
@@ -28,46 +29,56 @@ std::string IllegalAt(size_t pos) {
   return "illegal base64 data at input byte " + std::to_string(pos);
 }
 
+bool InAlphabet(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u < 0x80 && std::isalnum(u)) || c == '+' || c == '/';
+}
+
 // Decodes standard padded base64 one four-character group at a time, so that a
-// fault keeps the bytes of the groups before it.
+// fault keeps the bytes of the groups before it. Faults are placed as the Go
+// decoder places them: a short group at its start, a bad character where it
+// stands, and data after a padded group just behind that group (whose bytes
+// are kept).
 Decoded Decode(std::string_view in) {
   Decoded d;
   for (size_t at = 0; at < in.size(); at += 4) {
-    std::string_view group = in.substr(at, 4);
-    bool last = at + 4 >= in.size();
-    if (group.size() < 4) {
-      d.error = IllegalAt(in.size());
-      return d;
-    }
-    // Padding may only end the last group: "xx==" or "xxx=".
     size_t pad = 0;
-    for (size_t i = 0; i < 4; ++i) {
-      if (group[i] != '=') continue;
-      bool ok = last && (i == 3 || (i == 2 && group[3] == '='));
-      if (!ok) {
+    for (size_t i = 0; i < 4 && pad == 0; ++i) {
+      if (at + i == in.size()) {
+        d.error = IllegalAt(at);
+        return d;
+      }
+      const char c = in[at + i];
+      if (c == '=') {
+        // Padding may only be "xx==" or "xxx=".
+        if (i < 2) {
+          d.error = IllegalAt(at + i);
+          return d;
+        }
+        if (i == 2 && at + 3 == in.size()) {
+          d.error = IllegalAt(in.size());
+          return d;
+        }
+        if (i == 2 && in[at + 3] != '=') {
+          d.error = IllegalAt(at + 2);
+          return d;
+        }
+        pad = 4 - i;
+      } else if (!InAlphabet(c)) {
         d.error = IllegalAt(at + i);
         return d;
       }
-      pad = 4 - i;
-      break;
     }
     unsigned char buf[4];
-    int n = EVP_DecodeBlock(buf, reinterpret_cast<const unsigned char*>(group.data()), 4);
-    if (n != 3) {
-      size_t bad = 0;
-      // Locate the offending character for the message.
-      for (size_t i = 0; i < 4 - pad; ++i) {
-        unsigned char one[4];
-        std::string probe = std::string(1, group[i]) + "AAA";
-        if (EVP_DecodeBlock(one, reinterpret_cast<const unsigned char*>(probe.data()), 4) != 3) {
-          bad = i;
-          break;
-        }
-      }
-      d.error = IllegalAt(at + bad);
+    if (EVP_DecodeBlock(buf, reinterpret_cast<const unsigned char*>(in.data() + at), 4) != 3) {
+      d.error = IllegalAt(at);
       return d;
     }
     d.text.append(reinterpret_cast<const char*>(buf), 3 - pad);
+    if (pad > 0 && at + 4 < in.size()) {
+      d.error = IllegalAt(at + 4);
+      return d;
+    }
   }
   return d;
 }

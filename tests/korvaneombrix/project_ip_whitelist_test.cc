@@ -140,6 +140,7 @@ TEST_F(WhitelistTest, Lifecycle) {
   ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
   EXPECT_TRUE(destroyed.state.is_null());
   EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 3u);
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/10.0.0.0%2F24").size(), 1u);
 
   // Every entry gone: refresh fails and keeps the object; an empty import fails at its read.
   StateResult stale = h->Read(kType, refreshed.state, refreshed.priv);
@@ -148,6 +149,13 @@ TEST_F(WhitelistTest, Lifecycle) {
   StateResult empty = h->Import(kType, project);
   EXPECT_TRUE(empty.diags.Has("whiteListEntry is invalid because must be set"))
       << empty.diags.text();
+  // An identifier that names no project fails in the importer's list call.
+  StateResult unknown = h->Import(kType, "no-such-project");
+  EXPECT_TRUE(
+      unknown.diags.Has("Couldn't import ip whitelist [] in project_id no-such-project, "
+                        "error: "))
+      << unknown.diags.text();
+  EXPECT_TRUE(unknown.diags.Has("404")) << unknown.diags.text();
 }
 
 TEST_F(WhitelistTest, FailedDeleteOfOneEntryIsReported) {
@@ -167,10 +175,14 @@ TEST_F(WhitelistTest, FailedDeleteOfOneEntryIsReported) {
   StateResult destroyed = h->Destroy(kType, created.state, created.priv);
   EXPECT_TRUE(destroyed.diags.Has("error deleting project IP whitelist: "))
       << destroyed.diags.text();
-  // The others were still deleted; the host keeps the object (null or the prior state).
+  // The others were still deleted; the object stays as it was.
   EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 3u);
-  if (!destroyed.state.is_null())
-    EXPECT_EQ(Attr(destroyed.state, "id"), Attr(created.state, "id")) << Show(destroyed.state);
+  EXPECT_EQ(destroyed.state, created.state) << Show(destroyed.state);
+  StateResult left = h->Import(kType, project);
+  ASSERT_TRUE(left.diags.ok()) << left.diags.text();
+  ASSERT_EQ(Attr(left.state, "whitelist").as_list().size(), 1u) << Show(left.state);
+  EXPECT_EQ(Attr(Attr(left.state, "whitelist").as_list()[0], "ip_address").as_string(),
+            "192.0.2.7");
 }
 
 TEST_F(WhitelistTest, ValidationThroughTheProtocol) {

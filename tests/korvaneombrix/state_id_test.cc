@@ -39,9 +39,24 @@ TEST(StateID, FaultyInputDecodesPartially) {
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(got["project_id"], "p12");
   EXPECT_NE(log.find("[WARN] error decoding state ID: "), std::string::npos) << log;
-  // Padding in the middle and a short group are faults too.
-  EXPECT_EQ(decodeStateID("bg==:cA==cDE=")["n"], "");
-  EXPECT_EQ(decodeStateID("bg==:cDEyc")["n"], "p12");
+  // Data after a padded group and a short group are faults too; the complete
+  // groups in front of them survive.
+  struct Case {
+    std::string id, want, at;
+  };
+  const std::vector<Case> cases = {
+      {"bg==:cA==cDE=", "p", "byte 4"},
+      {"bg==:cDEyc", "p12", "byte 4"},
+      {"bg==:cDEyc*==", "p12", "byte 5"},
+      {"bg==:cD=y", "", "byte 2"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(decodeStateID(c.id)["n"], c.want) << c.id;
+    std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warned.find("illegal base64 data at input " + c.at), std::string::npos)
+        << c.id << ": " << warned;
+  }
   // A later piece with the same name replaces an earlier one.
   EXPECT_EQ(decodeStateID("bg==:YQ==-bg==:Yg==")["n"], "b");
 }
