@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string_view>
+
+#include "plugin/http_quote.h"
 
 namespace korvaneombrix {
 
@@ -82,39 +83,6 @@ namespace {
 
 using plugin::Value;
 
-// The value as a double-quoted literal with escapes, as a debug print shows it.
-std::string Quote(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string FloatText(double d) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
@@ -154,7 +122,7 @@ std::pair<std::string, std::string> Describe(const Value& v) {
     case Value::Kind::Float:
       return {FloatText(v.as_float()), "float64"};
     case Value::Kind::String:
-      return {Quote(v.as_string()), "string"};
+      return {plugin::QuoteString(v.as_string()), "string"};
     case Value::Kind::List:
       return {"[]interface {}{...}", "[]interface {}"};
     case Value::Kind::Map:

@@ -35,10 +35,9 @@ bool InAlphabet(char c) {
 }
 
 // Decodes standard padded base64 one four-character group at a time, so that a
-// fault keeps the bytes of the groups before it. Faults are placed as the Go
-// decoder places them: a short group at its start, a bad character where it
-// stands, and data after a padded group just behind that group (whose bytes
-// are kept).
+// fault keeps the bytes of the groups before it. A short group is reported at
+// its start, a bad character where it stands, and data after a padded group
+// just behind that group (whose bytes are kept).
 Decoded Decode(std::string_view in) {
   Decoded d;
   for (size_t at = 0; at < in.size(); at += 4) {

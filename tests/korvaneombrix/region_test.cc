@@ -34,6 +34,7 @@ TEST(Region, Cases) {
        {},
        "",
        R"(unable to cast "US_EAST_1\x00" of type string to string)"},
+      {"eu\a\xff", {}, "", R"(unable to cast "eu\a\xff" of type string to string)"},
       {Value(5), {}, "", "unable to cast 5 of type int to string"},
       {Value(true), {}, "", "unable to cast true of type bool to string"},
   };
