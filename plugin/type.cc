@@ -42,8 +42,14 @@ nlohmann::json TypeToJson(const Type& t) {
   return "dynamic";
 }
 
-Result<Type> TypeFromJson(const nlohmann::json& j) {
+namespace {
+
+// Types nest no deeper than values may (the codecs stop at 64 levels).
+constexpr int kMaxTypeDepth = 64;
+
+Result<Type> TypeFromJsonAt(const nlohmann::json& j, int depth) {
   using K = Type::K;
+  if (depth > kMaxTypeDepth) return {{}, Error("type nested too deeply")};
   if (j.is_string()) {
     const auto& s = j.get_ref<const std::string&>();
     if (s == "string") return {Type::Prim(K::String), {}};
@@ -56,7 +62,7 @@ Result<Type> TypeFromJson(const nlohmann::json& j) {
     return {{}, Error("invalid type specification")};
   const auto& kind = j[0].get_ref<const std::string&>();
   if (kind == "list" || kind == "set" || kind == "map") {
-    auto e = TypeFromJson(j[1]);
+    auto e = TypeFromJsonAt(j[1], depth + 1);
     if (!e.ok()) return e;
     K k = kind == "list" ? K::List : kind == "set" ? K::Set : K::Map;
     return {Type::Collection(k, std::move(e.value)), {}};
@@ -64,7 +70,7 @@ Result<Type> TypeFromJson(const nlohmann::json& j) {
   if (kind == "object" && j[1].is_object()) {
     std::map<std::string, Type> attrs;
     for (auto it = j[1].begin(); it != j[1].end(); ++it) {
-      auto a = TypeFromJson(it.value());
+      auto a = TypeFromJsonAt(it.value(), depth + 1);
       if (!a.ok()) return a;
       attrs.emplace(it.key(), std::move(a.value));
     }
@@ -73,7 +79,7 @@ Result<Type> TypeFromJson(const nlohmann::json& j) {
   if (kind == "tuple" && j[1].is_array()) {
     Type t = Type::Prim(K::Tuple);
     for (const auto& e : j[1]) {
-      auto et = TypeFromJson(e);
+      auto et = TypeFromJsonAt(e, depth + 1);
       if (!et.ok()) return et;
       t.elems.push_back(std::move(et.value));
     }
@@ -81,6 +87,10 @@ Result<Type> TypeFromJson(const nlohmann::json& j) {
   }
   return {{}, Error("invalid type specification")};
 }
+
+}  // namespace
+
+Result<Type> TypeFromJson(const nlohmann::json& j) { return TypeFromJsonAt(j, 0); }
 
 const Resource* NestedResource(const Schema& s) {
   if (auto* r = std::get_if<std::shared_ptr<Resource>>(&s.elem)) return r->get();

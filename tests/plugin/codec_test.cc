@@ -143,6 +143,66 @@ TEST(MsgpackCodec, MalformedInputIsAnError) {
   EXPECT_FALSE(MsgpackDecode(Bytes({0xa3, 'a', 'b', 'c'}), Num()).ok());
 }
 
+// Garbled host input of every kind: each truncation, single-byte changes at
+// every position, and nesting far deeper than any schema: errors, never a crash.
+TEST(MsgpackCodec, GarbledAndTruncatedInputNeverCrashes) {
+  using K = Type::K;
+  Type elem = Type::Object({{"k", Str()}, {"n", Num()}});
+  Type obj = Type::Object({{"s", Str()},
+                           {"b", Type::Prim(K::Bool)},
+                           {"l", Type::Collection(K::List, Num())},
+                           {"set", Type::Collection(K::Set, Str())},
+                           {"m", Type::Collection(K::Map, Str())},
+                           {"blocks", Type::Collection(K::List, elem)},
+                           {"dyn", Type::Prim(K::Dynamic)}});
+  Value v(
+      ValueMap{{"s", Value("text")},
+               {"b", Value(true)},
+               {"l", Value(ValueList{Value(1), Value(2.5), Value(int64_t{1} << 40)})},
+               {"set", Value(ValueList{Value("a"), Value("b")})},
+               {"m", Value(ValueMap{{"x", Value("1")}})},
+               {"blocks", Value(ValueList{Value(ValueMap{{"k", Value("v")}, {"n", Value(-3)}})})},
+               {"dyn", Value(ValueList{Value("d"), Value(7)})}});
+  auto enc = MsgpackEncode(v, obj);
+  ASSERT_TRUE(enc.ok()) << enc.err.message();
+  const std::string good = enc.value;
+  ASSERT_TRUE(MsgpackDecode(good, obj).ok());
+
+  for (size_t n = 1; n < good.size(); ++n)
+    EXPECT_FALSE(MsgpackDecode(good.substr(0, n), obj).ok()) << "prefix " << n;
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (int mask : {0x01, 0x10, 0x80, 0xff}) {
+      std::string bad = good;
+      bad[i] = static_cast<char>(bad[i] ^ mask);
+      auto r = MsgpackDecode(bad, obj);
+      if (r.ok()) {
+        EXPECT_TRUE(MsgpackEncode(r.value, obj).ok()) << "byte " << i;
+      }
+    }
+  }
+
+  const Type deep_list = Type::Collection(K::List, Type::Collection(K::List, Num()));
+  EXPECT_FALSE(MsgpackDecode(std::string(100000, '\x91'), deep_list).ok());
+  // A dynamic value whose type is a list nested 200000 levels deep.
+  std::string type_json;
+  for (int i = 0; i < 200000; ++i) type_json += "[\"list\",";
+  type_json += "\"string\"" + std::string(200000, ']');
+  std::string dyn = Bytes({0x92, 0xc6});  // [bin32 type, nil]
+  for (int shift : {24, 16, 8, 0}) dyn.push_back(static_cast<char>(type_json.size() >> shift));
+  dyn.append(type_json);
+  dyn.push_back('\xc0');
+  EXPECT_FALSE(MsgpackDecode(dyn, Type::Prim(K::Dynamic)).ok());
+  EXPECT_FALSE(
+      JsonDecode(R"({"value":null,"type":)" + type_json + "}", Type::Prim(K::Dynamic)).ok());
+  EXPECT_FALSE(JsonDecode(std::string(100000, '[') + std::string(100000, ']'), deep_list).ok());
+
+  const std::string json = R"({"s":"text","b":true,"l":[1,2.5],"set":["a"],"m":{"x":"1"},)"
+                           R"("blocks":[{"k":"v","n":-3}],"dyn":{"value":"d","type":"string"}})";
+  ASSERT_TRUE(JsonDecode(json, obj).ok());
+  for (size_t n = 1; n < json.size(); ++n)
+    EXPECT_FALSE(JsonDecode(json.substr(0, n), obj).ok()) << "prefix " << n;
+}
+
 TEST(JsonCodec, MissingIsNullExtraIsErrorUnlessDropped) {
   Type obj = Type::Object({{"a", Str()}, {"n", Num()}});
   auto r = JsonDecode(R"({"n": 12345678901234})", obj);
