@@ -73,10 +73,12 @@ int Serve(const ServeOpts& opts) {
   const VersionChoice version = NegotiateProtocolVersion(Env("PLUGIN_PROTOCOL_VERSIONS"));
   for (const std::string& w : version.warnings) ServeLog("[WARN]", w);
 
-  std::shared_ptr<grpc::ServerCredentials> creds = PlaintextCredentials();
+  std::shared_ptr<grpc::ServerCredentials> creds;
   std::string cert_field;
   const std::string client_pem = debug ? "" : Env("PLUGIN_CLIENT_CERT");
-  if (!client_pem.empty()) {
+  if (client_pem.empty()) {
+    creds = PlaintextCredentials();
+  } else {
     if (Error e = CheckCertificatePem(client_pem)) return Fail(e.message());
     Result<Certificate> cert = GenerateCertificate();
     if (!cert.ok()) return Fail("cannot make the server certificate: " + cert.err.message());

@@ -14,8 +14,10 @@
 namespace plugin {
 namespace {
 
-// The host's own recipe; key and signature together cost about half a millisecond.
-constexpr const char* kCurve = "P-521";
+// The host's recipe, except for the curve: the host accepts P-256 as well, and
+// its key, signature and every TLS handshake cost a fraction of P-521's (the
+// certificate is made on every start, before the handshake line).
+constexpr const char* kCurve = "P-256";
 constexpr long kBackdateSeconds = 30;
 constexpr long kValiditySeconds = 262980L * 3600;
 
@@ -91,7 +93,7 @@ Result<Certificate> GenerateCertificate() {
   for (const auto& [nid, value] : exts) {
     if (Error e = AddExtension(cert.get(), nid, value)) return {{}, e};
   }
-  if (X509_sign(cert.get(), key.get(), EVP_sha512()) <= 0) {
+  if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) {
     return {{}, OpenSslError("cannot sign the certificate")};
   }
 

@@ -14,7 +14,7 @@ struct Certificate {
   std::string der_base64;  // the DER bytes in standard base64 without padding
 };
 
-// Makes a self-signed ECDSA certificate for "localhost" (CA, server and client
+// Makes a self-signed ECDSA P-256 certificate for "localhost" (CA, server and client
 // use), valid from 30 s ago for about 30 years, with a random positive serial.
 Result<Certificate> GenerateCertificate();
 
