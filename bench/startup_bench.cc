@@ -117,12 +117,14 @@ BENCHMARK(BM_ShutdownToExit)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ResidentMemoryAfterGetSchema(benchmark::State& state) {
   long kb = 0;
+  long at_handshake_kb = 0;
   for (auto _ : state) {
     Session s;
     if (!s.Open(true)) {
       state.SkipWithError("no session");
       break;
     }
+    at_handshake_kb = ResidentKb(s.proc->pid());
     grpc::ClientContext ctx;
     SetDeadline(ctx);
     tfplugin5::GetProviderSchema::Request req;
@@ -135,6 +137,8 @@ void BM_ResidentMemoryAfterGetSchema(benchmark::State& state) {
     s.Close();
   }
   state.counters["rss_kB"] = static_cast<double>(kb);
+  // What start-up alone costs, before the first call.
+  state.counters["rss_at_handshake_kB"] = static_cast<double>(at_handshake_kb);
 }
 BENCHMARK(BM_ResidentMemoryAfterGetSchema)->Iterations(5)->Unit(benchmark::kMillisecond);
 
