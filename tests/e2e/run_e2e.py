@@ -23,20 +23,32 @@ PUBLIC_KEY = "e2e-public-key"
 PRIVATE_KEY = "e2e-private-0123456789abcdef"
 
 # Host log lines that mean our plugin broke the protocol's plan/apply contract;
-# with legacy_type_system the host only logs these instead of failing.
+# with legacy_type_system the host only logs these instead of failing. The
+# host writes them as `Provider "<address>" produced an invalid plan for ...,
+# but we are tolerating it ...`, hence no "Provider produced" adjacency here.
 BAD_LOG_PATTERNS = [
     re.compile(p, re.IGNORECASE)
     for p in (
         r"produced an invalid plan",
+        r"produced an invalid new value",
         r"produced an unexpected new value",
+        r"but we are tolerating it",
         r"inconsistent",
         r"Provider produced",
     )
 ]
 
+# Requests that change the service; steps that only read must send none.
+WRITE_METHODS = {"POST", "PUT", "PATCH", "DELETE"}
+
 
 class Failure(Exception):
-    """A failed scenario step, with the text shown to the developer."""
+    """A failed scenario step, with the text shown to the developer; `logged`
+    when the text already holds the step's logs."""
+
+    def __init__(self, text, logged=False):
+        super().__init__(text)
+        self.logged = logged
 
 
 def default_host(source_dir):
@@ -107,6 +119,25 @@ class Emulator:
         except Exception as e:  # noqa: BLE001 - any failure here is a scenario failure
             raise Failure("emulator API GET %s failed: %s" % (path, e))
 
+    def journal(self):
+        """The emulator's request journal, oldest first."""
+        try:
+            with urllib.request.urlopen(self.root + "__control/journal", timeout=10) as r:
+                return json.load(r).get("requests", [])
+        except Exception as e:  # noqa: BLE001 - any failure here is a scenario failure
+            raise Failure("emulator journal GET failed: %s" % e)
+
+    def last_seq(self):
+        return max((r.get("seq", 0) for r in self.journal()), default=0)
+
+    def writes_since(self, seq):
+        """API requests after `seq` that would change the service (digest
+        challenges, answered 401 before anything happens, excluded)."""
+        return ["%s %s -> %s" % (r.get("method"), r.get("path"), r.get("status"))
+                for r in self.journal()
+                if r.get("seq", 0) > seq and r.get("method") in WRITE_METHODS
+                and r.get("path", "").startswith("/api/") and r.get("status") != 401]
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.terminate()
@@ -140,6 +171,7 @@ class Run:
         os.makedirs(os.path.join(self.work, "logs"))
         self.step_no = 0
         self.emulator = None
+        self.last_step = None
 
     def env(self, step_log):
         env = dict(os.environ)
@@ -162,13 +194,15 @@ class Run:
         env.pop("TF_DATA_DIR", None)
         return env
 
-    def host(self, cwd, name, *argv, ok=(0,), importing=False):
+    def host(self, cwd, name, *argv, ok=(0,), importing=False, writes=False):
         """Runs one host command; returns (exit code, stdout). Fails on an
-        unexpected exit code or on protocol complaints in its TRACE log."""
+        unexpected exit code, on protocol complaints in its TRACE log, or,
+        unless `writes`, when it sent the service a request that changes it."""
         self.step_no += 1
         base = os.path.join(self.work, "logs", "%02d-%s" % (self.step_no, name))
         step_log = base + ".host.log"
         cmd = [self.args.host] + list(argv)
+        mark = None if writes else self.emulator.last_seq()
         started = time.monotonic()
         try:
             p = subprocess.run(
@@ -184,15 +218,22 @@ class Run:
             f.write("$ %s\n(exit %s, %.1fs)\n%s\n--- stderr ---\n%s" % (
                 " ".join(cmd), code, time.monotonic() - started, out, err))
         split_plugin_log(step_log, base + ".plugin.log")
+        self.last_step = (base, out, err)
         print("  %-24s exit %-4s %5.1fs" % (name, code, time.monotonic() - started), flush=True)
         if code not in ok:
             raise Failure(self.explain(
-                "step %s: `%s` exited %s (expected %s)" % (name, " ".join(argv), code, ok), base, out, err))
+                "step %s: `%s` exited %s (expected %s)" % (name, " ".join(argv), code, ok), base, out, err),
+                logged=True)
         bad = protocol_complaints(step_log, importing)
         if bad:
             raise Failure(self.explain(
                 "step %s: the host reported protocol problems in our plugin:\n%s" % (name, "\n".join(bad)),
-                base, out, err))
+                base, out, err), logged=True)
+        written = [] if writes else self.emulator.writes_since(mark)
+        if written:
+            raise Failure(self.explain(
+                "step %s: a step that only reads changed the service:\n  %s" % (name, "\n  ".join(written)),
+                base, out, err), logged=True)
         return code, out
 
     def explain(self, headline, base, out, err):
@@ -230,31 +271,36 @@ class Run:
         return found
 
     def planned_actions(self, cwd, name, extra):
-        """Plans to a file; returns [(address, mode, action, reason, before, after)]
-        for every resource change that is not a no-op."""
+        """Plans to a file; returns its detailed exit code, [(address, mode,
+        action, reason, before, after)] for every resource change that is not
+        a no-op, and the names of the outputs it changes."""
         code, _ = self.host(cwd, name, "plan", "-no-color", "-input=false", "-detailed-exitcode",
                             "-out=" + name + ".plan", *extra, ok=(0, 2))
         if code == 0:
-            return []
+            return code, [], []
         _, out = self.host(cwd, name + "-show", "show", "-json", "-no-color", name + ".plan")
+        doc = json.loads(out)
+        outputs = sorted(k for k, c in doc.get("output_changes", {}).items() if c.get("actions") != ["no-op"])
         found = []
-        for rc in json.loads(out).get("resource_changes", []):
+        for rc in doc.get("resource_changes", []):
             actions = rc["change"]["actions"]
             if actions == ["no-op"]:
                 continue
             action = "replace" if sorted(actions) == ["create", "delete"] else "/".join(actions)
             found.append((rc["address"], rc.get("mode"), action, rc.get("action_reason"),
                           rc["change"].get("before") or {}, rc["change"].get("after") or {}))
-        return found
+        return code, found, outputs
 
     def plan_expect(self, cwd, name, extra=(), expect=None, ignore=None):
         """Fails unless the plan holds exactly the expected actions per address
-        (none by default); updates touching only `ignore` attributes, and data
-        reads deferred behind an expected change, are allowed."""
+        (none by default, which means detailed exit code 0); updates touching
+        only `ignore` attributes, and data reads deferred behind an expected
+        change, are allowed."""
         expect, ignore = expect or {}, ignore or {}
         problems, deferred, changes_seen = [], [], False
         seen = set()
-        for addr, mode, action, reason, before, after in self.planned_actions(cwd, name, extra):
+        code, changes, outputs = self.planned_actions(cwd, name, extra)
+        for addr, mode, action, reason, before, after in changes:
             if mode == "data" and reason == "read_because_dependency_pending":
                 deferred.append(addr)
                 continue
@@ -273,9 +319,11 @@ class Run:
         problems += ["%s: no %s planned" % (a, expect[a]) for a in sorted(set(expect) - seen)]
         if not changes_seen:
             problems += ["%s: read deferred to apply" % a for a in deferred]
+        if code != 0 and not expect and not ignore and not problems:
+            problems.append("exit code %s instead of 0 (changed outputs: %s)" % (
+                code, ", ".join(outputs) or "none"))
         if problems:
-            raise Failure("step %s: unexpected plan:\n  %s\nlogs: %s" % (
-                name, "\n  ".join(problems), os.path.join(self.work, "logs")))
+            raise Failure("step %s: unexpected plan:\n  %s" % (name, "\n  ".join(problems)))
 
     def check_emulator(self, when, after_destroy=False):
         for check in self.scenario.get("emulator", []):
@@ -290,6 +338,11 @@ class Run:
         self.emulator = Emulator(self.args.emulator, os.path.join(self.work, "emulator.log"))
         try:
             self.steps()
+        except Failure as e:
+            if e.logged or self.last_step is None:
+                raise
+            raise Failure(self.explain(str(e) + "\n(logs of the last host step follow)", *self.last_step),
+                          logged=True)
         finally:
             self.emulator.stop()
 
@@ -302,7 +355,7 @@ class Run:
         # The first apply takes the saved plan (no re-plan in its process);
         # the changes below plan again inside apply.
         self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", "-out=first.plan", ok=(0, 2))
-        self.host(cfg, "apply", "apply", *common, "first.plan")
+        self.host(cfg, "apply", "apply", *common, "first.plan", writes=True)
         self.check_emulator("apply")
         self.plan_expect(cfg, "plan-again")
 
@@ -313,7 +366,7 @@ class Run:
             variables.update(change["vars"])
             extra = var_args(variables)
             self.plan_expect(cfg, "change-%d-plan" % i, extra, change["expect"])
-            self.host(cfg, "change-%d-apply" % i, "apply", *common, "-auto-approve", *extra)
+            self.host(cfg, "change-%d-apply" % i, "apply", *common, "-auto-approve", *extra, writes=True)
             self.check_emulator("change %d" % i)
             self.plan_expect(cfg, "change-%d-again" % i, extra)
         extra = var_args(variables)
@@ -330,10 +383,12 @@ class Run:
                           importing=True)
                 ignore[spec["address"]] = spec.get("ignore", [])
             self.plan_expect(imp, "plan-imported", extra, ignore=ignore)
+            self.check_emulator("import")
 
         self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve", *extra)
+        self.check_emulator("refresh")
         self.plan_expect(cfg, "plan-refreshed", extra)
-        self.host(cfg, "destroy", "destroy", *common, "-auto-approve", *extra)
+        self.host(cfg, "destroy", "destroy", *common, "-auto-approve", *extra, writes=True)
         left = [a for a in self.state_values(cfg) if not a.startswith("data.")]
         if left:
             raise Failure("after destroy the state still holds %s" % ", ".join(left))
