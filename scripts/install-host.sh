@@ -3,7 +3,10 @@
 # the Go module proxy and caches the binary; prints its absolute path as the
 # last stdout line and points ${cache}/korvaneombrix/host at it.
 # Idempotent: a cached binary is reused. If the pinned release cannot be built,
-# older releases are tried, then a `terraform` already on PATH.
+# older releases are tried, then a `terraform` already on PATH. KO_E2E_HOST
+# names a host binary to use instead, and nothing is built.
+# Needs Go (on PATH or in /usr/local/go) at the version the release's go.mod
+# asks for; GOTOOLCHAIN, when set, is passed on to let Go fetch that toolchain.
 # Usage: scripts/install-host.sh [version]   (a given version gets no fallback)
 set -euo pipefail
 
@@ -20,6 +23,43 @@ reports() {
   [[ -x "$2" ]] && TF_CLI_CONFIG_FILE=/dev/null "$2" version 2>/dev/null | grep -qx "OpenTofu $1"
 }
 
+# Go commands to try: the one on PATH, then where the official archive
+# installs it (Debian's older golang-go may come first on PATH).
+go_candidates=()
+command -v go >/dev/null && go_candidates+=("$(command -v go)")
+[[ -x /usr/local/go/bin/go ]] && go_candidates+=(/usr/local/go/bin/go)
+go_cmd=""
+
+# Picks as go_cmd a Go that can build a module whose go.mod asks for Go $1,
+# else fails with a message saying what to install.
+go_ready() {
+  local need="$1" have found="" candidate
+  if [[ ${#go_candidates[@]} -eq 0 ]]; then
+    echo "install-host: Go $need or later is needed to build the host, and no go command was found" \
+      "(on PATH or in /usr/local/go/bin); install it from https://go.dev/dl/ (Debian's golang-go is" \
+      "too old) or set KO_E2E_HOST to a host binary" >&2
+    return 1
+  fi
+  if [[ -n "${GOTOOLCHAIN:-}" && "${GOTOOLCHAIN}" != local ]]; then
+    go_cmd="${go_candidates[0]}"
+    return 0
+  fi
+  for candidate in "${go_candidates[@]}"; do
+    have="$(GOTOOLCHAIN=local "$candidate" env GOVERSION 2>/dev/null || true)"
+    have="${have#go}"
+    found+=" $candidate (go${have:-?})"
+    if [[ -n "$have" && "$(printf '%s\n%s\n' "$need" "$have" | sort -V | head -n 1)" == "$need" ]]; then
+      go_cmd="$candidate"
+      return 0
+    fi
+  done
+  echo "install-host: Go $need or later is needed to build this host release; found:$found." \
+    "Install a newer Go from https://go.dev/dl/ (Debian's golang-go is too old), or with Go 1.21" \
+    "or later set GOTOOLCHAIN=go$need to let it fetch that toolchain, or set KO_E2E_HOST to a" \
+    "host binary" >&2
+  return 1
+}
+
 # Builds release $1 in a generated wrapper module; the host's go.mod replaces
 # its HCL dependency with a fork, and a dependency's replace is ignored, so the
 # wrapper repeats it (godebug lines too count only in the main module).
@@ -28,7 +68,6 @@ build() {
   dest="$cache_root/tofu-$version"
   bin="$(host_bin "$version")"
   reports "$version" "$bin" && return 0
-  command -v go >/dev/null || { echo "install-host: go is not on PATH" >&2; return 1; }
   case "$version" in
     v1.10.[0-6]) hcl_fork="v2.20.2-0.20250121132637-504036cd70e7" ;;
     *) hcl_fork="v2.20.2-0.20251021132045-587d123c2828" ;;
@@ -38,6 +77,7 @@ build() {
     v1.11.*) go_line="1.25.13" ;;
     *) go_line="1.24.13" ;;
   esac
+  go_ready "$go_line" || return 1
   mkdir -p "$dest/wrapper"
   cat >"$dest/wrapper/go.mod" <<MOD
 module korvaneombrix.local/hostbuild
@@ -58,10 +98,10 @@ MOD
   start=$(date +%s)
   (
     cd "$dest/wrapper"
-    export GOTOOLCHAIN=local GOFLAGS="-mod=mod -buildvcs=false"
-    go get "github.com/opentofu/opentofu/cmd/tofu@$version" >&2
+    export GOTOOLCHAIN="${GOTOOLCHAIN:-local}" GOFLAGS="-mod=mod -buildvcs=false"
+    "$go_cmd" get "github.com/opentofu/opentofu/cmd/tofu@$version" >&2
     # Release builds drop the "-dev" marker from the version the same way.
-    go build -trimpath -ldflags "-X github.com/opentofu/opentofu/version.dev=no" \
+    "$go_cmd" build -trimpath -ldflags "-X github.com/opentofu/opentofu/version.dev=no" \
       -o "$bin.tmp" github.com/opentofu/opentofu/cmd/tofu >&2
   ) || { rm -f "$bin.tmp"; return 1; }
   mv "$bin.tmp" "$bin"
@@ -75,6 +115,18 @@ use() {
   ln -sfn "$1" "$cache_root/host"
   echo "$1"
 }
+
+if [[ -n "${KO_E2E_HOST:-}" ]]; then
+  given="$(command -v "$KO_E2E_HOST" || true)"
+  [[ -n "$given" && -x "$given" ]] || { echo "install-host: KO_E2E_HOST=$KO_E2E_HOST is not an executable" >&2; exit 1; }
+  echo "$given"
+  exit 0
+fi
+
+# One build at a time per cache: the demo and the tests may start together.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock"
+flock 9
 
 if [[ $# -gt 0 ]]; then
   build "$1" && use "$(host_bin "$1")" && exit 0
@@ -93,5 +145,5 @@ if command -v terraform >/dev/null; then
   use "$(command -v terraform)"
   exit 0
 fi
-echo "install-host: no host available" >&2
+echo "install-host: no host available; the end-to-end tests and the demo need one (KO_E2E_SKIP=1 skips those tests)" >&2
 exit 1
