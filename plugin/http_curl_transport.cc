@@ -12,11 +12,14 @@
 // holds to within about a second; the connect timeout still covers the whole.
 #include "plugin/http_curl_transport.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "plugin/http_url.h"
@@ -36,6 +39,33 @@ std::string Env(const char* name) {
 }
 
 bool HasCrLf(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// True for "localhost" and loopback addresses (127.0.0.0/8, ::1, IPv4-mapped 127.x).
+bool IsLoopbackHost(std::string host) {
+  if (strcasecmp(host.c_str(), "localhost") == 0) return true;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+// The proxy to set on a transfer, or nothing to leave curl's own choice from the
+// environment (http_proxy, HTTPS_PROXY, https_proxy, ALL_PROXY, NO_PROXY). Loopback hosts
+// never go through a proxy; for http URLs the upper-case HTTP_PROXY counts too, as other
+// tools honour it (not when running as a CGI script, where HTTP_PROXY is a request header).
+std::optional<std::string> ProxyOverride(const std::string& scheme, const std::string& host) {
+  if (IsLoopbackHost(host)) return std::string();  // "" disables every proxy
+  if (scheme == "http" && Env("http_proxy").empty() && !Env("HTTP_PROXY").empty() &&
+      Env("REQUEST_METHOD").empty()) {
+    return Env("HTTP_PROXY");
+  }
+  return std::nullopt;
+}
 
 // The state of one transfer, reached from the curl callbacks.
 struct Transfer {
@@ -212,6 +242,9 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   curl_easy_setopt(h, CURLOPT_MAXCONNECTS, o.max_idle_connections);
   curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS,
                    static_cast<long>(o.expect_continue_timeout.count()));
+  if (std::optional<std::string> proxy = ProxyOverride(scheme, url.value.Host())) {
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());  // curl copies the text
+  }
   if (!impl_->ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, impl_->ca_file.c_str());
   if (!impl_->ca_dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, impl_->ca_dir.c_str());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "plugin/http_curl_transport.h"
@@ -117,6 +119,55 @@ TEST_F(CurlTransportTest, RefusesUnsafeInputWithoutSending) {
   file.url = "file:///etc/passwd";
   EXPECT_TRUE(t.RoundTrip(file).err);
   EXPECT_TRUE(seen_.empty());
+}
+
+// Sets (a value) or unsets (nullopt) environment variables for one scope.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(std::vector<std::pair<std::string, std::optional<std::string>>> vars) {
+    for (auto& [k, v] : vars) {
+      const char* old = std::getenv(k.c_str());
+      saved_.emplace_back(k, old ? std::optional<std::string>(old) : std::nullopt);
+      v ? setenv(k.c_str(), v->c_str(), 1) : unsetenv(k.c_str());
+    }
+  }
+  ~ScopedEnv() {
+    for (auto& [k, v] : saved_) v ? setenv(k.c_str(), v->c_str(), 1) : unsetenv(k.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(CurlTransportTest, ProxiesFromTheEnvironmentButNeverForLoopback) {
+  CurlTransport t;
+  {
+    // A dead proxy: loopback targets must not go through it.
+    ScopedEnv env({{"http_proxy", "http://127.0.0.1:9"},
+                   {"HTTP_PROXY", "http://127.0.0.1:9"},
+                   {"ALL_PROXY", "http://127.0.0.1:9"}});
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+      HttpRequest r = Request("GET", "/direct");
+      r.url = "http://" + host + ":" + std::to_string(port_) + "/direct";
+      auto a = t.RoundTrip(r);
+      EXPECT_FALSE(a.err) << host << ": " << a.err.message();
+    }
+  }
+  {
+    // The upper-case HTTP_PROXY is honoured for other hosts: our server plays the proxy.
+    ScopedEnv env({{"HTTP_PROXY", "http://127.0.0.1:" + std::to_string(port_)},
+                   {"http_proxy", std::nullopt},
+                   {"ALL_PROXY", std::nullopt},
+                   {"NO_PROXY", std::nullopt},
+                   {"no_proxy", std::nullopt}});
+    HttpRequest r;
+    r.url = "http://service.invalid/api/x";
+    auto a = t.RoundTrip(r);
+    ASSERT_FALSE(a.err) << a.err.message();
+  }
+  std::lock_guard<std::mutex> l(mu_);
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_NE(seen_[2].target.find("service.invalid"), std::string::npos) << seen_[2].target;
 }
 
 TEST(CurlTransportFailureTest, ConnectFailureAndTlsHandshakeBound) {
