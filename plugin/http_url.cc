@@ -64,6 +64,10 @@ std::string Url::Part(int part) const {
 std::string Url::String() const { return Part(CURLUPART_URL); }
 std::string Url::Scheme() const { return Part(CURLUPART_SCHEME); }
 std::string Url::Query() const { return Part(CURLUPART_QUERY); }
+std::string Url::Host() const { return Part(CURLUPART_HOST); }
+bool Url::HasUserInfo() const {
+  return !Part(CURLUPART_USER).empty() || !Part(CURLUPART_PASSWORD).empty();
+}
 
 std::string Url::Path() const {
   std::string p = Part(CURLUPART_PATH);

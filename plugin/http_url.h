@@ -26,6 +26,10 @@ class Url {
   // The whole URL.
   std::string String() const;
   std::string Scheme() const;
+  // The host without the port; IPv6 addresses in brackets ("[::1]").
+  std::string Host() const;
+  // True when the URL carries a user name or password.
+  bool HasUserInfo() const;
   // The host with the port when one is written ("example.com:8443", "[::1]:80").
   std::string HostPort() const;
   // The path, "/" at least.

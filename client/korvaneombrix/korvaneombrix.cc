@@ -284,10 +284,17 @@ Error Client::SetBaseURL(const std::string& url) {
   if ((scheme != "http" && scheme != "https") || u.value.HostPort().empty()) {
     return Error("base URL " + plugin::QuoteString(url) + " is not an absolute http or https URL");
   }
-  std::string path = u.value.Path();
-  if (path.back() != '/') {
-    if (Error err = u.value.SetPath(path + "/")) return err;
+  if (u.value.HasUserInfo()) {
+    // Credentials in the URL would show in every error text; the key pair authenticates.
+    return Error("base URL must not carry a user name or password");
   }
+  std::string path = u.value.Path();
+  if (path == "/") {
+    path = kAPIPath;  // only a host given: the API's own path on it
+  } else if (path.back() != '/') {
+    path += "/";
+  }
+  if (Error err = u.value.SetPath(path)) return err;
   BaseURL = u.value.String();
   return {};
 }

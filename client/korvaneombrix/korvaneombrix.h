@@ -26,6 +26,8 @@ struct Context {
   static const Context* Background();
 };
 
+// The path of the admin API on its host.
+inline constexpr const char* kAPIPath = "/api/ombrix/v1.0/";
 // The service's public API endpoint; the one place it is written.
 inline constexpr const char* kDefaultBaseURL = "https://cloud.korvane.com/api/ombrix/v1.0/";
 // The client's user agent: product token followed directly by the library version.
@@ -140,7 +142,9 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // Points the client at another base URL ("/" appended when missing).
+  // Points the client at another base URL: a "/" is appended when missing, a URL with only
+  // a host (no path, or "/") gets the API path "/api/ombrix/v1.0/", user information is
+  // refused.
   Error SetBaseURL(const std::string& url);
 
   // Builds a request for `path` relative to the base URL, with an optional JSON body.

@@ -88,15 +88,30 @@ TEST_F(RequestTest, ReferencesResolveAgainstTheBase) {
   EXPECT_EQ(bad.err.message(), "parse \"groups/%zz\": invalid URL escape \"%zz\"");
 }
 
-TEST_F(RequestTest, SetBaseURLAddsSlashAndRefusesNonHttp) {
-  ASSERT_FALSE(c_->SetBaseURL("http://127.0.0.1:8080/api/ombrix/v1.0"));
-  EXPECT_EQ(c_->BaseURL, "http://127.0.0.1:8080/api/ombrix/v1.0/");
-  EXPECT_EQ(c_->NewRequest(ctx_, "GET", "groups", nullptr).value.url,
-            "http://127.0.0.1:8080/api/ombrix/v1.0/groups");
-  for (const char* bad : {"ftp://h/api/", "groups/x", "", "http://"}) {
-    EXPECT_TRUE(c_->SetBaseURL(bad)) << bad;
+TEST_F(RequestTest, SetBaseURLKeepsTheApiPath) {
+  struct Case {
+    std::string in, base;
+  } cases[] = {
+      {"http://127.0.0.1:8080/api/ombrix/v1.0", "http://127.0.0.1:8080/api/ombrix/v1.0/"},
+      {"http://127.0.0.1:8080/api/ombrix/v1.0/", "http://127.0.0.1:8080/api/ombrix/v1.0/"},
+      // Only a host: the API's path on it, not the host's root.
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/api/ombrix/v1.0/"},
+      {"https://[::1]:8443/", "https://[::1]:8443/api/ombrix/v1.0/"},
+      // Any other path is a prefix of the caller's choosing (a gateway), kept as given.
+      {"https://gw.example/korvane", "https://gw.example/korvane/"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c_->SetBaseURL(c.in)) << c.in;
+    EXPECT_EQ(c_->BaseURL, c.base) << c.in;
+    EXPECT_EQ(c_->NewRequest(ctx_, "GET", "groups", nullptr).value.url, c.base + "groups");
   }
-  EXPECT_EQ(c_->BaseURL, "http://127.0.0.1:8080/api/ombrix/v1.0/");
+  for (const char* bad : {"ftp://h/api/", "groups/x", "", "http://",
+                          "http://user:secret@127.0.0.1:8080/api/ombrix/v1.0/"}) {
+    Error err = c_->SetBaseURL(bad);
+    EXPECT_TRUE(err) << bad;
+    EXPECT_EQ(err.message().find("secret"), std::string::npos) << err.message();
+  }
+  EXPECT_EQ(c_->BaseURL, "https://gw.example/korvane/");
 }
 
 TEST(PathEscapeTest, KeepsOneSegment) {
