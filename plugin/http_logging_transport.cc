@@ -24,13 +24,15 @@ std::string Frame(const std::string& title) {
 
 bool HttpDumpsEnabled() {
   const char* raw = std::getenv("OQ_LOG");
-  std::string level = raw ? raw : "";
+  const std::string value = raw ? raw : "";
+  std::string level = value;
   std::transform(level.begin(), level.end(), level.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (level.empty()) return false;
   if (level == "TRACE" || level == "DEBUG") return true;
   if (level == "INFO" || level == "WARN" || level == "ERROR") return false;
-  Log("WARN", "Invalid log level: " + QuoteString(level) +
+  // The value as the user wrote it.
+  Log("WARN", "Invalid log level: " + QuoteString(value) +
                   ". Defaulting to level: TRACE. Valid levels are: [TRACE DEBUG INFO WARN ERROR]");
   return true;
 }

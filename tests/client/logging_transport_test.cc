@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "plugin/http_dump.h"
 #include "plugin/http_logging_transport.h"
 #include "tests/client/core_fake.h"
 
@@ -62,7 +63,7 @@ TEST(LoggingTransportTest, LevelsSwitchDumps) {
     std::string log = Logged(c.level, inner);
     EXPECT_EQ(log.find("API Request Details") != std::string::npos, c.dumps) << c.level;
     EXPECT_EQ(log.find("API Response Details") != std::string::npos, c.dumps) << c.level;
-    EXPECT_EQ(log.find("[WARN] Invalid log level: \"VERBOSE\". Defaulting to level: TRACE. Valid "
+    EXPECT_EQ(log.find("[WARN] Invalid log level: \"verbose\". Defaulting to level: TRACE. Valid "
                        "levels are: [TRACE DEBUG INFO WARN ERROR]\n") != std::string::npos,
               c.warns)
         << c.level;
@@ -117,6 +118,30 @@ TEST(LoggingTransportTest, DumpsFramedIndentedAndMasked) {
   // The request that is sent keeps its secrets.
   ASSERT_EQ(inner.requests.size(), 1u);
   EXPECT_EQ(inner.requests[0].body, Post().body);
+}
+
+TEST(LoggingTransportTest, SecretsAreMaskedInEveryForm) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string want;  // the dumped body
+  } cases[] = {
+      {"whitelist-style array", R"([{"ipAddress":"1.2.3.4","secret":"s1"},{"password":"p1"}])",
+       "[\n {\n  \"ipAddress\": \"1.2.3.4\",\n  \"secret\": \"********\"\n },\n {\n  "
+       "\"password\": \"********\"\n }\n]"},
+      {"nested object value and other case",
+       R"({"gcp":{"ServiceAccountKey":{"k":"v"}},"PrivateKey":"pk"})",
+       "{\n \"gcp\": {\n  \"ServiceAccountKey\": \"********\"\n },\n \"PrivateKey\": "
+       "\"********\"\n}"},
+      {"JSON followed by other text", R"({"password": "p\"2", "n": 1} trailing)",
+       R"({"password": "********", "n": 1} trailing)"},
+      {"cut short", R"({"privateKey":"abc)", R"({"privateKey":"********")"},
+      {"not UTF-8", "{\"secretAccessKey\":\"k\xff\",\"x\":[1]}",
+       "{\"secretAccessKey\":\"********\",\"x\":[1]}"},
+      {"pretty multi-line lines", "{\n  \"password\" : \"p3\",\n  \"a\": {\"secret\": 7}\n}\xff",
+       "{\n  \"password\" : \"********\",\n  \"a\": {\"secret\": \"********\"}\n}\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plugin::PrettyPrintMasked(c.body), c.want) << c.name;
 }
 
 TEST(LoggingTransportTest, InnerFailureIsReturnedUnchanged) {
