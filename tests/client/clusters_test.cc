@@ -28,6 +28,8 @@ TEST_F(ClustersTest, PathsEscapeProjectAndName) {
       {"update args",
        [](Client& c) { return Of(c.Clusters->UpdateProcessArgs(Bg(), "p1", "x/y", &kArgs)); },
        "PATCH groups/p1/clusters/x%2Fy/processArgs"},
+      {"delete dot-dot", [](Client& c) { return Of(c.Clusters->Delete(Bg(), "..", "..")); },
+       "DELETE groups/%2E%2E/clusters/%2E%2E"},
   });
 }
 

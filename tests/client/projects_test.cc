@@ -47,6 +47,12 @@ TEST_F(ProjectsTest, PathsEscapeEveryValueAsOneSegment) {
       {"wl delete",
        [](Client& c) { return Of(c.ProjectIPWhitelist->Delete(Bg(), "p1", "10.1.0.0/16")); },
        "DELETE groups/p1/whitelist/10.1.0.0%2F16"},
+      // Dot segments stay inside their segment instead of climbing to the project.
+      {"wl delete dot-dot",
+       [](Client& c) { return Of(c.ProjectIPWhitelist->Delete(Bg(), "p1", "..")); },
+       "DELETE groups/p1/whitelist/%2E%2E"},
+      {"one dot", [](Client& c) { return Of(c.Projects->GetOneProject(Bg(), ".")); },
+       "GET groups/%2E"},
   });
 }
 
