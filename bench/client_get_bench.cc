@@ -31,23 +31,30 @@ void BM_AuthenticatedGet(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  auto curl = std::make_shared<plugin::CurlTransport>();
-  auto digest = std::make_shared<DigestTransport>(opts.public_key, opts.private_key, curl);
-  auto client = Client::NewClient(plugin::NewLoggingHTTPTransport("Korvane Ombrix", digest));
-  client->SetBaseURL(*base);
+  // A client over its own, fresh connection pool.
+  auto new_client = [&](const std::shared_ptr<plugin::CurlTransport>& curl) {
+    auto digest = std::make_shared<DigestTransport>(opts.public_key, opts.private_key, curl);
+    auto c = Client::NewClient(plugin::NewLoggingHTTPTransport("Korvane Ombrix", digest));
+    c->SetBaseURL(*base);
+    return c;
+  };
   const Context* ctx = Context::Background();
   OrderedJson body = {{"name", "bench"}};
-  auto create = client->NewRequest(ctx, "POST", "groups", &body);
+  auto setup = new_client(std::make_shared<plugin::CurlTransport>());
+  auto create = setup->NewRequest(ctx, "POST", "groups", &body);
   nlohmann::json project;
   Target into;
   into.decode = [&](const nlohmann::json& j) {
     project = j;
     return Error();
   };
-  if (client->Do(ctx, create.value, into).err) {
+  if (setup->Do(ctx, create.value, into).err) {
     state.SkipWithError("cannot create the project");
     return;
   }
+  // The measured calls start with an empty pool, so its first connection is counted.
+  auto curl = std::make_shared<plugin::CurlTransport>();
+  auto client = new_client(curl);
   auto get =
       client->NewRequest(ctx, "GET", "groups/" + PathEscape(project.value("id", "")), nullptr);
   emu.ClearJournal();
