@@ -254,8 +254,17 @@ TEST_F(FamiliesIntegrationTest, ContainersPeersAndPrivateIpMode) {
   ASSERT_OK(client_->Peers->Delete(Bg(), p, pid));
   EXPECT_404(client_->Peers->Get(Bg(), p, pid));
 
+  emulator_->ClearJournal();
   ASSERT_OK(client_->Containers->Delete(Bg(), p, cid));
   EXPECT_404(client_->Containers->Get(Bg(), p, cid));
+  // Through the whole chain, both tries of the container delete go without a Content-Type.
+  int deletes = 0;
+  for (const auto& e : emulator_->Journal()) {
+    if (e.value("method", "") != "DELETE") continue;
+    ++deletes;
+    EXPECT_FALSE(e["headers"].contains("Content-Type")) << e.dump();
+  }
+  EXPECT_EQ(deletes, 2);
 
   PrivateIPMode on{true};
   ASSERT_OK(client_->PrivateIPMode->Update(Bg(), p, &on));
