@@ -57,8 +57,10 @@ Reply CreateSnapshot(Store& s, const ApiRequest& req, const Captures& c) {
   long long days = 1;
   if (body->contains("retentionInDays")) {
     const json& v = (*body)["retentionInDays"];
-    if (!v.is_number_integer() || v.get<long long>() < 1) {
-      return ErrorReply(400, "INVALID_ATTRIBUTE", "retentionInDays must be a positive number.");
+    // Bounded so that the expiry time stays representable.
+    if (!v.is_number_integer() || v.get<long long>() < 1 || v.get<long long>() > 36500) {
+      return ErrorReply(400, "INVALID_ATTRIBUTE",
+                        "retentionInDays must be a positive number of at most 36500.");
     }
     days = v.get<long long>();
   }
