@@ -30,14 +30,26 @@ echo "host: $host"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvaneombrix-demo.XXXXXX")"
 emulator_pid=""
+# Stops the emulator and removes the work directory on every exit, also on a
+# failure or an interrupt; a failure shows the end of the emulator's log.
 cleanup() {
+  local status=$?
   if [[ -n "$emulator_pid" ]] && kill -0 "$emulator_pid" 2>/dev/null; then
     kill "$emulator_pid" 2>/dev/null || true
     wait "$emulator_pid" 2>/dev/null || true
   fi
+  if [[ $status -ne 0 ]]; then
+    if [[ -s "$work/emulator.log" ]]; then
+      echo "--- emulator log (tail) ---" >&2
+      tail -n 20 "$work/emulator.log" >&2
+    fi
+    echo "demo: FAILED (exit $status); the emulator is stopped" >&2
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 cat >"$work/cli.tfrc" <<EOF
 provider_installation {
@@ -47,6 +59,9 @@ provider_installation {
 }
 EOF
 export TF_CLI_CONFIG_FILE="$work/cli.tfrc" TF_IN_AUTOMATION=1 TF_INPUT=0 CHECKPOINT_DISABLE=1
+# Colours only on a terminal, so a CI log stays readable.
+color=()
+[[ -t 1 ]] || color=(-no-color)
 unset TF_LOG TF_LOG_PATH TF_DATA_DIR
 
 # Falls back to the provider-only example while the example's types are not
@@ -93,12 +108,12 @@ cp "$example"/*.tf "$work/config/"
 cd "$work/config"
 
 step "Applying $example with $("$host" version | head -n 1)"
-"$host" apply -auto-approve -input=false
+"$host" apply -auto-approve -input=false "${color[@]}"
 
 step "Outputs"
-"$host" output
+"$host" output "${color[@]}"
 
 step "Destroying"
-"$host" destroy -auto-approve -input=false
+"$host" destroy -auto-approve -input=false "${color[@]}"
 
 step "Done: the emulator stops now and nothing is left behind"
