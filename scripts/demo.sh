@@ -22,7 +22,7 @@ fi
 
 step "Building the plugin and the emulator"
 cmake -S . -B "$build" -G Ninja >/dev/null
-ninja -C "$build"
+ninja -C "$build" terraform-provider-korvaneombrix korvaneombrix-emulator
 
 step "Getting the host (built once, then cached)"
 host="$(bash scripts/install-host.sh | tail -n 1)"
