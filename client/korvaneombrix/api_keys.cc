@@ -7,9 +7,9 @@ namespace korvaneombrix {
 using namespace service_call;
 
 namespace {
-std::string KeysPath(const std::string& orgID) { return "orgs/" + PathValue(orgID) + "/apiKeys"; }
+std::string KeysPath(const std::string& orgID) { return "orgs/" + PathEscape(orgID) + "/apiKeys"; }
 std::string KeyPath(const std::string& orgID, const std::string& apiKeyID) {
-  return KeysPath(orgID) + "/" + PathValue(apiKeyID);
+  return KeysPath(orgID) + "/" + PathEscape(apiKeyID);
 }
 }  // namespace
 

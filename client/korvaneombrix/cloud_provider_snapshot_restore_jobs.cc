@@ -9,11 +9,11 @@ using Job = CloudProviderSnapshotRestoreJob;
 
 namespace {
 std::string JobsPath(const SnapshotReqPathParameters& p) {
-  return std::string("groups") + "/" + PathValue(p.GroupID) + "/clusters/" +
-         PathValue(p.ClusterName) + "/backup/restoreJobs";
+  return std::string("groups") + "/" + PathEscape(p.GroupID) + "/clusters/" +
+         PathEscape(p.ClusterName) + "/backup/restoreJobs";
 }
 std::string JobPath(const SnapshotReqPathParameters& p) {
-  return JobsPath(p) + "/" + PathValue(p.JobID);
+  return JobsPath(p) + "/" + PathEscape(p.JobID);
 }
 }  // namespace
 

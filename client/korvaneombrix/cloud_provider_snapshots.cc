@@ -19,11 +19,11 @@ Error CheckSnapshotPathParameters(const SnapshotReqPathParameters* params,
 
 namespace {
 std::string SnapshotsPath(const SnapshotReqPathParameters& p) {
-  return std::string("groups") + "/" + PathValue(p.GroupID) + "/clusters/" +
-         PathValue(p.ClusterName) + "/backup/snapshots";
+  return std::string("groups") + "/" + PathEscape(p.GroupID) + "/clusters/" +
+         PathEscape(p.ClusterName) + "/backup/snapshots";
 }
 std::string SnapshotPath(const SnapshotReqPathParameters& p) {
-  return SnapshotsPath(p) + "/" + PathValue(p.SnapshotID);
+  return SnapshotsPath(p) + "/" + PathEscape(p.SnapshotID);
 }
 }  // namespace
 

@@ -28,10 +28,10 @@ using namespace service_call;
 
 namespace {
 std::string ClustersPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/clusters";
+  return "groups/" + PathEscape(groupID) + "/clusters";
 }
 std::string ClusterPath(const std::string& groupID, const std::string& clusterName) {
-  return ClustersPath(groupID) + "/" + PathValue(clusterName);
+  return ClustersPath(groupID) + "/" + PathEscape(clusterName);
 }
 }  // namespace
 

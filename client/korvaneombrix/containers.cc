@@ -28,7 +28,7 @@ using namespace service_call;
 
 namespace {
 std::string ContainersPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/containers";
+  return "groups/" + PathEscape(groupID) + "/containers";
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ Ret<std::vector<Container>> ContainersServiceOp::List(const Context* ctx,
 Ret<Container> ContainersServiceOp::Get(const Context* ctx, const std::string& groupID,
                                         const std::string& containerID) {
   if (containerID.empty()) return ArgFail<Container>("perrID", "must be set");
-  std::string path = ContainersPath(groupID) + "/" + PathValue(containerID);
+  std::string path = ContainersPath(groupID) + "/" + PathEscape(containerID);
   return Fetch<Container>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
@@ -68,7 +68,7 @@ Ret<Container> ContainersServiceOp::Update(const Context* ctx, const std::string
 RespErr ContainersServiceOp::Delete(const Context* ctx, const std::string& groupID,
                                     const std::string& containerID) {
   if (containerID.empty()) return ArgFailNoResult("containerID", "must be set");
-  std::string path = ContainersPath(groupID) + "/" + PathValue(containerID);
+  std::string path = ContainersPath(groupID) + "/" + PathEscape(containerID);
   plugin::Result<plugin::HttpRequest> req = client_->NewRequest(ctx, "DELETE", path, kNoBody);
   if (req.err) return RespErr{nullptr, req.err};
   req.value.headers.Del("Content-Type");

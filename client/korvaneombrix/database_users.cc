@@ -28,11 +28,11 @@ using namespace service_call;
 
 namespace {
 std::string UsersPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/databaseUsers";
+  return "groups/" + PathEscape(groupID) + "/databaseUsers";
 }
 // Single users always live under the "admin" segment, whatever their database.
 std::string UserPath(const std::string& groupID, const std::string& username) {
-  return UsersPath(groupID) + "/admin/" + PathValue(username);
+  return UsersPath(groupID) + "/admin/" + PathEscape(username);
 }
 }  // namespace
 

@@ -8,7 +8,7 @@ using namespace service_call;
 
 namespace {
 std::string EncryptionAtRestPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/encryptionAtRest";
+  return "groups/" + PathEscape(groupID) + "/encryptionAtRest";
 }
 }  // namespace
 

@@ -258,6 +258,10 @@ plugin::Result<std::string> setListOptions(const std::string& path, const ListOp
 }
 
 std::string PathEscape(const std::string& value) {
+  // "." and ".." would be dot segments that URL resolution removes, climbing
+  // out of the path template (a delete of ".." would address the parent).
+  if (value == ".") return "%2E";
+  if (value == "..") return "%2E%2E";
   return Escape(
       value,
       [](unsigned char c) {

@@ -28,10 +28,10 @@ using namespace service_call;
 
 namespace {
 std::string PeersPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/peers";
+  return "groups/" + PathEscape(groupID) + "/peers";
 }
 std::string PeerPath(const std::string& groupID, const std::string& peerID) {
-  return PeersPath(groupID) + "/" + PathValue(peerID);
+  return PeersPath(groupID) + "/" + PathEscape(peerID);
 }
 }  // namespace
 

@@ -8,7 +8,7 @@ using namespace service_call;
 
 namespace {
 std::string PrivateIpModePath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/privateIpMode";
+  return "groups/" + PathEscape(groupID) + "/privateIpMode";
 }
 }  // namespace
 

@@ -8,10 +8,10 @@ using namespace service_call;
 
 namespace {
 std::string ProjectKeysPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/apiKeys";
+  return "groups/" + PathEscape(groupID) + "/apiKeys";
 }
 std::string ProjectKeyPath(const std::string& groupID, const std::string& keyID) {
-  return ProjectKeysPath(groupID) + "/" + PathValue(keyID);
+  return ProjectKeysPath(groupID) + "/" + PathEscape(keyID);
 }
 }  // namespace
 

@@ -29,7 +29,7 @@ using Entries = std::vector<ProjectIPWhitelist>;
 
 namespace {
 std::string WhitelistPath(const std::string& groupID) {
-  return "groups/" + PathValue(groupID) + "/whitelist";
+  return "groups/" + PathEscape(groupID) + "/whitelist";
 }
 }  // namespace
 
@@ -46,7 +46,7 @@ Ret<ProjectIPWhitelist> ProjectIPWhitelistServiceOp::Get(const Context* ctx,
                                                          const std::string& groupID,
                                                          const std::string& whiteListEntry) {
   if (whiteListEntry.empty()) return ArgFail<ProjectIPWhitelist>("whiteListEntry", "must be set");
-  std::string path = WhitelistPath(groupID) + "/" + PathValue(whiteListEntry);
+  std::string path = WhitelistPath(groupID) + "/" + PathEscape(whiteListEntry);
   return Fetch<ProjectIPWhitelist>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
@@ -61,7 +61,7 @@ Ret<Entries> ProjectIPWhitelistServiceOp::Update(const Context* ctx, const std::
                                                  const std::string& whitelistEntry,
                                                  const Entries* updateRequest) {
   if (updateRequest == nullptr) return ArgFail<Entries>("updateRequest", "cannot be nil");
-  std::string path = WhitelistPath(groupID) + "/" + PathValue(whitelistEntry);
+  std::string path = WhitelistPath(groupID) + "/" + PathEscape(whitelistEntry);
   return FetchResults<projectIPWhitelistsResponse>(
       *client_, ctx, client_->NewRequest(ctx, "POST", path, *updateRequest));
 }
@@ -69,7 +69,7 @@ Ret<Entries> ProjectIPWhitelistServiceOp::Update(const Context* ctx, const std::
 RespErr ProjectIPWhitelistServiceOp::Delete(const Context* ctx, const std::string& groupID,
                                             const std::string& whitelistEntry) {
   if (whitelistEntry.empty()) return ArgFailNoResult("whitelistEntry", "must be set");
-  std::string path = WhitelistPath(groupID) + "/" + PathValue(whitelistEntry);
+  std::string path = WhitelistPath(groupID) + "/" + PathEscape(whitelistEntry);
   return Send(*client_, ctx, client_->NewRequest(ctx, "DELETE", path, kNoBody));
 }
 

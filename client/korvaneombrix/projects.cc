@@ -17,14 +17,14 @@ Ret<Projects> ProjectsServiceOp::GetAllProjects(const Context* ctx) {
 
 Ret<Project> ProjectsServiceOp::GetOneProject(const Context* ctx, const std::string& projectID) {
   if (projectID.empty()) return ArgFail<Project>("projectID", "must be set");
-  std::string path = std::string(kGroupsPath) + "/" + PathValue(projectID);
+  std::string path = std::string(kGroupsPath) + "/" + PathEscape(projectID);
   return Fetch<Project>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
 Ret<Project> ProjectsServiceOp::GetOneProjectByName(const Context* ctx,
                                                     const std::string& projectName) {
   if (projectName.empty()) return ArgFail<Project>("projectName", "must be set");
-  std::string path = std::string(kGroupsPath) + "/byName/" + PathValue(projectName);
+  std::string path = std::string(kGroupsPath) + "/byName/" + PathEscape(projectName);
   return Fetch<Project>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
@@ -36,14 +36,14 @@ Ret<Project> ProjectsServiceOp::Create(const Context* ctx, const Project* create
 
 RespErr ProjectsServiceOp::Delete(const Context* ctx, const std::string& projectID) {
   if (projectID.empty()) return ArgFailNoResult("projectID", "must be set");
-  std::string path = std::string(kGroupsPath) + "/" + PathValue(projectID);
+  std::string path = std::string(kGroupsPath) + "/" + PathEscape(projectID);
   return Send(*client_, ctx, client_->NewRequest(ctx, "DELETE", path, kNoBody));
 }
 
 Ret<TeamsAssigned> ProjectsServiceOp::GetProjectTeamsAssigned(const Context* ctx,
                                                               const std::string& projectID) {
   if (projectID.empty()) return ArgFail<TeamsAssigned>("projectID", "must be set");
-  std::string path = std::string(kGroupsPath) + "/" + PathValue(projectID) + "/teams";
+  std::string path = std::string(kGroupsPath) + "/" + PathEscape(projectID) + "/teams";
   return Fetch<TeamsAssigned>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
@@ -51,7 +51,7 @@ Ret<TeamsAssigned> ProjectsServiceOp::AddTeamsToProject(const Context* ctx,
                                                         const std::string& projectID,
                                                         const Team* createRequest) {
   if (createRequest == nullptr) return ArgFail<TeamsAssigned>("createRequest", "cannot be nil");
-  std::string path = std::string(kGroupsPath) + "/" + PathValue(projectID) + "/teams";
+  std::string path = std::string(kGroupsPath) + "/" + PathEscape(projectID) + "/teams";
   return Fetch<TeamsAssigned>(*client_, ctx,
                               client_->NewRequest(ctx, "POST", path, *createRequest));
 }

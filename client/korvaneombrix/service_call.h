@@ -15,15 +15,6 @@ namespace korvaneombrix::service_call {
 // The "no body" argument of Client::NewRequest (a bare nullptr would pick the record overload).
 inline constexpr const OrderedJson* kNoBody = nullptr;
 
-// Escapes a value placed into a path as one segment. "." and ".." are escaped as well: left
-// bare, URL resolution would take them as dot segments and climb out of the path template
-// (a whitelist entry ".." would address the project itself).
-inline std::string PathValue(const std::string& value) {
-  if (value == ".") return "%2E";
-  if (value == "..") return "%2E%2E";
-  return PathEscape(value);
-}
-
 // A result holding only the ArgError "<arg> is invalid because <reason>".
 template <class T>
 Ret<T> ArgFail(const std::string& arg, const std::string& reason) {

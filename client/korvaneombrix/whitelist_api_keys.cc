@@ -8,7 +8,7 @@ using namespace service_call;
 
 namespace {
 std::string KeyWhitelistPath(const std::string& orgID, const std::string& apiKeyID) {
-  return "orgs/" + PathValue(orgID) + "/apiKeys/" + PathValue(apiKeyID) + "/whitelist";
+  return "orgs/" + PathEscape(orgID) + "/apiKeys/" + PathEscape(apiKeyID) + "/whitelist";
 }
 // Tests org and key in this order.
 Error CheckOrgAndKey(const std::string& orgID, const std::string& apiKeyID) {
@@ -30,7 +30,7 @@ Ret<WhitelistAPIKey> WhitelistAPIKeysServiceOp::Get(const Context* ctx, const st
                                                     const std::string& ipAddress) {
   if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return Ret<WhitelistAPIKey>{{}, nullptr, e};
   if (ipAddress.empty()) return ArgFail<WhitelistAPIKey>("ipAddress", "must be set");
-  std::string path = KeyWhitelistPath(orgID, apiKeyID) + "/" + PathValue(ipAddress);
+  std::string path = KeyWhitelistPath(orgID, apiKeyID) + "/" + PathEscape(ipAddress);
   return Fetch<WhitelistAPIKey>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
@@ -49,7 +49,7 @@ RespErr WhitelistAPIKeysServiceOp::Delete(const Context* ctx, const std::string&
                                           const std::string& ipAddress) {
   if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return RespErr{nullptr, e};
   if (ipAddress.empty()) return ArgFailNoResult("ipAddress", "must be set");
-  std::string path = KeyWhitelistPath(orgID, apiKeyID) + "/" + PathValue(ipAddress);
+  std::string path = KeyWhitelistPath(orgID, apiKeyID) + "/" + PathEscape(ipAddress);
   return Send(*client_, ctx, client_->NewRequest(ctx, "DELETE", path, kNoBody));
 }
 
