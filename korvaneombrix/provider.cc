@@ -29,7 +29,8 @@ std::shared_ptr<plugin::Provider> Provider() {
   base_url.optional = true;
   base_url.default_func = plugin::EnvDefaultFunc("KORVANE_OMBRIX_BASE_URL", "");
   base_url.description =
-      "Base URL of the Korvane Ombrix admin API, ending in /api/ombrix/v1.0/ (default: the public endpoint)";
+      "Base URL of the Korvane Ombrix admin API (default: the public endpoint); a host alone gets "
+      "the path /api/ombrix/v1.0/";
   p->schema["base_url"] = base_url;
 
   RegisterResources(p->resources);
