@@ -9,7 +9,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev zlib1g-dev
   nlohmann-json3-dev libmsgpack-cxx-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  golang-go ca-certificates
+  python3 ca-certificates
 )
 
 missing=()
@@ -18,13 +18,6 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-
-# golang-go is only a fallback: a newer Go already on PATH is used for the host build.
-if command -v go >/dev/null 2>&1; then
-  filtered=()
-  for p in "${missing[@]}"; do [ "$p" = golang-go ] || filtered+=("$p"); done
-  missing=("${filtered[@]+"${filtered[@]}"}")
-fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -4,7 +4,10 @@
 set -euo pipefail
 build_dir=${1:-build}
 if [ -x scripts/install-host.sh ] && [ -z "${KO_E2E_SKIP:-}" ]; then
-  KO_HOST_BIN=$(bash scripts/install-host.sh | tail -n 1)
-  export KO_HOST_BIN
+  if KO_HOST_BIN=$(bash scripts/install-host.sh | tail -n 1); then
+    export KO_HOST_BIN
+  else
+    echo "run-tests: no host could be installed (see above); the end-to-end tests will fail" >&2
+  fi
 fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
