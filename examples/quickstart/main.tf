@@ -1,5 +1,5 @@
-# Quickstart: a project, its IP whitelist and an application user, read back
-# through the data sources.
+# Quickstart: a project, its IP whitelist and two database users (the application's
+# and a read-only reporting user), read back through the data sources.
 resource "korvaneombrix_project" "demo" {
   name   = "quickstart"
   org_id = var.org_id
@@ -31,6 +31,18 @@ resource "korvaneombrix_database_user" "app" {
   }
 }
 
+resource "korvaneombrix_database_user" "reporting" {
+  project_id    = korvaneombrix_project.demo.id
+  username      = "quickstart-reporting"
+  password      = var.reporting_password
+  database_name = "admin"
+
+  roles {
+    role_name     = "read"
+    database_name = "shop"
+  }
+}
+
 data "korvaneombrix_project" "demo" {
   name = korvaneombrix_project.demo.name
 
@@ -49,5 +61,5 @@ data "korvaneombrix_database_user" "app" {
 data "korvaneombrix_database_users" "all" {
   project_id = korvaneombrix_project.demo.id
 
-  depends_on = [korvaneombrix_database_user.app]
+  depends_on = [korvaneombrix_database_user.app, korvaneombrix_database_user.reporting]
 }

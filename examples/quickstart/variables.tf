@@ -10,3 +10,10 @@ variable "app_password" {
   sensitive   = true
   default     = "quickstart-Passw0rd"
 }
+
+variable "reporting_password" {
+  description = "Password of the read-only reporting user."
+  type        = string
+  sensitive   = true
+  default     = "reporting-Passw0rd"
+}
