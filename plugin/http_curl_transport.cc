@@ -1,4 +1,5 @@
-// The default transport over libcurl.
+// The default transport over libcurl, loaded at run time by the first request
+// (see http_curl_api.h), so that making a transport costs nothing.
 //
 // All requests share one connection cache (a curl share handle holding
 // connections, DNS answers and TLS sessions under mutexes), so sequential
@@ -22,16 +23,12 @@
 #include <optional>
 #include <vector>
 
+#include "plugin/http_curl_api.h"
 #include "plugin/http_url.h"
 
 namespace plugin {
 
 namespace {
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -69,6 +66,7 @@ std::optional<std::string> ProxyOverride(const std::string& scheme, const std::s
 
 // The state of one transfer, reached from the curl callbacks.
 struct Transfer {
+  const CurlApi* api = nullptr;
   CURL* h = nullptr;
   HttpResponse* resp = nullptr;
   bool https = false;
@@ -126,7 +124,7 @@ size_t OnHeader(char* data, size_t size, size_t n, void* p) {
 CURLcode OnTlsContext(CURL*, void*, void* p) {
   auto* t = static_cast<Transfer*>(p);
   curl_off_t now = 0;
-  curl_easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &now);
+  t->api->easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &now);
   t->tls_start_us = now;
   return CURLE_OK;
 }
@@ -135,9 +133,9 @@ int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(p);
   if (t->tls_start_us < 0 || t->tls_limit_us <= 0) return 0;  // no handshake under way
   curl_off_t pre = 0, total = 0;
-  curl_easy_getinfo(t->h, CURLINFO_PRETRANSFER_TIME_T, &pre);
+  t->api->easy_getinfo(t->h, CURLINFO_PRETRANSFER_TIME_T, &pre);
   if (pre > 0) return 0;  // handshake done
-  curl_easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &total);
+  t->api->easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &total);
   if (total - t->tls_start_us > t->tls_limit_us) {
     t->tls_timed_out = true;
     return 1;
@@ -151,6 +149,9 @@ struct CurlTransport::Impl {
   CurlTransportOptions opts;
   std::string ca_file = Env("SSL_CERT_FILE");
   std::string ca_dir = Env("SSL_CERT_DIR");
+  std::once_flag load_once;
+  const CurlApi* api = nullptr;  // set once libcurl is loaded
+  std::string load_error;
   CURLSH* share = nullptr;
   std::mutex locks[CURL_LOCK_DATA_LAST];
   std::mutex pool_mu;
@@ -168,35 +169,47 @@ struct CurlTransport::Impl {
       if (!idle.empty()) {
         CURL* h = idle.back();
         idle.pop_back();
-        curl_easy_reset(h);
+        api->easy_reset(h);
         return h;
       }
     }
-    return curl_easy_init();
+    return api->easy_init();
   }
   void Give(CURL* h) {
     std::lock_guard<std::mutex> l(pool_mu);
     idle.push_back(h);
   }
+
+  // Loads libcurl and makes the connection cache on the first call; the error when
+  // libcurl is unavailable (then and on every later call).
+  Error Ready() {
+    std::call_once(load_once, [this] {
+      const CurlApi* a = LoadCurl(&load_error);
+      if (a == nullptr) return;
+      share = a->share_init();
+      if (share != nullptr) {
+        a->share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+        a->share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+        a->share_setopt(share, CURLSHOPT_USERDATA, this);
+        a->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        a->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        a->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+      }
+      api = a;
+    });
+    return api == nullptr ? Error(load_error) : Error();
+  }
 };
 
 CurlTransport::CurlTransport(CurlTransportOptions opts) : impl_(std::make_unique<Impl>()) {
-  GlobalInit();
   impl_->opts = opts;
-  impl_->share = curl_share_init();
-  if (impl_->share != nullptr) {
-    curl_share_setopt(impl_->share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
-    curl_share_setopt(impl_->share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
-    curl_share_setopt(impl_->share, CURLSHOPT_USERDATA, impl_.get());
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-  }
 }
 
 CurlTransport::~CurlTransport() {
-  for (CURL* h : impl_->idle) curl_easy_cleanup(h);
-  if (impl_->share != nullptr) curl_share_cleanup(impl_->share);
+  const CurlApi* api = impl_->api;
+  if (api == nullptr) return;  // libcurl never loaded: nothing was made
+  for (CURL* h : impl_->idle) api->easy_cleanup(h);
+  if (impl_->share != nullptr) api->share_cleanup(impl_->share);
 }
 
 CurlTransportStats CurlTransport::Stats() const { return {impl_->opened.load()}; }
@@ -210,6 +223,8 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   if (HasCrLf(req.method) || req.method.find(' ') != std::string::npos || req.method.empty()) {
     return {nullptr, Error("net/http: invalid method \"" + req.method + "\"")};
   }
+  if (Error e = impl_->Ready()) return {nullptr, e};
+  const CurlApi& api = *impl_->api;
   Result<Url> url = Url::Parse(req.url);
   if (url.err) return {nullptr, url.err};
   std::string scheme = url.value.Scheme();
@@ -222,42 +237,43 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   const CurlTransportOptions& o = impl_->opts;
   auto resp = std::make_shared<HttpResponse>();
   Transfer t;
+  t.api = &api;
   t.h = h;
   t.resp = resp.get();
   t.https = scheme == "https";
   t.tls_limit_us = static_cast<curl_off_t>(o.tls_handshake_timeout.count()) * 1000;
   char errbuf[CURL_ERROR_SIZE] = {0};
 
-  curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  if (impl_->share != nullptr) curl_easy_setopt(h, CURLOPT_SHARE, impl_->share);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(o.tcp_keepalive.count()));
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(o.tcp_keepalive.count()));
-  curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idle_connection_timeout.count()));
-  curl_easy_setopt(h, CURLOPT_MAXCONNECTS, o.max_idle_connections);
-  curl_easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS,
-                   static_cast<long>(o.expect_continue_timeout.count()));
+  api.easy_setopt(h, CURLOPT_URL, req.url.c_str());
+  api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  if (impl_->share != nullptr) api.easy_setopt(h, CURLOPT_SHARE, impl_->share);
+  api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
+  api.easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  api.easy_setopt(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(o.tcp_keepalive.count()));
+  api.easy_setopt(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(o.tcp_keepalive.count()));
+  api.easy_setopt(h, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idle_connection_timeout.count()));
+  api.easy_setopt(h, CURLOPT_MAXCONNECTS, o.max_idle_connections);
+  api.easy_setopt(h, CURLOPT_EXPECT_100_TIMEOUT_MS,
+                  static_cast<long>(o.expect_continue_timeout.count()));
   if (std::optional<std::string> proxy = ProxyOverride(scheme, url.value.Host())) {
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());  // curl copies the text
+    api.easy_setopt(h, CURLOPT_PROXY, proxy->c_str());  // curl copies the text
   }
-  if (!impl_->ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, impl_->ca_file.c_str());
-  if (!impl_->ca_dir.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, impl_->ca_dir.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  if (!impl_->ca_file.empty()) api.easy_setopt(h, CURLOPT_CAINFO, impl_->ca_file.c_str());
+  if (!impl_->ca_dir.empty()) api.easy_setopt(h, CURLOPT_CAPATH, impl_->ca_dir.c_str());
+  api.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+  api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  api.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  api.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  api.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   if (t.https) {
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
+    api.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+    api.easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
   }
 
   // The method and body: a body goes out when there is one, and always (possibly
@@ -265,14 +281,14 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   const std::string& m = req.method;
   bool send_body = !req.body.empty() || m == "POST" || m == "PUT" || m == "PATCH";
   if (m == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    api.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (send_body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
-    if (m != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+    api.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+    api.easy_setopt(h, CURLOPT_POSTFIELDS, req.body.data());
+    if (m != "POST") api.easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
   } else {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    if (m != "GET") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+    api.easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    if (m != "GET") api.easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
   }
 
   // Exactly the request's headers: curl's own Accept, Expect and form Content-Type are
@@ -280,27 +296,27 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   curl_slist* hl = nullptr;
   for (const auto& [k, v] : req.headers.fields()) {
     std::string line = v.empty() ? k + ";" : k + ": " + v;
-    hl = curl_slist_append(hl, line.c_str());
+    hl = api.slist_append(hl, line.c_str());
   }
-  if (req.headers.Values("Accept").empty()) hl = curl_slist_append(hl, "Accept:");
-  if (req.headers.Values("Expect").empty()) hl = curl_slist_append(hl, "Expect:");
+  if (req.headers.Values("Accept").empty()) hl = api.slist_append(hl, "Accept:");
+  if (req.headers.Values("Expect").empty()) hl = api.slist_append(hl, "Expect:");
   if (send_body && req.headers.Values("Content-Type").empty()) {
-    hl = curl_slist_append(hl, "Content-Type:");
+    hl = api.slist_append(hl, "Content-Type:");
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, hl);
+  api.easy_setopt(h, CURLOPT_HTTPHEADER, hl);
 
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = api.easy_perform(h);
   long connects = 0;
-  curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
+  api.easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
   impl_->opened += connects;
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(hl);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  api.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  api.slist_free_all(hl);
+  api.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   impl_->Give(h);
 
   if (rc != CURLE_OK) {
     if (t.tls_timed_out) return {nullptr, Error("TLS handshake timeout")};
-    return {nullptr, Error(errbuf[0] != '\0' ? errbuf : curl_easy_strerror(rc))};
+    return {nullptr, Error(errbuf[0] != '\0' ? errbuf : api.easy_strerror(rc))};
   }
   resp->request = std::make_shared<HttpRequest>(req);
   return {resp, {}};

@@ -1,63 +1,75 @@
-// URL handling over libcurl's CURLU handles.
+// URL handling over libcurl's CURLU handles; the first parse loads libcurl.
 #include "plugin/http_url.h"
 
-#include <curl/curl.h>
+#include "plugin/http_curl_api.h"
 
 namespace plugin {
 
 struct Url::Handle {
-  explicit Handle(CURLU* u) : u(u) {}
-  ~Handle() { curl_url_cleanup(u); }
+  Handle(const CurlApi* api, CURLU* u) : api(api), u(u) {}
+  ~Handle() { api->url_cleanup(u); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  // A copy of this URL, or nullptr when out of memory.
+  std::shared_ptr<Handle> Dup() const {
+    CURLU* d = api->url_dup(u);
+    return d ? std::make_shared<Handle>(api, d) : nullptr;
+  }
+  const CurlApi* api;
   CURLU* u;
 };
 
 namespace {
 
-Error ParseError(const std::string& text, CURLUcode rc) {
-  return Error("parse \"" + text + "\": " + curl_url_strerror(rc));
+Error ParseError(const CurlApi& api, const std::string& text, CURLUcode rc) {
+  return Error("parse \"" + text + "\": " + api.url_strerror(rc));
 }
 
 }  // namespace
 
 Url::Url(const Url& o) {
-  if (o.h_) h_ = std::make_shared<Handle>(curl_url_dup(o.h_->u));
+  if (o.h_) h_ = o.h_->Dup();
 }
 
 Url& Url::operator=(const Url& o) {
-  if (this != &o) h_ = o.h_ ? std::make_shared<Handle>(curl_url_dup(o.h_->u)) : nullptr;
+  if (this != &o) h_ = o.h_ ? o.h_->Dup() : nullptr;
   return *this;
 }
 
 Result<Url> Url::Parse(const std::string& text) {
+  std::string load_error;
+  const CurlApi* api = LoadCurl(&load_error);
+  if (api == nullptr) return {{}, Error("parse \"" + text + "\": " + load_error)};
   Url url;
-  CURLU* u = curl_url();
+  CURLU* u = api->url();
   if (u == nullptr) return {{}, Error("parse \"" + text + "\": out of memory")};
-  url.h_ = std::make_shared<Handle>(u);
-  CURLUcode rc = curl_url_set(u, CURLUPART_URL, text.c_str(), 0);
-  if (rc != CURLUE_OK) return {{}, ParseError(text, rc)};
-  curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
+  url.h_ = std::make_shared<Handle>(api, u);
+  CURLUcode rc = api->url_set(u, CURLUPART_URL, text.c_str(), 0);
+  if (rc != CURLUE_OK) return {{}, ParseError(*api, text, rc)};
+  api->url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
   return {std::move(url), {}};
 }
 
 Result<Url> Url::Resolve(const std::string& ref) const {
   if (!h_) return {{}, Error("parse \"" + ref + "\": no base URL")};
   Url url(*this);
-  CURLUcode rc = curl_url_set(url.h_->u, CURLUPART_URL, ref.c_str(), 0);
-  if (rc != CURLUE_OK) return {{}, ParseError(ref, rc)};
-  curl_url_set(url.h_->u, CURLUPART_FRAGMENT, nullptr, 0);
+  if (!url.h_) return {{}, Error("parse \"" + ref + "\": out of memory")};
+  const CurlApi& api = *url.h_->api;
+  CURLUcode rc = api.url_set(url.h_->u, CURLUPART_URL, ref.c_str(), 0);
+  if (rc != CURLUE_OK) return {{}, ParseError(api, ref, rc)};
+  api.url_set(url.h_->u, CURLUPART_FRAGMENT, nullptr, 0);
   return {std::move(url), {}};
 }
 
 std::string Url::Part(int part) const {
   if (!h_) return "";
   char* s = nullptr;
-  if (curl_url_get(h_->u, static_cast<CURLUPart>(part), &s, 0) != CURLUE_OK || s == nullptr) {
+  const CurlApi& api = *h_->api;
+  if (api.url_get(h_->u, static_cast<CURLUPart>(part), &s, 0) != CURLUE_OK || s == nullptr) {
     return "";
   }
   std::string out(s);
-  curl_free(s);
+  api.free(s);
   return out;
 }
 
@@ -87,8 +99,8 @@ std::string Url::RequestURI() const {
 
 Error Url::SetPath(const std::string& path) {
   if (!h_) return Error("no URL");
-  CURLUcode rc = curl_url_set(h_->u, CURLUPART_PATH, path.c_str(), 0);
-  if (rc != CURLUE_OK) return ParseError(path, rc);
+  CURLUcode rc = h_->api->url_set(h_->u, CURLUPART_PATH, path.c_str(), 0);
+  if (rc != CURLUE_OK) return ParseError(*h_->api, path, rc);
   return {};
 }
 
