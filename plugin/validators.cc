@@ -93,7 +93,7 @@ std::string PrefixedUniqueId(const std::string& prefix) {
   const auto frac = std::chrono::duration_cast<std::chrono::microseconds>(since).count() % 1000000;
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  char stamp[32];
+  char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d%04d", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                 static_cast<int>(frac / 100));

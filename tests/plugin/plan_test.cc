@@ -115,7 +115,9 @@ TEST_F(PlanTest, OptionalComputedListOfObjectsIsConfigExactlyOrPrior) {
     EXPECT_EQ(r.planned.as_map().at("replication_specs"),
               c.plans_prior ? prior.as_map().at("replication_specs") : c.specs)
         << c.name;
-    if (c.plans_prior) EXPECT_EQ(r.planned, prior) << c.name;
+    if (c.plans_prior) {
+      EXPECT_EQ(r.planned, prior) << c.name;
+    }
   }
 
   // Created without it: unknown until apply.

@@ -23,12 +23,12 @@ struct Script {
   struct Step {
     std::string state;
     milliseconds pause{0};
-    Error err;
+    Error err{};
   };
   VirtualClock* clock;
   std::vector<Step> steps;
-  std::mutex mu;
-  std::vector<milliseconds> polls;
+  std::mutex mu{};
+  std::vector<milliseconds> polls{};
 
   StateRefreshFunc Func() {
     return [this] {
