@@ -59,7 +59,7 @@ Result<Type> TypeFromJsonAt(const nlohmann::json& j, int depth) {
     return {{}, Error("invalid type name \"" + s + "\"")};
   }
   if (!j.is_array() || j.size() < 2 || !j[0].is_string())
-    return {{}, Error("invalid type specification")};
+    return {{}, Error("invalid type description")};
   const auto& kind = j[0].get_ref<const std::string&>();
   if (kind == "list" || kind == "set" || kind == "map") {
     auto e = TypeFromJsonAt(j[1], depth + 1);
@@ -85,7 +85,7 @@ Result<Type> TypeFromJsonAt(const nlohmann::json& j, int depth) {
     }
     return {std::move(t), {}};
   }
-  return {{}, Error("invalid type specification")};
+  return {{}, Error("invalid type description")};
 }
 
 }  // namespace

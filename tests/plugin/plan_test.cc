@@ -69,7 +69,7 @@ TEST_F(PlanTest, BlocksFollowTheConfigCountAndSetElementsMatch) {
   EXPECT_EQ(r.planned.as_map().at("replication_specs"), Value(ValueList{}));
 
   // Written with one region changed: the unchanged set element keeps its
-  // computed count, the changed one waits for apply, the spec keeps its id.
+  // computed count, the changed one waits for apply, the zone keeps its id.
   Value cfg = Obj(
       Value("c"),
       Value(ValueList{Spec(Value(), Value(1), {Region("US", Value()), Region("AP", Value())})}));
