@@ -134,7 +134,7 @@ json SelfLinks(const ApiRequest& req, const std::string& rel_path) {
   return json::array({{{"href", req.base_url + rel_path}, {"rel", "self"}}});
 }
 
-Reply ListReply(const ApiRequest& req, const json& items) {
+Reply ListReply(const ApiRequest& req, const json& items, int status) {
   long page = 1, size = kDefaultPageSize;
   if (!QueryNumber(req, "pageNum", &page) || !QueryNumber(req, "itemsPerPage", &size) ||
       size > kMaxPageSize) {
@@ -152,7 +152,7 @@ Reply ListReply(const ApiRequest& req, const json& items) {
   if (page > 1) links.push_back({{"href", href(page - 1)}, {"rel", "previous"}});
   links.push_back({{"href", href(page)}, {"rel", "self"}});
   if (page * size < total) links.push_back({{"href", href(page + 1)}, {"rel", "next"}});
-  return JsonReply(200, {{"links", links}, {"results", results}, {"totalCount", total}});
+  return JsonReply(status, {{"links", links}, {"results", results}, {"totalCount", total}});
 }
 
 void Router::Add(const std::string& method, const std::string& pattern, Handler handler) {
@@ -198,6 +198,18 @@ Cluster* ClusterOr404(Store& s, Project& p, const std::string& name, Reply* err)
                     "No cluster named " + name + " exists in group " + Str(p.doc, "id") + ".");
   }
   return c;
+}
+
+Cluster* LocateCluster(Store& s, const Captures& c, Project** p, Reply* err) {
+  *p = ProjectOr404(s, c[0], err);
+  return *p ? ClusterOr404(s, **p, c[1], err) : nullptr;
+}
+
+Entity* FindById(std::vector<Entity>& list, const std::string& id) {
+  for (auto& e : list) {
+    if (Str(e.doc, "id") == id) return &e;
+  }
+  return nullptr;
 }
 
 }  // namespace ko::emulator

@@ -43,8 +43,9 @@ std::optional<json> ParseBody(const ApiRequest& req, Reply* err);
 std::optional<json> ParseObject(const ApiRequest& req, Reply* err);
 std::optional<json> ParseArray(const ApiRequest& req, Reply* err);
 
-// A list answer {"links", "results", "totalCount"} for the page the query asks for.
-Reply ListReply(const ApiRequest& req, const json& items);
+// A list answer {"links", "results", "totalCount"} for the page the query asks for, with the
+// given status when the query is sound.
+Reply ListReply(const ApiRequest& req, const json& items, int status = 200);
 
 // A {"rel":"self"} link list for an object at the path relative to the base URL.
 json SelfLinks(const ApiRequest& req, const std::string& rel_path);
@@ -85,5 +86,22 @@ void AddApiKeyRoutes(Router& r);
 Project* ProjectOr404(Store& s, const std::string& id, Reply* err);
 // Finds the cluster or sets *err to a 404 answer.
 Cluster* ClusterOr404(Store& s, Project& p, const std::string& name, Reply* err);
+// Finds the project of captures[0] and its cluster captures[1], or sets *err to a 404 answer.
+Cluster* LocateCluster(Store& s, const Captures& c, Project** p, Reply* err);
+
+// The object whose "id" member is the given one, or null.
+Entity* FindById(std::vector<Entity>& list, const std::string& id);
+
+// A handler listing the views (View(req, project, item)) of one collection of the project
+// named by captures[0].
+template <auto Member, auto View>
+Reply ListInProject(Store& s, const ApiRequest& req, const Captures& c) {
+  Reply err;
+  Project* p = ProjectOr404(s, c[0], &err);
+  if (!p) return err;
+  json items = json::array();
+  for (const auto& item : p->*Member) items.push_back(View(req, *p, item));
+  return ListReply(req, items);
+}
 
 }  // namespace ko::emulator

@@ -4,31 +4,6 @@
 namespace ko::emulator {
 namespace {
 
-Entity* FindById(std::vector<Entity>& list, const std::string& id) {
-  for (auto& e : list) {
-    if (Str(e.doc, "id") == id) return &e;
-  }
-  return nullptr;
-}
-
-std::string BackupPath(const Project& p, const Cluster& c, const std::string& kind) {
-  return "groups/" + EscapeSegment(Str(p.doc, "id")) + "/clusters/" +
-         EscapeSegment(Str(c.e.doc, "name")) + "/backup/" + kind;
-}
-
-json View(const ApiRequest& req, const Project& p, const Cluster& c, const std::string& kind,
-          const Entity& e) {
-  json doc = e.doc;
-  doc["links"] = SelfLinks(req, BackupPath(p, c, kind) + "/" + EscapeSegment(Str(e.doc, "id")));
-  return doc;
-}
-
-// Finds project and cluster of the captures, or an error answer.
-Cluster* Locate(Store& s, const Captures& c, Project** p, Reply* err) {
-  *p = ProjectOr404(s, c[0], err);
-  return *p ? ClusterOr404(s, **p, c[1], err) : nullptr;
-}
-
 Reply SnapshotNotFound(const std::string& id) {
   return NotFound("SNAPSHOT_NOT_FOUND", "No snapshot with ID " + id + " exists.");
 }
@@ -37,20 +12,72 @@ Reply JobNotFound(const std::string& id) {
   return NotFound("RESTORE_JOB_NOT_FOUND", "No restore job with ID " + id + " exists.");
 }
 
-Reply ListSnapshots(Store& s, const ApiRequest& req, const Captures& c) {
+// One kind of backup object: where a cluster keeps it, its path segment and its 404 answer.
+struct Kind {
+  std::vector<Entity> Cluster::*list;
+  const char* segment;
+  Reply (*not_found)(const std::string& id);
+};
+
+const Kind kSnapshots{&Cluster::snapshots, "snapshots", SnapshotNotFound};
+const Kind kRestoreJobs{&Cluster::restore_jobs, "restoreJobs", JobNotFound};
+
+json View(const ApiRequest& req, const Project& p, const Cluster& c, const Kind& k,
+          const Entity& e) {
+  json doc = e.doc;
+  doc["links"] = SelfLinks(req, "groups/" + EscapeSegment(Str(p.doc, "id")) + "/clusters/" +
+                                    EscapeSegment(Str(c.e.doc, "name")) + "/backup/" + k.segment +
+                                    "/" + EscapeSegment(Str(e.doc, "id")));
+  return doc;
+}
+
+// Stores a new object in the cluster and answers with its view.
+Reply Added(const ApiRequest& req, const Project& p, Cluster& c, const Kind& k, Entity e) {
+  (c.*k.list).push_back(std::move(e));
+  return JsonReply(201, View(req, p, c, k, (c.*k.list).back()));
+}
+
+// Project, cluster and object that a request's captures name.
+struct Target {
+  Project* p = nullptr;
+  Cluster* cl = nullptr;
+  Entity* e = nullptr;
+};
+
+// Finds the object of captures[2] in the cluster of the captures, or sets *err.
+bool FindItem(Store& s, const Captures& c, const Kind& k, Target* t, Reply* err) {
+  t->cl = LocateCluster(s, c, &t->p, err);
+  if (!t->cl) return false;
+  t->e = FindById(t->cl->*k.list, c[2]);
+  if (!t->e) *err = k.not_found(c[2]);
+  return t->e != nullptr;
+}
+
+// Lists the cluster's objects of one kind.
+template <const Kind& K>
+Reply ListOf(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   if (!cl) return err;
   json items = json::array();
-  for (const auto& e : cl->snapshots) items.push_back(View(req, *p, *cl, "snapshots", e));
+  for (const auto& e : cl->*K.list) items.push_back(View(req, *p, *cl, K, e));
   return ListReply(req, items);
+}
+
+// Shows one object of a kind.
+template <const Kind& K>
+Reply GetOf(Store& s, const ApiRequest& req, const Captures& c) {
+  Reply err;
+  Target t;
+  if (!FindItem(s, c, K, &t, &err)) return err;
+  return JsonReply(200, View(req, *t.p, *t.cl, K, *t.e));
 }
 
 Reply CreateSnapshot(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   if (!cl) return err;
   auto body = ParseObject(req, &err);
   if (!body) return err;
@@ -76,44 +103,21 @@ Reply CreateSnapshot(Store& s, const ApiRequest& req, const Captures& c) {
   if (!Str(*body, "description").empty()) e.doc["description"] = Str(*body, "description");
   e.Schedule(s.delays.snapshot / 2, {{"status", "inProgress"}});
   e.Schedule(s.delays.snapshot, {{"status", "completed"}, {"storageSizeBytes", 1073741824}});
-  cl->snapshots.push_back(e);
-  return JsonReply(201, View(req, *p, *cl, "snapshots", cl->snapshots.back()));
-}
-
-Reply GetSnapshot(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
-  if (!cl) return err;
-  Entity* e = FindById(cl->snapshots, c[2]);
-  return e ? JsonReply(200, View(req, *p, *cl, "snapshots", *e)) : SnapshotNotFound(c[2]);
+  return Added(req, *p, *cl, kSnapshots, std::move(e));
 }
 
 Reply DeleteSnapshot(Store& s, const ApiRequest&, const Captures& c) {
   Reply err;
-  Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
-  if (!cl) return err;
-  Entity* e = FindById(cl->snapshots, c[2]);
-  if (!e) return SnapshotNotFound(c[2]);
-  cl->snapshots.erase(cl->snapshots.begin() + (e - cl->snapshots.data()));
+  Target t;
+  if (!FindItem(s, c, kSnapshots, &t, &err)) return err;
+  EraseAt(t.cl->snapshots, t.e);
   return EmptyReply(204);
-}
-
-Reply ListJobs(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
-  if (!cl) return err;
-  json items = json::array();
-  for (const auto& e : cl->restore_jobs) items.push_back(View(req, *p, *cl, "restoreJobs", e));
-  return ListReply(req, items);
 }
 
 Reply CreateJob(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   if (!cl) return err;
   auto body = ParseObject(req, &err);
   if (!body) return err;
@@ -162,46 +166,33 @@ Reply CreateJob(Store& s, const ApiRequest& req, const Captures& c) {
   } else {
     return ErrorReply(400, "INVALID_ATTRIBUTE", "deliveryType must be automated or download.");
   }
-  cl->restore_jobs.push_back(e);
-  return JsonReply(201, View(req, *p, *cl, "restoreJobs", cl->restore_jobs.back()));
-}
-
-Reply GetJob(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
-  if (!cl) return err;
-  Entity* e = FindById(cl->restore_jobs, c[2]);
-  return e ? JsonReply(200, View(req, *p, *cl, "restoreJobs", *e)) : JobNotFound(c[2]);
+  return Added(req, *p, *cl, kRestoreJobs, std::move(e));
 }
 
 // Cancels a download job; the job stays listed with "cancelled": true.
 Reply DeleteJob(Store& s, const ApiRequest&, const Captures& c) {
   Reply err;
-  Project* p = nullptr;
-  Cluster* cl = Locate(s, c, &p, &err);
-  if (!cl) return err;
-  Entity* e = FindById(cl->restore_jobs, c[2]);
-  if (!e) return JobNotFound(c[2]);
-  if (Str(e->doc, "deliveryType") == "automated") {
+  Target t;
+  if (!FindItem(s, c, kRestoreJobs, &t, &err)) return err;
+  if (Str(t.e->doc, "deliveryType") == "automated") {
     return ErrorReply(400, "CANNOT_CANCEL_AUTOMATED_RESTORE",
                       "Automated restore cannot be cancelled.");
   }
-  e->steps.clear();
-  e->doc["cancelled"] = true;
+  t.e->steps.clear();
+  t.e->doc["cancelled"] = true;
   return EmptyReply(204);
 }
 
 }  // namespace
 
 void AddBackupRoutes(Router& r) {
-  r.Add("GET", "groups/*/clusters/*/backup/snapshots", ListSnapshots);
+  r.Add("GET", "groups/*/clusters/*/backup/snapshots", ListOf<kSnapshots>);
   r.Add("POST", "groups/*/clusters/*/backup/snapshots", CreateSnapshot);
-  r.Add("GET", "groups/*/clusters/*/backup/snapshots/*", GetSnapshot);
+  r.Add("GET", "groups/*/clusters/*/backup/snapshots/*", GetOf<kSnapshots>);
   r.Add("DELETE", "groups/*/clusters/*/backup/snapshots/*", DeleteSnapshot);
-  r.Add("GET", "groups/*/clusters/*/backup/restoreJobs", ListJobs);
+  r.Add("GET", "groups/*/clusters/*/backup/restoreJobs", ListOf<kRestoreJobs>);
   r.Add("POST", "groups/*/clusters/*/backup/restoreJobs", CreateJob);
-  r.Add("GET", "groups/*/clusters/*/backup/restoreJobs/*", GetJob);
+  r.Add("GET", "groups/*/clusters/*/backup/restoreJobs/*", GetOf<kRestoreJobs>);
   r.Add("DELETE", "groups/*/clusters/*/backup/restoreJobs/*", DeleteJob);
 }
 

@@ -83,15 +83,6 @@ json DefaultProcessArgs() {
           {"sampleSizeBIConnector", nullptr}};
 }
 
-Reply List(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  json items = json::array();
-  for (const auto& cl : p->clusters) items.push_back(ClusterView(req, *p, cl));
-  return ListReply(req, items);
-}
-
 Reply Create(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = ProjectOr404(s, c[0], &err);
@@ -152,17 +143,15 @@ Reply Create(Store& s, const ApiRequest& req, const Captures& c) {
 
 Reply Get(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  Cluster* cl = ClusterOr404(s, *p, c[1], &err);
+  Project* p = nullptr;
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   return cl ? JsonReply(200, ClusterView(req, *p, *cl)) : err;
 }
 
 Reply Update(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  Cluster* cl = ClusterOr404(s, *p, c[1], &err);
+  Project* p = nullptr;
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   if (!cl) return err;
   auto body = ParseObject(req, &err);
   if (!body) return err;
@@ -187,9 +176,8 @@ Reply Update(Store& s, const ApiRequest& req, const Captures& c) {
 
 Reply Delete(Store& s, const ApiRequest&, const Captures& c) {
   Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  Cluster* cl = ClusterOr404(s, *p, c[1], &err);
+  Project* p = nullptr;
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   if (!cl) return err;
   if (Str(cl->e.doc, "stateName") != "DELETING") {
     cl->e.steps.clear();
@@ -201,17 +189,15 @@ Reply Delete(Store& s, const ApiRequest&, const Captures& c) {
 
 Reply GetProcessArgs(Store& s, const ApiRequest&, const Captures& c) {
   Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  Cluster* cl = ClusterOr404(s, *p, c[1], &err);
+  Project* p = nullptr;
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   return cl ? JsonReply(200, cl->process_args) : err;
 }
 
 Reply UpdateProcessArgs(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  Cluster* cl = ClusterOr404(s, *p, c[1], &err);
+  Project* p = nullptr;
+  Cluster* cl = LocateCluster(s, c, &p, &err);
   if (!cl) return err;
   auto body = ParseObject(req, &err);
   if (!body) return err;
@@ -233,7 +219,7 @@ Reply UpdateProcessArgs(Store& s, const ApiRequest& req, const Captures& c) {
 }  // namespace
 
 void AddClusterRoutes(Router& r) {
-  r.Add("GET", "groups/*/clusters", List);
+  r.Add("GET", "groups/*/clusters", ListInProject<&Project::clusters, ClusterView>);
   r.Add("POST", "groups/*/clusters", Create);
   r.Add("GET", "groups/*/clusters/*", Get);
   r.Add("PATCH", "groups/*/clusters/*", Update);

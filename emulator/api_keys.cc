@@ -20,32 +20,40 @@ Reply KeyNotFound(const std::string& id) {
   return NotFound("API_KEY_NOT_FOUND", "No API key with ID " + id + " exists.");
 }
 
-// Reads {"desc", "roles": [names]}; nothing with *err set when malformed.
-bool ReadInput(const json& body, bool need_desc, std::string* desc, std::vector<std::string>* roles,
-               Reply* err) {
-  if (body.contains("desc") && !body["desc"].is_string()) {
+// What a key request carries: {"desc", "roles": [names]}.
+struct KeyInput {
+  json body;  // the request as sent
+  std::string desc;
+  std::vector<std::string> roles;
+};
+
+// Parses and checks a key request; nothing with *err set when malformed.
+std::optional<KeyInput> ReadInput(const ApiRequest& req, bool need_desc, Reply* err) {
+  auto body = ParseObject(req, err);
+  if (!body) return std::nullopt;
+  if (body->contains("desc") && !(*body)["desc"].is_string()) {
     *err = ErrorReply(400, "INVALID_ATTRIBUTE", "desc must be text.");
-    return false;
+    return std::nullopt;
   }
-  *desc = Str(body, "desc");
-  if (need_desc && desc->empty()) {
+  KeyInput in{*body, Str(*body, "desc"), {}};
+  if (need_desc && in.desc.empty()) {
     *err = ErrorReply(400, "MISSING_ATTRIBUTE", "The required attribute desc was not specified.");
-    return false;
+    return std::nullopt;
   }
-  if (body.contains("roles")) {
-    if (!body["roles"].is_array()) {
+  if (body->contains("roles")) {
+    if (!(*body)["roles"].is_array()) {
       *err = ErrorReply(400, "INVALID_ATTRIBUTE", "roles must be a list of role names.");
-      return false;
+      return std::nullopt;
     }
-    for (const auto& r : body["roles"]) {
+    for (const auto& r : (*body)["roles"]) {
       if (!r.is_string() || r.get<std::string>().empty()) {
         *err = ErrorReply(400, "INVALID_ATTRIBUTE", "roles must be a list of role names.");
-        return false;
+        return std::nullopt;
       }
-      roles->push_back(r.get<std::string>());
+      in.roles.push_back(r.get<std::string>());
     }
   }
-  return true;
+  return in;
 }
 
 // Replaces the key's roles in one scope (organisation or project) by the named ones.
@@ -59,7 +67,10 @@ void SetRoles(ApiKey& k, const char* scope_key, const std::string& scope,
   k.doc["roles"] = kept;
 }
 
-ApiKey& NewKey(Store& s, const std::string& org, const std::string& desc) {
+// Makes a key of the organisation with the requested roles in one scope; the answer shows the
+// private half in full, this once.
+Reply CreateKey(Store& s, const ApiRequest& req, const std::string& org, const KeyInput& in,
+                const char* scope_key, const std::string& scope) {
   ApiKey k;
   std::string id = s.NewId();
   std::string pub;
@@ -67,10 +78,13 @@ ApiKey& NewKey(Store& s, const std::string& org, const std::string& desc) {
   std::string priv = s.NewId();
   k.private_key = priv.substr(0, 8) + "-" + priv.substr(8, 4) + "-" + priv.substr(12, 4) + "-" +
                   priv.substr(16, 4) + "-" + s.NewId().substr(12, 12);
-  k.doc = {{"desc", desc}, {"id", id}, {"publicKey", pub}, {"roles", json::array()}};
+  k.doc = {{"desc", in.desc}, {"id", id}, {"publicKey", pub}, {"roles", json::array()}};
+  SetRoles(k, scope_key, scope, in.roles);
   auto& list = s.org_keys[org];
   list.push_back(k);
-  return list.back();
+  json view = KeyView(req, org, list.back());
+  view["privateKey"] = k.private_key;
+  return JsonReply(201, view);
 }
 
 Reply ListOrgKeys(Store& s, const ApiRequest& req, const Captures& c) {
@@ -81,16 +95,8 @@ Reply ListOrgKeys(Store& s, const ApiRequest& req, const Captures& c) {
 
 Reply CreateOrgKey(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
-  auto body = ParseObject(req, &err);
-  if (!body) return err;
-  std::string desc;
-  std::vector<std::string> roles;
-  if (!ReadInput(*body, true, &desc, &roles, &err)) return err;
-  ApiKey& k = NewKey(s, c[0], desc);
-  SetRoles(k, "orgId", c[0], roles);
-  json view = KeyView(req, c[0], k);
-  view["privateKey"] = k.private_key;  // shown in full once, on creation
-  return JsonReply(201, view);
+  auto in = ReadInput(req, true, &err);
+  return in ? CreateKey(s, req, c[0], *in, "orgId", c[0]) : err;
 }
 
 Reply GetOrgKey(Store& s, const ApiRequest& req, const Captures& c) {
@@ -102,13 +108,10 @@ Reply UpdateOrgKey(Store& s, const ApiRequest& req, const Captures& c) {
   ApiKey* k = s.FindKey(c[0], c[1]);
   if (!k) return KeyNotFound(c[1]);
   Reply err;
-  auto body = ParseObject(req, &err);
-  if (!body) return err;
-  std::string desc;
-  std::vector<std::string> roles;
-  if (!ReadInput(*body, false, &desc, &roles, &err)) return err;
-  if (body->contains("desc")) k->doc["desc"] = desc;
-  if (body->contains("roles")) SetRoles(*k, "orgId", c[0], roles);
+  auto in = ReadInput(req, false, &err);
+  if (!in) return err;
+  if (in->body.contains("desc")) k->doc["desc"] = in->desc;
+  if (in->body.contains("roles")) SetRoles(*k, "orgId", c[0], in->roles);
   return JsonReply(200, KeyView(req, c[0], *k));
 }
 
@@ -116,7 +119,7 @@ Reply DeleteOrgKey(Store& s, const ApiRequest&, const Captures& c) {
   auto& list = s.org_keys[c[0]];
   ApiKey* k = s.FindKey(c[0], c[1]);
   if (!k) return KeyNotFound(c[1]);
-  list.erase(list.begin() + (k - list.data()));
+  EraseAt(list, k);
   return EmptyReply(204);
 }
 
@@ -138,17 +141,8 @@ Reply CreateProjectKey(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = ProjectOr404(s, c[0], &err);
   if (!p) return err;
-  auto body = ParseObject(req, &err);
-  if (!body) return err;
-  std::string desc;
-  std::vector<std::string> roles;
-  if (!ReadInput(*body, true, &desc, &roles, &err)) return err;
-  std::string org = Str(p->doc, "orgId");
-  ApiKey& k = NewKey(s, org, desc);
-  SetRoles(k, "groupId", c[0], roles);
-  json view = KeyView(req, org, k);
-  view["privateKey"] = k.private_key;
-  return JsonReply(201, view);
+  auto in = ReadInput(req, true, &err);
+  return in ? CreateKey(s, req, Str(p->doc, "orgId"), *in, "groupId", c[0]) : err;
 }
 
 Reply AssignProjectKey(Store& s, const ApiRequest& req, const Captures& c) {
@@ -157,12 +151,9 @@ Reply AssignProjectKey(Store& s, const ApiRequest& req, const Captures& c) {
   std::string org;
   ApiKey* k = s.FindKeyAnyOrg(c[1], &org);
   if (!k) return KeyNotFound(c[1]);
-  auto body = ParseObject(req, &err);
-  if (!body) return err;
-  std::string desc;
-  std::vector<std::string> roles;
-  if (!ReadInput(*body, false, &desc, &roles, &err)) return err;
-  SetRoles(*k, "groupId", c[0], roles);
+  auto in = ReadInput(req, false, &err);
+  if (!in) return err;
+  SetRoles(*k, "groupId", c[0], in->roles);
   return JsonReply(200, KeyView(req, org, *k));
 }
 
@@ -175,19 +166,21 @@ Reply UnassignProjectKey(Store& s, const ApiRequest&, const Captures& c) {
   return EmptyReply(204);
 }
 
+// The key of a whitelist address: its IP address, else its CIDR block.
+std::string AddressKey(const json& e) {
+  return Str(e, "ipAddress").empty() ? Str(e, "cidrBlock") : Str(e, "ipAddress");
+}
+
 json AddressView(const ApiRequest& req, const std::string& org, const ApiKey& k, const json& e) {
   json doc = e;
-  std::string addr = Str(e, "ipAddress").empty() ? Str(e, "cidrBlock") : Str(e, "ipAddress");
-  doc["links"] = SelfLinks(req, KeyPath(org, k) + "/whitelist/" + EscapeSegment(addr));
+  doc["links"] = SelfLinks(req, KeyPath(org, k) + "/whitelist/" + EscapeSegment(AddressKey(e)));
   return doc;
 }
 
 Reply WhitelistList(const ApiRequest& req, const std::string& org, const ApiKey& k, int status) {
   json items = json::array();
   for (const auto& e : k.whitelist) items.push_back(AddressView(req, org, k, e));
-  Reply r = ListReply(req, items);
-  if (r.status == 200) r.status = status;
-  return r;
+  return ListReply(req, items, status);
 }
 
 json* FindAddress(ApiKey& k, const std::string& addr) {
@@ -229,8 +222,7 @@ Reply CreateKeyWhitelist(Store& s, const ApiRequest& req, const Captures& c) {
     add.push_back(e);
   }
   for (auto& e : add) {
-    std::string key = Str(e, "ipAddress").empty() ? Str(e, "cidrBlock") : Str(e, "ipAddress");
-    if (!FindAddress(*k, key)) k->whitelist.push_back(e);
+    if (!FindAddress(*k, AddressKey(e))) k->whitelist.push_back(e);
   }
   return WhitelistList(req, c[0], *k, 201);
 }
@@ -247,7 +239,7 @@ Reply DeleteKeyWhitelist(Store& s, const ApiRequest&, const Captures& c) {
   if (!k) return KeyNotFound(c[1]);
   json* e = FindAddress(*k, c[2]);
   if (!e) return AddressNotFound(c[2]);
-  k->whitelist.erase(k->whitelist.begin() + (e - k->whitelist.data()));
+  EraseAt(k->whitelist, e);
   return EmptyReply(204);
 }
 

@@ -6,13 +6,6 @@ namespace {
 
 bool ValidProvider(const std::string& p) { return p == "AWS" || p == "GCP" || p == "AZURE"; }
 
-Entity* FindById(std::vector<Entity>& list, const std::string& id) {
-  for (auto& e : list) {
-    if (Str(e.doc, "id") == id) return &e;
-  }
-  return nullptr;
-}
-
 Reply ContainerNotFound(const std::string& id) {
   return NotFound("CLOUD_PROVIDER_CONTAINER_NOT_FOUND", "No container with ID " + id + " exists.");
 }
@@ -42,15 +35,6 @@ std::string ContainerRegion(const json& doc) {
   if (provider == "AWS") return RegionKey(Str(doc, "regionName"));
   if (provider == "AZURE") return RegionKey(Str(doc, "region"));
   return "";
-}
-
-Reply ListContainers(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  json items = json::array();
-  for (const auto& e : p->containers) items.push_back(ContainerView(req, *p, e));
-  return ListReply(req, items);
 }
 
 Reply CreateContainer(Store& s, const ApiRequest& req, const Captures& c) {
@@ -140,7 +124,7 @@ Reply DeleteContainer(Store& s, const ApiRequest&, const Captures& c) {
     return ErrorReply(409, "CONTAINER_IN_USE",
                       "Container " + c[1] + " is in use by a cluster or a peering connection.");
   }
-  p->containers.erase(p->containers.begin() + (e - p->containers.data()));
+  EraseAt(p->containers, e);
   return EmptyReply(204);
 }
 
@@ -168,15 +152,6 @@ const char* const kPeerFields[] = {"accepterRegionName",
                                    "azureSubscriptionId",
                                    "resourceGroupName",
                                    "vnetName"};
-
-Reply ListPeers(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  json items = json::array();
-  for (const auto& e : p->peers) items.push_back(PeerView(req, *p, e));
-  return ListReply(req, items);
-}
 
 Reply CreatePeer(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
@@ -284,12 +259,12 @@ Reply UpdatePrivateIpMode(Store& s, const ApiRequest& req, const Captures& c) {
 }  // namespace
 
 void AddNetworkRoutes(Router& r) {
-  r.Add("GET", "groups/*/containers", ListContainers);
+  r.Add("GET", "groups/*/containers", ListInProject<&Project::containers, ContainerView>);
   r.Add("POST", "groups/*/containers", CreateContainer);
   r.Add("GET", "groups/*/containers/*", GetContainer);
   r.Add("PATCH", "groups/*/containers/*", UpdateContainer);
   r.Add("DELETE", "groups/*/containers/*", DeleteContainer);
-  r.Add("GET", "groups/*/peers", ListPeers);
+  r.Add("GET", "groups/*/peers", ListInProject<&Project::peers, PeerView>);
   r.Add("POST", "groups/*/peers", CreatePeer);
   r.Add("GET", "groups/*/peers/*", GetPeer);
   r.Add("PATCH", "groups/*/peers/*", UpdatePeer);

@@ -65,11 +65,11 @@ Reply DeleteProject(Store& s, const ApiRequest&, const Captures& c) {
     return ErrorReply(409, "CANNOT_CLOSE_GROUP_ACTIVE_CLUSTERS",
                       "Cannot close group " + c[0] + " while it has active clusters.");
   }
-  s.projects.erase(s.projects.begin() + (p - s.projects.data()));
+  EraseAt(s.projects, p);
   return EmptyReply(204);
 }
 
-Reply TeamsView(const ApiRequest& req, const Project& p) {
+Reply TeamsView(const ApiRequest& req, const Project& p, int status) {
   json results = json::array();
   for (const auto& t : p.teams) {
     json r = t;
@@ -77,13 +77,13 @@ Reply TeamsView(const ApiRequest& req, const Project& p) {
                                     EscapeSegment(Str(t, "teamId")));
     results.push_back(r);
   }
-  return ListReply(req, results);
+  return ListReply(req, results, status);
 }
 
 Reply GetTeams(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = ProjectOr404(s, c[0], &err);
-  return p ? TeamsView(req, *p) : err;
+  return p ? TeamsView(req, *p, 200) : err;
 }
 
 // Takes one {"teamId", "roles": [{"rolesNames": "X"}]} (or an array of them).
@@ -124,9 +124,7 @@ Reply AddTeams(Store& s, const ApiRequest& req, const Captures& c) {
     }
     if (!replaced) p->teams.push_back({{"roleNames", names}, {"teamId", id}});
   }
-  Reply r = TeamsView(req, *p);
-  r.status = 201;
-  return r;
+  return TeamsView(req, *p, 201);
 }
 
 }  // namespace

@@ -46,15 +46,6 @@ std::optional<Reply> CheckUser(const json& body) {
   return std::nullopt;
 }
 
-Reply List(Store& s, const ApiRequest& req, const Captures& c) {
-  Reply err;
-  Project* p = ProjectOr404(s, c[0], &err);
-  if (!p) return err;
-  json items = json::array();
-  for (const auto& u : p->users) items.push_back(UserView(req, *p, u));
-  return ListReply(req, items);
-}
-
 Reply Create(Store& s, const ApiRequest& req, const Captures& c) {
   Reply err;
   Project* p = ProjectOr404(s, c[0], &err);
@@ -116,14 +107,14 @@ Reply Delete(Store& s, const ApiRequest&, const Captures& c) {
   if (!p) return err;
   Entity* u = FindUser(*p, c[2]);
   if (!u) return UserNotFound(c[0], c[2]);
-  p->users.erase(p->users.begin() + (u - p->users.data()));
+  EraseAt(p->users, u);
   return EmptyReply(204);
 }
 
 }  // namespace
 
 void AddDatabaseUserRoutes(Router& r) {
-  r.Add("GET", "groups/*/databaseUsers", List);
+  r.Add("GET", "groups/*/databaseUsers", ListInProject<&Project::users, UserView>);
   r.Add("POST", "groups/*/databaseUsers", Create);
   r.Add("GET", "groups/*/databaseUsers/*/*", Get);
   r.Add("PATCH", "groups/*/databaseUsers/*/*", Update);

@@ -45,6 +45,11 @@ Entity* FindEntry(Project& p, const std::string& key) {
   return nullptr;
 }
 
+Reply EntryNotFound(const std::string& project, const std::string& key) {
+  return NotFound("WHITELIST_ENTRY_NOT_FOUND",
+                  "IP address " + key + " not on whitelist for group " + project + ".");
+}
+
 json EntryView(const ApiRequest& req, const Project& p, const Entity& e) {
   json doc = e.doc;
   doc["links"] = SelfLinks(req, "groups/" + EscapeSegment(Str(p.doc, "id")) + "/whitelist/" +
@@ -55,9 +60,7 @@ json EntryView(const ApiRequest& req, const Project& p, const Entity& e) {
 Reply ListView(const ApiRequest& req, const Project& p, int status) {
   json items = json::array();
   for (const auto& e : p.whitelist) items.push_back(EntryView(req, p, e));
-  Reply r = ListReply(req, items);
-  if (r.status == 200) r.status = status;
-  return r;
+  return ListReply(req, items, status);
 }
 
 // Checks and stores the entries of a POST body; an entry with a known key is replaced.
@@ -118,10 +121,7 @@ Reply Get(Store& s, const ApiRequest& req, const Captures& c) {
   Project* p = ProjectOr404(s, c[0], &err);
   if (!p) return err;
   Entity* e = FindEntry(*p, c[1]);
-  if (!e) {
-    return NotFound("WHITELIST_ENTRY_NOT_FOUND",
-                    "IP address " + c[1] + " not on whitelist for group " + c[0] + ".");
-  }
+  if (!e) return EntryNotFound(c[0], c[1]);
   return JsonReply(200, EntryView(req, *p, *e));
 }
 
@@ -133,12 +133,9 @@ Reply Update(Store& s, const ApiRequest& req, const Captures& c) {
   auto body = ParseArray(req, &err);
   if (!body) return err;
   Entity* e = FindEntry(*p, c[1]);
-  if (!e) {
-    return NotFound("WHITELIST_ENTRY_NOT_FOUND",
-                    "IP address " + c[1] + " not on whitelist for group " + c[0] + ".");
-  }
+  if (!e) return EntryNotFound(c[0], c[1]);
   auto saved = p->whitelist;
-  p->whitelist.erase(p->whitelist.begin() + (e - p->whitelist.data()));
+  EraseAt(p->whitelist, e);
   if (auto bad = AddEntries(*p, *body)) {
     p->whitelist = saved;
     return *bad;
@@ -151,11 +148,8 @@ Reply Delete(Store& s, const ApiRequest&, const Captures& c) {
   Project* p = ProjectOr404(s, c[0], &err);
   if (!p) return err;
   Entity* e = FindEntry(*p, c[1]);
-  if (!e) {
-    return NotFound("WHITELIST_ENTRY_NOT_FOUND",
-                    "IP address " + c[1] + " not on whitelist for group " + c[0] + ".");
-  }
-  p->whitelist.erase(p->whitelist.begin() + (e - p->whitelist.data()));
+  if (!e) return EntryNotFound(c[0], c[1]);
+  EraseAt(p->whitelist, e);
   return EmptyReply(204);
 }
 

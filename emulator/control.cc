@@ -35,7 +35,7 @@ T* FindBy(std::vector<T>& list, const char* key, const std::string& value) {
 template <typename T>
 bool ForceIn(std::vector<T>& list, T* item, Entity& e, const json& spec) {
   if (spec.value("remove", false)) {
-    list.erase(list.begin() + (item - list.data()));
+    EraseAt(list, item);
     return true;
   }
   json set = spec.contains("set") ? spec["set"] : json::object();

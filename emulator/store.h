@@ -88,6 +88,12 @@ struct Store {
   void Clear();
 };
 
+// Removes the element that item points to from the list.
+template <typename T>
+void EraseAt(std::vector<T>& list, const T* item) {
+  list.erase(list.begin() + (item - list.data()));
+}
+
 // The member's text, or "" when absent or not text.
 std::string Str(const json& j, const char* key);
 

@@ -64,5 +64,20 @@ TEST_F(ProjectsTest, WhitelistEntryAddressedByEscapedCidr) {
             400);
 }
 
+// A POST that answers with the new list must not report a refused paging query as 201.
+TEST_F(ProjectsTest, PostAnsweringWithAListRefusesBadPaging) {
+  std::string p = CreateProject("paging");
+  const struct {
+    std::string path, body;
+  } cases[] = {
+      {"groups/" + p + "/teams", R"({"teamId":"t1","roles":[{"rolesNames":"GROUP_OWNER"}]})"},
+      {"groups/" + p + "/whitelist", R"([{"ipAddress":"1.2.3.4"}])"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Api("POST", c.path, c.body).status, 201) << c.path;
+    EXPECT_EQ(Api("POST", c.path + "?pageNum=0", c.body).status, 400) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace ko::emulator::testing
