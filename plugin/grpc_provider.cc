@@ -44,11 +44,6 @@ bool Encode(const Value& v, const Type& t, tfplugin5::DynamicValue* out, Diagnos
   return true;
 }
 
-void UnknownType(Diagnostics* diags, bool data_source, const std::string& name) {
-  AddError(diags,
-           std::string(data_source ? "unknown data source: " : "unknown resource type: ") + name);
-}
-
 const Value& Field(const Value& obj, const std::string& name) {
   static const Value kNull;
   const auto& m = obj.as_map();
@@ -83,6 +78,13 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
   }
 }
 
+// Decodes a configuration and runs the schema's validators on it.
+void ValidateConfig(const tfplugin5::DynamicValue& dv, const Type& t, const SchemaMap& m,
+                    const char* what, Diagnostics* diags) {
+  Value cfg;
+  if (Decode(dv, t, what, &cfg, diags)) ValidateObject(m, cfg, {}, diags);
+}
+
 template <class F>
 grpc::Status Guard(Diagnostics* diags, F&& f) {
   try {
@@ -101,10 +103,15 @@ GrpcProviderServer::GrpcProviderServer(std::shared_ptr<Provider> provider)
     : provider_(std::move(provider)) {}
 
 const GrpcProviderServer::TypeInfo* GrpcProviderServer::Lookup(const std::string& name,
-                                                               bool data_source) {
+                                                               bool data_source,
+                                                               Diagnostics* diags) {
   const auto& defs = data_source ? provider_->data_sources : provider_->resources;
   auto it = defs.find(name);
-  if (it == defs.end() || !it->second) return nullptr;
+  if (it == defs.end() || !it->second) {
+    AddError(diags,
+             std::string(data_source ? "unknown data source: " : "unknown resource type: ") + name);
+    return nullptr;
+  }
   std::lock_guard<std::mutex> lock(mu_);
   auto& cache = data_source ? data_sources_ : resources_;
   auto& slot = cache[name];
@@ -116,6 +123,12 @@ const GrpcProviderServer::TypeInfo* GrpcProviderServer::Lookup(const std::string
     slot = std::move(info);
   }
   return slot.get();
+}
+
+const Type& GrpcProviderServer::ProviderType() {
+  std::call_once(provider_type_once_,
+                 [&] { provider_type_ = ImpliedType(provider_->schema, false); });
+  return provider_type_;
 }
 
 Result<Meta> GrpcProviderServer::CurrentMeta() const {
@@ -145,11 +158,8 @@ grpc::Status GrpcProviderServer::PrepareProviderConfig(
     tfplugin5::PrepareProviderConfig::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    std::call_once(provider_type_once_,
-                   [&] { provider_type_ = ImpliedType(provider_->schema, false); });
-    Value cfg;
-    if (!Decode(req->config(), provider_type_, "provider configuration", &cfg, diags)) return;
-    ValidateObject(provider_->schema, cfg, {}, diags);
+    ValidateConfig(req->config(), ProviderType(), provider_->schema, "provider configuration",
+                   diags);
   });
 }
 
@@ -158,11 +168,8 @@ grpc::Status GrpcProviderServer::ValidateResourceTypeConfig(
     tfplugin5::ValidateResourceTypeConfig::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), false);
-    if (!ti) return UnknownType(diags, false, req->type_name());
-    Value cfg;
-    if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
-    ValidateObject(ti->schema, cfg, {}, diags);
+    if (const TypeInfo* ti = Lookup(req->type_name(), false, diags))
+      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags);
   });
 }
 
@@ -171,11 +178,8 @@ grpc::Status GrpcProviderServer::ValidateDataSourceConfig(
     tfplugin5::ValidateDataSourceConfig::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), true);
-    if (!ti) return UnknownType(diags, true, req->type_name());
-    Value cfg;
-    if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
-    ValidateObject(ti->schema, cfg, {}, diags);
+    if (const TypeInfo* ti = Lookup(req->type_name(), true, diags))
+      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags);
   });
 }
 
@@ -184,8 +188,8 @@ grpc::Status GrpcProviderServer::UpgradeResourceState(
     tfplugin5::UpgradeResourceState::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), false);
-    if (!ti) return UnknownType(diags, false, req->type_name());
+    const TypeInfo* ti = Lookup(req->type_name(), false, diags);
+    if (!ti) return;
     Value state;
     if (!req->raw_state().json().empty()) {
       // Attributes the schema no longer has are dropped; missing ones read as null.
@@ -205,10 +209,8 @@ grpc::Status GrpcProviderServer::Configure(grpc::ServerContext*,
                                            tfplugin5::Configure::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    std::call_once(provider_type_once_,
-                   [&] { provider_type_ = ImpliedType(provider_->schema, false); });
     Value cfg;
-    if (!Decode(req->config(), provider_type_, "provider configuration", &cfg, diags)) return;
+    if (!Decode(req->config(), ProviderType(), "provider configuration", &cfg, diags)) return;
     auto withdef = ApplyDefaults(provider_->schema, cfg);
     if (!withdef.ok()) return AddError(diags, withdef.err.message());
     Meta meta;
@@ -230,8 +232,8 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
   auto* diags = resp->mutable_diagnostics();
   resp->set_private_(req->private_());
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), false);
-    if (!ti) return UnknownType(diags, false, req->type_name());
+    const TypeInfo* ti = Lookup(req->type_name(), false, diags);
+    if (!ti) return;
     Value current;
     if (!Decode(req->current_state(), ti->type, "current state", &current, diags)) return;
     if (current.is_null()) {
@@ -259,8 +261,8 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
   resp->set_legacy_type_system(true);
   resp->set_planned_private(req->prior_private());
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), false);
-    if (!ti) return UnknownType(diags, false, req->type_name());
+    const TypeInfo* ti = Lookup(req->type_name(), false, diags);
+    if (!ti) return;
     Value prior, proposed, config;
     if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
     if (!Decode(req->proposed_new_state(), ti->type, "proposed state", &proposed, diags)) return;
@@ -284,8 +286,8 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
   resp->set_legacy_type_system(true);
   resp->set_private_(req->planned_private());
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), false);
-    if (!ti) return UnknownType(diags, false, req->type_name());
+    const TypeInfo* ti = Lookup(req->type_name(), false, diags);
+    if (!ti) return;
     Value prior, planned;
     if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
     if (!Decode(req->planned_state(), ti->type, "planned state", &planned, diags)) return;
@@ -341,8 +343,8 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     tfplugin5::ImportResourceState::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), false);
-    if (!ti) return UnknownType(diags, false, req->type_name());
+    const TypeInfo* ti = Lookup(req->type_name(), false, diags);
+    if (!ti) return;
     if (!ti->res->importer)
       return AddError(diags, "resource " + req->type_name() + " doesn't support import");
     auto meta = CurrentMeta();
@@ -372,8 +374,8 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
                                                 tfplugin5::ReadDataSource::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   return Guard(diags, [&] {
-    const TypeInfo* ti = Lookup(req->type_name(), true);
-    if (!ti) return UnknownType(diags, true, req->type_name());
+    const TypeInfo* ti = Lookup(req->type_name(), true, diags);
+    if (!ti) return;
     Value cfg;
     if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
     auto withdef = ApplyDefaults(ti->schema, ConformObject(ti->schema, cfg));

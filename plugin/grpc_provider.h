@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "plugin/diagnostics.h"
 #include "plugin/schema.h"
 #include "plugin/type.h"
 #include "proto/tfplugin5.grpc.pb.h"
@@ -58,7 +59,10 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   };
 
  private:
-  const TypeInfo* Lookup(const std::string& name, bool data_source);
+  // The type's info; null, with an error diagnostic, for a name the provider does not serve.
+  const TypeInfo* Lookup(const std::string& name, bool data_source, Diagnostics* diags);
+  // The wire type of the provider configuration, built on first use.
+  const Type& ProviderType();
   // The provider value, or an error when configure has not run yet.
   Result<Meta> CurrentMeta() const;
 
