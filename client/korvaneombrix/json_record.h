@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plugin/ascii.h"
 #include "plugin/error.h"
 
 namespace korvaneombrix {
@@ -139,16 +140,7 @@ OrderedJson EncodeValue(const M& v) {
   }
 }
 
-inline bool EqualFold(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
+using plugin::EqualFold;
 
 inline const char* TypeName(const nlohmann::json& j) {
   switch (j.type()) {
@@ -193,7 +185,8 @@ plugin::Error DecodeRecord(const nlohmann::json& j, T& rec, const std::string& w
                 }
               }
               if (it == j.end()) return;
-              err = DecodeValue(*it, rec.*(f.member), std::string(JsonRecord<T>::name) + "." + f.key);
+              err =
+                  DecodeValue(*it, rec.*(f.member), std::string(JsonRecord<T>::name) + "." + f.key);
             }(),
             ...);
       },
