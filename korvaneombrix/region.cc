@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "plugin/ascii.h"
 #include "plugin/http_quote.h"
 
 namespace korvaneombrix {
@@ -81,6 +82,7 @@ const std::array<const char*, 65> kRegions = {
 
 namespace {
 
+using plugin::EqualFold;
 using plugin::Value;
 
 std::string FloatText(double d) {
@@ -140,14 +142,6 @@ std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
-}
-
-// Compares without regard to ASCII letter case; lengths must match.
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
