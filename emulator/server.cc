@@ -4,10 +4,10 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <chrono>
 #include <thread>
 
 #include "emulator/api.h"

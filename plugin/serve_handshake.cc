@@ -22,7 +22,6 @@ bool ParseInt(const std::string& s, int* out) {
   return ec == std::errc() && p == e;
 }
 
-
 }  // namespace
 
 VersionChoice NegotiateProtocolVersion(const std::string& host_versions) {
@@ -52,6 +51,5 @@ std::string HandshakeLine(int version, const std::string& socket_path,
   return std::to_string(kCoreProtocolVersion) + "|" + std::to_string(version) + "|unix|" +
          socket_path + "|grpc|" + cert_field + "\n";
 }
-
 
 }  // namespace plugin

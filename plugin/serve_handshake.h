@@ -31,5 +31,4 @@ VersionChoice NegotiateProtocolVersion(const std::string& host_versions);
 std::string HandshakeLine(int version, const std::string& socket_path,
                           const std::string& cert_field);
 
-
 }  // namespace plugin

@@ -27,13 +27,13 @@ struct StateChangeConf {
   Duration delay{0};                 // before the first poll
   std::vector<std::string> pending;  // states that mean: keep waiting
   StateRefreshFunc refresh;
-  std::vector<std::string> target;   // states that mean: done
+  std::vector<std::string> target;  // states that mean: done
   Duration timeout{0};
-  Duration min_timeout{0};           // lower bound of the wait between polls
-  Duration poll_interval{0};         // fixed wait between polls; 0: back-off schedule
-  int not_found_checks = 0;          // 0: 20
+  Duration min_timeout{0};              // lower bound of the wait between polls
+  Duration poll_interval{0};            // fixed wait between polls; 0: back-off schedule
+  int not_found_checks = 0;             // 0: 20
   int continuous_target_occurence = 0;  // 0: 1
-  Clock* clock = nullptr;            // nullptr: the real clock
+  Clock* clock = nullptr;               // nullptr: the real clock
 };
 
 // The result of waiting: the last object the refresh function returned, and the error.

@@ -1,6 +1,6 @@
 // Version negotiation, the handshake line and Go-style quoting.
-#include "plugin/http_quote.h"
 #include "plugin/serve_handshake.h"
+#include "plugin/http_quote.h"
 
 #include <gtest/gtest.h>
 
