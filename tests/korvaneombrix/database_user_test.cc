@@ -27,11 +27,9 @@ class DatabaseUserTest : public ::testing::Test {
     std::string err;
     h = ProviderHarness::Start(&err);
     ASSERT_TRUE(h) << err;
-    StateResult p =
-        h->Create("korvaneombrix_project",
-                  h->Config("korvaneombrix_project", {{"name", "db"}, {"org_id", "o"}}));
-    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
-    project = Attr(p.state, "id").as_string();
+    Diags d;
+    project = h->CreateProject("db", &d);
+    ASSERT_TRUE(d.ok()) << d.text();
   }
   Value UserConfig(ValueMap extra) {
     ValueMap m{{"project_id", project}, {"username", "app-reader"}, {"database_name", "admin"}};

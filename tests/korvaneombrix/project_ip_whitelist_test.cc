@@ -65,11 +65,9 @@ class WhitelistTest : public ::testing::Test {
     std::string err;
     h = ProviderHarness::Start(&err);
     ASSERT_TRUE(h) << err;
-    StateResult p =
-        h->Create("korvaneombrix_project",
-                  h->Config("korvaneombrix_project", {{"name", "wl"}, {"org_id", "o"}}));
-    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
-    project = Attr(p.state, "id").as_string();
+    Diags d;
+    project = h->CreateProject("wl", &d);
+    ASSERT_TRUE(d.ok()) << d.text();
   }
   Value WhitelistConfig(ValueList blocks) {
     return h->Config(kType, {{"project_id", project}, {"whitelist", blocks}});

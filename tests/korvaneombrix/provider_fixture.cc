@@ -353,20 +353,11 @@ PlanResult ProviderHarness::Plan(const std::string& type, const Value& prior, co
   return out;
 }
 
-StateResult ProviderHarness::Apply(const std::string& type, const Value& prior,
-                                   const Value& planned, const Value& config,
-                                   const std::string& planned_private) {
-  const TypeInfo& t = Info(type, false);
+// The state an Apply or Read answered with, its private blob and its diagnostics.
+template <class Resp>
+StateResult ProviderHarness::NewState(const TypeInfo& t, const grpc::Status& st,
+                                      const Resp& resp) const {
   StateResult out;
-  grpc::ClientContext ctx;
-  tfplugin5::ApplyResourceChange::Request req;
-  tfplugin5::ApplyResourceChange::Response resp;
-  req.set_type_name(type);
-  req.mutable_prior_state()->set_msgpack(Encode(t, prior));
-  req.mutable_planned_state()->set_msgpack(Encode(t, planned));
-  req.mutable_config()->set_msgpack(Encode(t, config));
-  req.set_planned_private(planned_private);
-  grpc::Status st = stub_->ApplyResourceChange(&ctx, req, &resp);
   if (!st.ok()) {
     out.diags = RpcFailure(st);
     return out;
@@ -377,25 +368,31 @@ StateResult ProviderHarness::Apply(const std::string& type, const Value& prior,
   return out;
 }
 
+StateResult ProviderHarness::Apply(const std::string& type, const Value& prior,
+                                   const Value& planned, const Value& config,
+                                   const std::string& planned_private) {
+  const TypeInfo& t = Info(type, false);
+  grpc::ClientContext ctx;
+  tfplugin5::ApplyResourceChange::Request req;
+  tfplugin5::ApplyResourceChange::Response resp;
+  req.set_type_name(type);
+  req.mutable_prior_state()->set_msgpack(Encode(t, prior));
+  req.mutable_planned_state()->set_msgpack(Encode(t, planned));
+  req.mutable_config()->set_msgpack(Encode(t, config));
+  req.set_planned_private(planned_private);
+  return NewState(t, stub_->ApplyResourceChange(&ctx, req, &resp), resp);
+}
+
 StateResult ProviderHarness::Read(const std::string& type, const Value& state,
                                   const std::string& priv) {
   const TypeInfo& t = Info(type, false);
-  StateResult out;
   grpc::ClientContext ctx;
   tfplugin5::ReadResource::Request req;
   tfplugin5::ReadResource::Response resp;
   req.set_type_name(type);
   req.mutable_current_state()->set_msgpack(Encode(t, state));
   req.set_private_(priv);
-  grpc::Status st = stub_->ReadResource(&ctx, req, &resp);
-  if (!st.ok()) {
-    out.diags = RpcFailure(st);
-    return out;
-  }
-  Collect(resp.diagnostics(), &out.diags);
-  out.state = Decode(t, resp.new_state().msgpack(), &out.diags);
-  out.priv = resp.private_();
-  return out;
+  return NewState(t, stub_->ReadResource(&ctx, req, &resp), resp);
 }
 
 StateResult ProviderHarness::Import(const std::string& type, const std::string& id) {
@@ -442,6 +439,13 @@ StateResult ProviderHarness::ReadData(const std::string& type, const Value& conf
   Collect(resp.diagnostics(), &out.diags);
   out.state = Decode(t, resp.state().msgpack(), &out.diags);
   return out;
+}
+
+std::string ProviderHarness::CreateProject(const std::string& name, Diags* diags) {
+  StateResult p = Create("korvaneombrix_project",
+                         Config("korvaneombrix_project", {{"name", name}, {"org_id", "o"}}));
+  *diags = p.diags;
+  return p.diags.ok() ? Attr(p.state, "id").as_string() : "";
 }
 
 StateResult ProviderHarness::Create(const std::string& type, const Value& config) {

@@ -81,6 +81,8 @@ class ProviderHarness {
 
   // Plan from nothing, then apply; also checks the apply kept every known planned value.
   StateResult Create(const std::string& type, const Value& config);
+  // Creates a project named `name` and returns its id ("" with the failure in `diags`).
+  std::string CreateProject(const std::string& name, Diags* diags);
   // Apply with planned and config null.
   StateResult Destroy(const std::string& type, const Value& state, const std::string& priv = "");
 
@@ -106,6 +108,9 @@ class ProviderHarness {
   const TypeInfo& Info(const std::string& type, bool data_source) const;
   std::string Encode(const TypeInfo& t, const Value& v) const;
   Value Decode(const TypeInfo& t, const std::string& bytes, Diags* diags) const;
+  // The state an Apply or Read answered with, its private blob and its diagnostics.
+  template <class Resp>
+  StateResult NewState(const TypeInfo& t, const grpc::Status& st, const Resp& resp) const;
 
   ko::emulator::Emulator emulator_;
   std::shared_ptr<plugin::Provider> definition_;
