@@ -12,8 +12,8 @@
 #include "client/korvaneombrix/digest_transport.h"
 #include "client/korvaneombrix/korvaneombrix.h"
 #include "emulator/server.h"
-#include "plugin/http_curl_transport.h"
-#include "plugin/http_logging_transport.h"
+#include "http/curl_transport.h"
+#include "http/logging_transport.h"
 
 namespace {
 
@@ -32,15 +32,15 @@ void BM_AuthenticatedGet(benchmark::State& state) {
     return;
   }
   // A client over its own, fresh connection pool.
-  auto new_client = [&](const std::shared_ptr<plugin::CurlTransport>& curl) {
+  auto new_client = [&](const std::shared_ptr<http::CurlTransport>& curl) {
     auto digest = std::make_shared<DigestTransport>(opts.public_key, opts.private_key, curl);
-    auto c = Client::NewClient(plugin::NewLoggingHTTPTransport("Korvane Ombrix", digest));
+    auto c = Client::NewClient(http::NewLoggingHTTPTransport("Korvane Ombrix", digest));
     c->SetBaseURL(*base);
     return c;
   };
   const Context* ctx = Context::Background();
   OrderedJson body = {{"name", "bench"}};
-  auto setup = new_client(std::make_shared<plugin::CurlTransport>());
+  auto setup = new_client(std::make_shared<http::CurlTransport>());
   auto create = setup->NewRequest(ctx, "POST", "groups", &body);
   nlohmann::json project;
   Target into;
@@ -53,7 +53,7 @@ void BM_AuthenticatedGet(benchmark::State& state) {
     return;
   }
   // The measured calls start with an empty pool, so its first connection is counted.
-  auto curl = std::make_shared<plugin::CurlTransport>();
+  auto curl = std::make_shared<http::CurlTransport>();
   auto client = new_client(curl);
   auto get =
       client->NewRequest(ctx, "GET", "groups/" + PathEscape(project.value("id", "")), nullptr);
@@ -90,8 +90,8 @@ void BM_PooledGetReference(benchmark::State& state) {
   int port = server.bind_to_any_port("127.0.0.1");
   std::thread t([&] { server.listen_after_bind(); });
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  plugin::CurlTransport curl;
-  plugin::HttpRequest req;
+  http::CurlTransport curl;
+  http::HttpRequest req;
   req.url = "http://127.0.0.1:" + std::to_string(port) + "/api/ombrix/v1.0/groups";
   int64_t calls = 0, failures = 0;
   for (auto _ : state) {

@@ -28,7 +28,9 @@ std::shared_ptr<plugin::Provider> TinyProvider() {
   plugin::Schema status;
   status.computed = true;
   thing->schema = {{"name", name}, {"size", size}, {"status", status}};
-  thing->create = [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error(); };
+  thing->create = [](const base::Context*, plugin::ResourceData&, const plugin::Meta&) {
+    return base::Error();
+  };
   thing->read = thing->create;
   thing->update = thing->create;
   thing->del = thing->create;

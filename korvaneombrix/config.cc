@@ -3,23 +3,23 @@
 
 #include "client/korvaneombrix/digest_transport.h"
 #include "client/korvaneombrix/korvaneombrix.h"
-#include "plugin/http_curl_transport.h"
-#include "plugin/http_logging_transport.h"
+#include "http/curl_transport.h"
+#include "http/logging_transport.h"
 
 namespace korvaneombrix {
 
-plugin::ConfigureResult Config::NewClient() const { return NewClient(plugin::DefaultTransport()); }
+plugin::ConfigureResult Config::NewClient() const { return NewClient(http::DefaultTransport()); }
 
-plugin::ConfigureResult Config::NewClient(plugin::RoundTripperPtr inner) const {
+plugin::ConfigureResult Config::NewClient(http::RoundTripperPtr inner) const {
   auto digest = std::make_shared<DigestTransport>(PublicKey, PrivateKey, std::move(inner));
-  if (plugin::Error err = digest->Check()) return {nullptr, err};
+  if (base::Error err = digest->Check()) return {nullptr, err};
   // The logging transport sits outside: it sees requests before authentication and the
   // final answers after it.
   std::shared_ptr<Client> client =
-      Client::NewClient(plugin::NewLoggingHTTPTransport("Korvane Ombrix", digest));
+      Client::NewClient(http::NewLoggingHTTPTransport("Korvane Ombrix", digest));
   if (!BaseURL.empty()) {
-    if (plugin::Error err = client->SetBaseURL(BaseURL)) {
-      return {nullptr, plugin::Error("invalid base_url: " + err.message())};
+    if (base::Error err = client->SetBaseURL(BaseURL)) {
+      return {nullptr, base::Error("invalid base_url: " + err.message())};
     }
   }
   return {client, {}};

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/http.h"
+#include "http/message.h"
 #include "plugin/resource_data.h"
 #include "plugin/schema.h"
 
@@ -18,7 +18,7 @@ struct Config {
   // The API client over logging, digest and the default transport, as the provider value.
   plugin::ConfigureResult NewClient() const;
   // The same over `inner` instead of the default transport ("Transport is nil" without one).
-  plugin::ConfigureResult NewClient(plugin::RoundTripperPtr inner) const;
+  plugin::ConfigureResult NewClient(http::RoundTripperPtr inner) const;
 };
 
 // Reads the provider configuration and returns the API client as the provider value.

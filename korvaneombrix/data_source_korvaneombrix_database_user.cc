@@ -7,16 +7,17 @@
 namespace korvaneombrix {
 namespace {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixDatabaseUserRead(ResourceData& d, const plugin::Meta& meta) {
+Error dataSourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
   const std::string username = d.Get("username").as_string();
-  auto got = c->DatabaseUsers->Get(Context::Background(), project, username);
+  auto got = c->DatabaseUsers->Get(ctx, project, username);
   if (got.err) return Error("error getting database user information: " + got.err.message());
   if (Error e = setDatabaseUserAttributes(d, got.value, d.Id())) return e;
   d.SetId(got.value.Username);

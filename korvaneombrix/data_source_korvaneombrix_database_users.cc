@@ -8,15 +8,16 @@
 namespace korvaneombrix {
 namespace {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixDatabaseUsersRead(ResourceData& d, const plugin::Meta& meta) {
+Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData& d,
+                                               const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
-  auto listed = c->DatabaseUsers->List(Context::Background(), project, nullptr);
+  auto listed = c->DatabaseUsers->List(ctx, project, nullptr);
   if (listed.err) return Error("error getting database users information: " + listed.err.message());
   if (Error e = d.Set("results", flattenDBUsers(listed.value)))
     return Error("error setting `result` for database users: " + e.message());

@@ -6,15 +6,16 @@
 namespace korvaneombrix {
 namespace {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixProjectRead(ResourceData& d, const plugin::Meta& meta) {
+Error dataSourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d,
+                                         const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string name = d.Get("name").as_string();
-  auto got = c->Projects->GetOneProjectByName(Context::Background(), name);
+  auto got = c->Projects->GetOneProjectByName(ctx, name);
   if (got.err) return Error("error getting project information: " + got.err.message());
   const Project& p = got.value;
   // The name stays as configured, whatever spelling the service answers with.

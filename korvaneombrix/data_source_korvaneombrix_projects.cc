@@ -7,7 +7,7 @@
 namespace korvaneombrix {
 namespace {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
@@ -24,10 +24,11 @@ Value flattenProjects(const std::vector<Project>& projects) {
   return out;
 }
 
-Error dataSourceKorvaneOmbrixProjectsRead(ResourceData& d, const plugin::Meta& meta) {
+Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d,
+                                          const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
-  auto got = c->Projects->GetAllProjects(Context::Background());
+  auto got = c->Projects->GetAllProjects(ctx);
   if (got.err) return Error("error getting projects information: " + got.err.message());
   if (Error e = d.Set("results", flattenProjects(got.value.Results)))
     return Error("error setting `results`: " + e.message());

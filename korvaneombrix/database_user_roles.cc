@@ -41,9 +41,9 @@ Value flattenDBUsers(const std::vector<DatabaseUser>& users) {
   return out;
 }
 
-plugin::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
-                                        const std::string& id) {
-  using plugin::Error;
+base::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
+                                      const std::string& id) {
+  using base::Error;
   if (Error e = d.Set("username", u.Username))
     return Error("error setting `username` for database user (" + id + "): " + e.message());
   if (Error e = d.Set("database_name", u.DatabaseName))

@@ -20,8 +20,8 @@ plugin::Value flattenRoles(const std::vector<Role>& roles);
 plugin::Value flattenDBUsers(const std::vector<DatabaseUser>& users);
 
 // Sets `username`, `database_name` and `roles` from the record; `id` names the user in errors.
-plugin::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
-                                        const std::string& id);
+base::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
+                                      const std::string& id);
 
 // The role block: role_name, database_name, collection_name, all with the given flags.
 std::shared_ptr<plugin::Resource> roleBlock(bool optional, bool computed);

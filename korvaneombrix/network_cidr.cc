@@ -10,8 +10,8 @@
 
 namespace korvaneombrix {
 
-plugin::Result<CIDR> parseCIDR(const std::string& text) {
-  const plugin::Error bad("invalid CIDR address: " + text);
+base::Result<CIDR> parseCIDR(const std::string& text) {
+  const base::Error bad("invalid CIDR address: " + text);
   size_t slash = text.find('/');
   if (slash == std::string::npos || text.find('\0') != std::string::npos) return {{}, bad};
   const std::string addr = text.substr(0, slash);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/schema.h"
 
 namespace korvaneombrix {
@@ -15,7 +15,7 @@ struct CIDR {
 };
 
 // Parses "address/prefix" (IPv4 or IPv6).
-plugin::Result<CIDR> parseCIDR(const std::string& text);
+base::Result<CIDR> parseCIDR(const std::string& text);
 
 // Accepts a text that is a CIDR block written as its own canonical network.
 plugin::ValidateFunc validateNetworkCIDR();

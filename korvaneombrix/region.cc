@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "plugin/ascii.h"
-#include "plugin/http_quote.h"
+#include "base/ascii.h"
+#include "base/quote.h"
 
 namespace korvaneombrix {
 
@@ -82,7 +82,7 @@ const std::array<const char*, 65> kRegions = {
 
 namespace {
 
-using plugin::EqualFold;
+using base::EqualFold;
 using plugin::Value;
 
 std::string FloatText(double d) {
@@ -124,7 +124,7 @@ std::pair<std::string, std::string> Describe(const Value& v) {
     case Value::Kind::Float:
       return {FloatText(v.as_float()), "float64"};
     case Value::Kind::String:
-      return {plugin::QuoteString(v.as_string()), "string"};
+      return {base::QuoteString(v.as_string()), "string"};
     case Value::Kind::List:
       return {"[]interface {}{...}", "[]interface {}"};
     case Value::Kind::Map:
@@ -133,9 +133,9 @@ std::pair<std::string, std::string> Describe(const Value& v) {
   return {"<nil>", "<nil>"};
 }
 
-plugin::Error CastError(const Value& v) {
+base::Error CastError(const Value& v) {
   auto [shown, type] = Describe(v);
-  return plugin::Error("unable to cast " + shown + " of type " + type + " to string");
+  return base::Error("unable to cast " + shown + " of type " + type + " to string");
 }
 
 std::string Lower(std::string s) {
@@ -146,7 +146,7 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-plugin::Result<std::string> valRegion(const Value& value, const std::vector<std::string>& opts) {
+base::Result<std::string> valRegion(const Value& value, const std::vector<std::string>& opts) {
   std::optional<std::string> text = ToText(value);
   if (!text) return {"", CastError(value)};
   std::string key = *text;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/value.h"
 
 namespace korvaneombrix {
@@ -15,7 +15,7 @@ extern const std::array<const char*, 65> kRegions;
 
 // Checks `value` against the region table and returns the service's form, or
 // the lower-case hyphenated form when the first option is "network_peering".
-plugin::Result<std::string> valRegion(const plugin::Value& value,
-                                      const std::vector<std::string>& opts = {});
+base::Result<std::string> valRegion(const plugin::Value& value,
+                                    const std::vector<std::string>& opts = {});
 
 }  // namespace korvaneombrix

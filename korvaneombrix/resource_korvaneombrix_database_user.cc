@@ -1,15 +1,15 @@
 // Resource korvaneombrix_database_user: one database user of a project.
+#include "base/log.h"
 #include "client/korvaneombrix/database_users.h"
 #include "korvaneombrix/database_user_roles.h"
 #include "korvaneombrix/resources.h"
 #include "korvaneombrix/state_id.h"
-#include "plugin/log.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
 namespace {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
@@ -17,16 +17,18 @@ std::string userStateID(const std::string& project, const std::string& username)
   return encodeStateID({{"project_id", project}, {"username", username}});
 }
 
-Error resourceKorvaneOmbrixDatabaseUserRead(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
+                                            const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   StateIDValues ids = decodeStateID(d.Id());
-  auto got = c->DatabaseUsers->Get(Context::Background(), ids["project_id"], ids["username"]);
+  auto got = c->DatabaseUsers->Get(ctx, ids["project_id"], ids["username"]);
   if (got.err) return Error("error getting database user information: " + got.err.message());
   return setDatabaseUserAttributes(d, got.value, d.Id());
 }
 
-Error resourceKorvaneOmbrixDatabaseUserCreate(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
@@ -36,39 +38,42 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(ResourceData& d, const plugin::Met
   req.Username = d.Get("username").as_string();
   req.DatabaseName = d.Get("database_name").as_string();
   if (auto [pw, ok] = d.GetOk("password"); ok) req.Password = pw.as_string();
-  auto created = c->DatabaseUsers->Create(Context::Background(), project, &req);
+  auto created = c->DatabaseUsers->Create(ctx, project, &req);
   if (created.err) return Error("error creating database user: " + created.err.message());
   d.SetId(userStateID(project, created.value.Username));
-  return resourceKorvaneOmbrixDatabaseUserRead(d, meta);
+  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
 }
 
-Error resourceKorvaneOmbrixDatabaseUserUpdate(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], username = ids["username"];
-  auto got = c->DatabaseUsers->Get(Context::Background(), project, username);
+  auto got = c->DatabaseUsers->Get(ctx, project, username);
   if (got.err) return Error("error getting database user information: " + got.err.message());
   DatabaseUser rec = std::move(got.value);
   if (d.HasChange("password")) rec.Password = d.Get("password").as_string();
   if (d.HasChange("roles")) rec.Roles = expandRoles(d);
-  auto updated = c->DatabaseUsers->Update(Context::Background(), project, username, &rec);
+  auto updated = c->DatabaseUsers->Update(ctx, project, username, &rec);
   if (updated.err)
     return Error("error updating database user(" + username + "): " + updated.err.message());
-  return resourceKorvaneOmbrixDatabaseUserRead(d, meta);
+  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
 }
 
-Error resourceKorvaneOmbrixDatabaseUserDelete(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixDatabaseUserDelete(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   StateIDValues ids = decodeStateID(d.Id());
-  auto res = c->DatabaseUsers->Delete(Context::Background(), ids["project_id"], ids["username"]);
+  auto res = c->DatabaseUsers->Delete(ctx, ids["project_id"], ids["username"]);
   if (res.err)
     return Error("error deleting database user (" + ids["username"] + "): " + res.err.message());
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(std::shared_ptr<ResourceData> d,
+plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context* ctx,
+                                                                  std::shared_ptr<ResourceData> d,
                                                                   const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
@@ -79,14 +84,14 @@ plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(std::shared_pt
             Error("import format error: to import a database user, use the format "
                   "{project_id}-{username}")};
   const std::string project = given.substr(0, dash), username = given.substr(dash + 1);
-  auto got = c->DatabaseUsers->Get(Context::Background(), project, username);
+  auto got = c->DatabaseUsers->Get(ctx, project, username);
   if (got.err)
     return {{},
             Error("couldn't import user " + username + " in project " + project +
                   ", error: " + got.err.message())};
   d->SetId(userStateID(project, got.value.Username));
   if (Error e = d->Set("project_id", got.value.GroupID))
-    plugin::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
+    base::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
   return {{d}, {}};
 }
 

@@ -6,14 +6,15 @@
 namespace korvaneombrix {
 namespace {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error resourceKorvaneOmbrixProjectRead(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d,
+                                       const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
-  auto got = c->Projects->GetOneProject(Context::Background(), d.Id());
+  auto got = c->Projects->GetOneProject(ctx, d.Id());
   if (got.err) return Error("error getting project information: " + got.err.message());
   const Project& p = got.value;
   if (Error e = d.Set("name", p.Name))
@@ -27,22 +28,24 @@ Error resourceKorvaneOmbrixProjectRead(ResourceData& d, const plugin::Meta& meta
   return {};
 }
 
-Error resourceKorvaneOmbrixProjectCreate(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d,
+                                         const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   Project req;
   req.OrgID = d.GetOk("org_id").first.as_string();
   req.Name = d.GetOk("name").first.as_string();
-  auto created = c->Projects->Create(Context::Background(), &req);
+  auto created = c->Projects->Create(ctx, &req);
   if (created.err) return Error("error creating project: " + created.err.message());
   d.SetId(created.value.ID);
-  return resourceKorvaneOmbrixProjectRead(d, meta);
+  return resourceKorvaneOmbrixProjectRead(ctx, d, meta);
 }
 
-Error resourceKorvaneOmbrixProjectDelete(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixProjectDelete(const Context* ctx, ResourceData& d,
+                                         const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
-  auto res = c->Projects->Delete(Context::Background(), d.Id());
+  auto res = c->Projects->Delete(ctx, d.Id());
   if (res.err) return Error("error deleting project (" + d.Id() + "): " + res.err.message());
   return {};
 }

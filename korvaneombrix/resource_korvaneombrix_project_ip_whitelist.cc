@@ -2,17 +2,17 @@
 // one project, created in one request and deleted entry by entry.
 #include "client/korvaneombrix/project_ip_whitelist.h"
 
+#include "base/log.h"
 #include "korvaneombrix/network_cidr.h"
 #include "korvaneombrix/project_ip_whitelist.h"
 #include "korvaneombrix/resources.h"
 #include "korvaneombrix/state_id.h"
-#include "plugin/log.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
 
 namespace korvaneombrix {
 
-using plugin::Error;
+using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
@@ -71,11 +71,11 @@ Value flattenWhitelist(const Entries& entries) {
 }
 
 // Fetches every entry named in the identifier, in the identifier's order.
-plugin::Result<Entries> getProjectIPWhitelist(const ResourceData& d, Client& c) {
+base::Result<Entries> getProjectIPWhitelist(const Context* ctx, const ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   Entries out;
   for (const std::string& key : split(ids["entries"], ',')) {
-    auto got = c.ProjectIPWhitelist->Get(Context::Background(), ids["project_id"], key);
+    auto got = c.ProjectIPWhitelist->Get(ctx, ids["project_id"], key);
     if (got.err)
       return {{}, Error("error getting project IP whitelist information: " + got.err.message())};
     out.push_back(std::move(got.value));
@@ -83,17 +83,19 @@ plugin::Result<Entries> getProjectIPWhitelist(const ResourceData& d, Client& c) 
   return {std::move(out), {}};
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistRead(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
-  auto got = getProjectIPWhitelist(d, *c);
+  auto got = getProjectIPWhitelist(ctx, d, *c);
   if (got.err) return got.err;
   if (Error e = d.Set("whitelist", flattenWhitelist(got.value)))
     return Error("error getting project IP whitelist information: " + e.message());
   return {};
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistCreate(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
+                                                    const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
@@ -111,22 +113,22 @@ Error resourceKorvaneOmbrixProjectIPWhitelistCreate(ResourceData& d, const plugi
     e.Comment = text("comment");
     entries.push_back(std::move(e));
   }
-  auto created =
-      c->ProjectIPWhitelist->Create(Context::Background(), project, set ? &entries : nullptr);
+  auto created = c->ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
   if (created.err) return Error("error creating project IP whitelist: " + created.err.message());
   d.SetId(encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(entries), ",")}}));
-  return resourceKorvaneOmbrixProjectIPWhitelistRead(d, meta);
+  return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistDelete(ResourceData& d, const plugin::Meta& meta) {
+Error resourceKorvaneOmbrixProjectIPWhitelistDelete(const Context* ctx, ResourceData& d,
+                                                    const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
-  auto got = getProjectIPWhitelist(d, *c);
+  auto got = getProjectIPWhitelist(ctx, d, *c);
   if (got.err) return got.err;
   const std::string project = decodeStateID(d.Id())["project_id"];
   Error last;
   for (const std::string& key : whiteListMap(got.value)) {
-    auto res = c->ProjectIPWhitelist->Delete(Context::Background(), project, key);
+    auto res = c->ProjectIPWhitelist->Delete(ctx, project, key);
     if (res.err) last = res.err;
   }
   if (last) return Error("error deleting project IP whitelist: " + last.message());
@@ -134,21 +136,21 @@ Error resourceKorvaneOmbrixProjectIPWhitelistDelete(ResourceData& d, const plugi
 }
 
 plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
-    std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
   const std::string project = d->Id();
-  auto listed = c->ProjectIPWhitelist->List(Context::Background(), project, nullptr);
+  auto listed = c->ProjectIPWhitelist->List(ctx, project, nullptr);
   if (listed.err)
     return {{},
             Error("Couldn't import ip whitelist [] in project_id " + project +
                   ", error: " + listed.err.message())};
   if (Error e = d->Set("project_id", project)) {
-    plugin::Log("WARN", "Error setting project_id for (" + project + "): " + e.message());
+    base::Log("WARN", "Error setting project_id for (" + project + "): " + e.message());
     return {{}, e};
   }
   if (Error e = d->Set("whitelist", flattenWhitelist(listed.value))) {
-    plugin::Log("WARN", "Error setting whitelist for (" + project + "): " + e.message());
+    base::Log("WARN", "Error setting whitelist for (" + project + "): " + e.message());
     return {{}, e};
   }
   d->SetId(

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "client/korvaneombrix/korvaneombrix.h"
-#include "plugin/error.h"
 #include "plugin/schema.h"
 
 namespace korvaneombrix {
@@ -30,8 +30,8 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers();
 // The API client held by the provider value, or null before configure.
 inline Client* clientOf(const plugin::Meta& meta) { return static_cast<Client*>(meta.get()); }
 // The error of an operation that runs before the provider was configured.
-inline plugin::Error notConfigured() {
-  return plugin::Error("the provider is not configured: no API client");
+inline base::Error notConfigured() {
+  return base::Error("the provider is not configured: no API client");
 }
 
 // A descriptor of the given kind with the given flags set.

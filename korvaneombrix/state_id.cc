@@ -6,7 +6,7 @@
 
 #include <openssl/evp.h>
 
-#include "plugin/log.h"
+#include "base/log.h"
 
 namespace korvaneombrix {
 namespace {
@@ -84,7 +84,7 @@ Decoded Decode(std::string_view in) {
 
 std::string DecodePart(std::string_view part) {
   Decoded d = Decode(part);
-  if (!d.error.empty()) plugin::Log("WARN", "error decoding state ID: " + d.error);
+  if (!d.error.empty()) base::Log("WARN", "error decoding state ID: " + d.error);
   return d.text;
 }
 

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/schema.h"
 #include "plugin/value.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // The kind's zero value ("", 0, 0.0, false, empty list or map).
 Value ZeroValue(Kind k);

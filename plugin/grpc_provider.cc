@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "base/log.h"
 #include "plugin/attr_value.h"
 #include "plugin/diagnostics.h"
 #include "plugin/json_codec.h"
@@ -132,6 +133,8 @@ const Type& GrpcProviderServer::ProviderType() {
 }
 
 Result<Meta> GrpcProviderServer::CurrentMeta() const {
+  // After Stop no operation starts: each fails at once with the interruption.
+  if (Error e = stop_->Err()) return {{}, e};
   std::lock_guard<std::mutex> lock(mu_);
   if (provider_->configure && !configured_)
     return {{}, Error("the provider has not been configured")};
@@ -242,9 +245,10 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
     }
     current = ConformObject(ti->schema, current);
     auto meta = CurrentMeta();
+    const base::Context* ctx = stop_.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
     ResourceData d(&ti->schema, current, Value::Null());
-    Error err = ti->res->read ? ti->res->read(d, meta.value) : Error();
+    Error err = ti->res->read ? ti->res->read(ctx, d, meta.value) : Error();
     if (err) {
       AddError(diags, err.message());
       Encode(current, ti->type, resp->mutable_new_state(), diags);
@@ -292,6 +296,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
     if (!Decode(req->planned_state(), ti->type, "planned state", &planned, diags)) return;
     auto meta = CurrentMeta();
+    const base::Context* ctx = stop_.get();
     if (!meta.ok()) {
       AddError(diags, meta.err.message());
       Encode(prior, ti->type, resp->mutable_new_state(), diags);
@@ -302,7 +307,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     if (planned.is_null()) {  // delete
       if (prior.is_null()) return (void)Encode(prior, ti->type, resp->mutable_new_state(), diags);
       ResourceData d(&ti->schema, prior, Value::Null());
-      Error err = res.del ? res.del(d, meta.value) : Error();
+      Error err = res.del ? res.del(ctx, d, meta.value) : Error();
       if (err) {
         AddError(diags, err.message());
         Encode(prior, ti->type, resp->mutable_new_state(), diags);
@@ -315,7 +320,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     if (prior.is_null()) {  // create
       ResourceData d(&ti->schema, Value::Null(), planned);
       d.SetId("");
-      Error err = res.create ? res.create(d, meta.value) : Error("resource cannot be created");
+      Error err = res.create ? res.create(ctx, d, meta.value) : Error("resource cannot be created");
       // A failed create that already has an identifier keeps the partial object.
       Value result = StripUnknowns(d.State());
       if (err) {
@@ -331,7 +336,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     // update
     prior = ConformObject(ti->schema, prior);
     ResourceData d(&ti->schema, prior, planned);
-    Error err = res.update ? res.update(d, meta.value) : Error();
+    Error err = res.update ? res.update(ctx, d, meta.value) : Error();
     if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());
     if (err) AddError(diags, err.message());
     Encode(StripUnknowns(d.State()), ti->type, resp->mutable_new_state(), diags);
@@ -348,10 +353,11 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     if (!ti->res->importer)
       return AddError(diags, "resource " + req->type_name() + " doesn't support import");
     auto meta = CurrentMeta();
+    const base::Context* ctx = stop_.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
     auto d = std::make_shared<ResourceData>(&ti->schema, Value::Null(), Value::Null());
     d->SetId(req->id());
-    ImportResult r = ti->res->importer(d, meta.value);
+    ImportResult r = ti->res->importer(ctx, d, meta.value);
     if (r.err) return AddError(diags, r.err.message());
     for (const auto& h : r.data) {
       if (!h) continue;
@@ -381,9 +387,10 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
     auto withdef = ApplyDefaults(ti->schema, ConformObject(ti->schema, cfg));
     if (!withdef.ok()) return AddError(diags, withdef.err.message());
     auto meta = CurrentMeta();
+    const base::Context* ctx = stop_.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
     ResourceData d(&ti->schema, Value::Null(), withdef.value);
-    Error err = ti->res->read ? ti->res->read(d, meta.value) : Error();
+    Error err = ti->res->read ? ti->res->read(ctx, d, meta.value) : Error();
     if (err) AddError(diags, err.message());
     // The result must be wholly known and non-null, even when the read set no identifier.
     Encode(StripUnknowns(d.Object()), ti->type, resp->mutable_state(), diags);
@@ -392,6 +399,9 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
 
 grpc::Status GrpcProviderServer::Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                                       tfplugin5::Stop::Response*) {
+  // Ends every wait and HTTP exchange under way; they report the interruption.
+  base::Log("INFO", "the host asked the provider to stop: interrupting operations under way");
+  stop_->Cancel(base::kStopRequested);
   return grpc::Status::OK;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/context.h"
 #include "plugin/diagnostics.h"
 #include "plugin/schema.h"
 #include "plugin/type.h"
@@ -77,6 +78,8 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   std::map<std::string, std::unique_ptr<TypeInfo>> data_sources_;
   Meta meta_;
   bool configured_ = false;
+  // Cancelled by Stop; every operation runs under it.
+  std::shared_ptr<base::Context> stop_ = base::Context::WithCancel();
 };
 
 }  // namespace plugin

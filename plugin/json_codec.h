@@ -3,11 +3,15 @@
 
 #include <string_view>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/type.h"
 #include "plugin/value.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 struct JsonDecodeOptions {
   // Drop object attributes the type does not have instead of failing.

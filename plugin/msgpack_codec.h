@@ -4,11 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/type.h"
 #include "plugin/value.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // Decodes msgpack bytes under `t`. Empty input is null. Never throws.
 Result<Value> MsgpackDecode(std::string_view bytes, const Type& t);

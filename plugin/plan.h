@@ -3,12 +3,16 @@
 
 #include <vector>
 
+#include "base/error.h"
 #include "plugin/diagnostics.h"
-#include "plugin/error.h"
 #include "plugin/schema.h"
 #include "plugin/value.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 struct PlanResult {
   Value planned;

@@ -6,11 +6,15 @@
 #include <string>
 #include <utility>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/schema.h"
 #include "plugin/value.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // Reads see, in order: values set in this operation, the planned (or
 // configured) values, the stored state. Unset attributes read as their kind's

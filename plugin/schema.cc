@@ -15,7 +15,8 @@ DefaultFunc EnvDefaultFunc(std::string name, Value fallback) {
   };
 }
 
-ImportResult ImportStatePassthrough(std::shared_ptr<ResourceData> d, const Meta& /*meta*/) {
+ImportResult ImportStatePassthrough(const Context* /*ctx*/, std::shared_ptr<ResourceData> d,
+                                    const Meta& /*meta*/) {
   ImportResult r;
   r.data.push_back(std::move(d));
   return r;

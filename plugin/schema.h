@@ -11,10 +11,16 @@
 #include <variant>
 #include <vector>
 
-#include "plugin/error.h"
+#include "base/context.h"
+#include "base/error.h"
 #include "plugin/value.h"
 
 namespace plugin {
+
+using base::Context;
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 class ResourceData;
 struct Resource;
@@ -40,35 +46,37 @@ using DefaultFunc = std::function<Result<Value>()>;
 // The provider value handed to every operation (the API client).
 using Meta = std::shared_ptr<void>;
 
-// One attribute descriptor.
+// One attribute descriptor. Declare it with designated initializers, in this order:
+//   {.type = Kind::String, .required = true, .force_new = true, .description = "..."}
 struct Schema {
   Kind type = Kind::String;
-  bool optional = false;
   bool required = false;
+  bool optional = false;
+  bool computed = false;
+  bool force_new = false;  // a change replaces the object
+  bool sensitive = false;  // never shown in plans or logs
   std::optional<Value> default_value;
   DefaultFunc default_func;
-  std::string description;
-  bool computed = false;
-  bool force_new = false;
-  StateFunc state_func;
   // For list, set and map: an element kind, or a nested resource definition.
   std::variant<std::monostate, Kind, std::shared_ptr<Resource>> elem;
+  StateFunc state_func;
   SetHashFunc set_func;
   ValidateFunc validate_func;
-  bool sensitive = false;
+  std::string description;  // one sentence, shown by the host and in the reference docs
 };
 
 using SchemaMap = std::map<std::string, Schema>;
 
 // create / read / update / delete: (handle, provider value) -> error.
-using CrudFunc = std::function<Error(ResourceData& d, const Meta& meta)>;
+using CrudFunc = std::function<Error(const Context* ctx, ResourceData& d, const Meta& meta)>;
 
 // What an importer returns: the handles to read and store.
 struct ImportResult {
   std::vector<std::shared_ptr<ResourceData>> data;
   Error err;
 };
-using ImportFunc = std::function<ImportResult(std::shared_ptr<ResourceData> d, const Meta& meta)>;
+using ImportFunc = std::function<ImportResult(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                              const Meta& meta)>;
 
 // A resource type, a data source (read only) or a nested block's element.
 struct Resource {
@@ -82,7 +90,8 @@ struct Resource {
 };
 
 // The importer that keeps the user's import identifier as the resource identifier.
-ImportResult ImportStatePassthrough(std::shared_ptr<ResourceData> d, const Meta& meta);
+ImportResult ImportStatePassthrough(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                    const Meta& meta);
 
 // Turns the provider configuration into the provider value.
 struct ConfigureResult {

@@ -1,7 +1,7 @@
 // The start-up handshake: version negotiation and the handshake line.
 #include "plugin/serve_handshake.h"
 
-#include "plugin/http_quote.h"
+#include "base/quote.h"
 
 #include <algorithm>
 #include <charconv>
@@ -35,7 +35,7 @@ VersionChoice NegotiateProtocolVersion(const std::string& host_versions) {
     const std::string item = host_versions.substr(start, comma - start);
     int v = 0;
     if (!ParseInt(item, &v)) {
-      c.warnings.push_back("server sent invalid plugin version " + QuoteString(item));
+      c.warnings.push_back("server sent invalid plugin version " + base::QuoteString(item));
     } else if (std::find(std::begin(kOffered), std::end(kOffered), v) != std::end(kOffered)) {
       best = std::max(best, v);
     }

@@ -9,10 +9,14 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/serve_services.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // What the server serves, and where.
 struct ServerConfig {

@@ -5,9 +5,13 @@
 #include <functional>
 #include <thread>
 
-#include "plugin/error.h"
+#include "base/error.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // Blocks SIGINT and SIGTERM in the calling thread and in every thread it
 // starts later; call before any other thread exists.

@@ -3,9 +3,13 @@
 
 #include <string>
 
-#include "plugin/error.h"
+#include "base/error.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // A fresh socket path "<dir>/plugin<random>" that does not exist yet; <dir> is
 // PLUGIN_UNIX_SOCKET_DIR, else TMPDIR, else /tmp. Fails when it would not fit sun_path.

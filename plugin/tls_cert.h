@@ -3,9 +3,13 @@
 
 #include <string>
 
-#include "plugin/error.h"
+#include "base/error.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // A fresh certificate with its private key.
 struct Certificate {

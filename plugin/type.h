@@ -10,10 +10,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/error.h"
+#include "base/error.h"
 #include "plugin/schema.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // A host wire type.
 struct Type {

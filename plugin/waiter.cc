@@ -19,6 +19,8 @@ constexpr Duration kGracePeriod = seconds(30);
 constexpr Duration kFirstWait = milliseconds(100);
 constexpr Duration kMaxWait = seconds(10);
 constexpr Duration kMaxPollInterval = seconds(180);
+// How long an interrupted wait lets a refresh under way finish.
+constexpr Duration kCancelGrace = seconds(5);
 
 void Log(const std::string& line) {
   std::string l = line + "\n";
@@ -51,12 +53,19 @@ std::string TimeoutMessage(const std::vector<std::string>& target, const std::st
   return msg;
 }
 
+Error InterruptedMessage(const std::vector<std::string>& target, const Error& cause) {
+  std::string expected =
+      target.empty() ? "resource to be gone" : "state to become '" + Join(target, ", ") + "'";
+  return Error("interrupted while waiting for " + expected + ": " + cause.message());
+}
+
 // What the poller and the caller share; guarded by mu.
 struct Shared {
   std::mutex mu;
   std::condition_variable cv;
-  bool stop = false;    // the caller gave up: poll no more
-  bool exited = false;  // the poller has ended
+  bool stop = false;       // the caller gave up: poll no more
+  bool cancelled = false;  // the caller's context was cancelled
+  bool exited = false;     // the poller has ended
   bool success = false;
   WaitResult verdict;  // set when the poller ended on its own
   std::string last_state;
@@ -169,6 +178,12 @@ struct ClockThread {
 }  // namespace
 
 WaitResult WaitForState(const StateChangeConf& conf) {
+  return WaitForStateContext(base::Context::Background(), conf);
+}
+
+WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& conf) {
+  if (ctx == nullptr) ctx = base::Context::Background();
+  if (Error e = ctx->Err()) return WaitResult{{}, InterruptedMessage(conf.target, e)};
   Log("[DEBUG] Waiting for state to become: [" + Join(conf.target, " ") + "]");
   Clock* clock = conf.clock ? conf.clock : Clock::Real();
   PollConf pc{conf.delay,
@@ -196,8 +211,30 @@ WaitResult WaitForState(const StateChangeConf& conf) {
     return WaitResult{{}, Error(std::string("cannot start the state poller: ") + e.what())};
   }
 
+  // A cancellation wakes the caller at once; the poller is told to stop as well.
+  base::CancelScope on_cancel(ctx, [sh, clock] {
+    std::lock_guard<std::mutex> g(sh->mu);
+    sh->cancelled = true;
+    sh->stop = true;
+    clock->Notify(sh->cv);
+  });
   std::unique_lock<std::mutex> lock(sh->mu);
-  if (clock->WaitUntil(sh->cv, lock, deadline, [&] { return sh->exited; })) {
+  if (clock->WaitUntil(sh->cv, lock, deadline, [&] { return sh->exited || sh->cancelled; })) {
+    if (!sh->exited) {
+      // Interrupted: a refresh under way sees the same cancellation on its requests, so the
+      // poller ends soon; it is left to finish on its own when it does not.
+      Log("[WARN] WaitForState interrupted: " + ctx->Err().message());
+      Error err = InterruptedMessage(conf.target, ctx->Err());
+      const bool ended =
+          clock->WaitUntil(sh->cv, lock, clock->Now() + kCancelGrace, [&] { return sh->exited; });
+      lock.unlock();
+      if (ended) {
+        poller.join();
+      } else {
+        poller.detach();
+      }
+      return WaitResult{{}, err};
+    }
     WaitResult out = std::move(sh->verdict);
     lock.unlock();
     poller.join();

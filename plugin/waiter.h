@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
+#include "base/error.h"
 #include "plugin/clock.h"
-#include "plugin/error.h"
 
 namespace plugin {
+
+using base::Error;
+using base::ErrorDetail;
+using base::Result;
 
 // What one poll found. An empty `object` means nothing was found.
 struct RefreshResult {
@@ -44,6 +49,8 @@ struct WaitResult {
 
 // Waits as configured; blocks the caller while a poller runs beside it.
 WaitResult WaitForState(const StateChangeConf& conf);
+// As WaitForState, and ends promptly with an "interrupted" error when `ctx` is cancelled.
+WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& conf);
 
 // Formats a duration as the service's logs show it: 1h0m0s, 30m0s, 10s, 100ms.
 std::string FormatDuration(Duration d);

@@ -69,7 +69,7 @@ RespErr ContainersServiceOp::Delete(const Context* ctx, const std::string& group
                                     const std::string& containerID) {
   if (containerID.empty()) return ArgFailNoResult("containerID", "must be set");
   std::string path = ContainersPath(groupID) + "/" + PathEscape(containerID);
-  plugin::Result<plugin::HttpRequest> req = client_->NewRequest(ctx, "DELETE", path, kNoBody);
+  base::Result<http::HttpRequest> req = client_->NewRequest(ctx, "DELETE", path, kNoBody);
   if (req.err) return RespErr{nullptr, req.err};
   req.value.headers.Del("Content-Type");
   return client_->Do(ctx, req.value);

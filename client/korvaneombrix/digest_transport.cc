@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "plugin/http_url.h"
+#include "http/url.h"
 
 namespace korvaneombrix {
 
@@ -38,17 +38,17 @@ std::string Md5Hex(const std::string& text) {
 }
 
 // 16 lower-case hexadecimal digits from 8 random bytes.
-plugin::Result<std::string> NewCnonce() {
+base::Result<std::string> NewCnonce() {
   unsigned char b[8];
   if (RAND_bytes(b, sizeof b) != 1)
-    return {"", plugin::Error("no random bytes for the client nonce")};
+    return {"", base::Error("no random bytes for the client nonce")};
   return {Hex(b, sizeof b), {}};
 }
 
 }  // namespace
 
-plugin::Result<DigestChallenge> ParseDigestChallenge(const std::string& header) {
-  const plugin::Error bad("Challenge is bad");
+base::Result<DigestChallenge> ParseDigestChallenge(const std::string& header) {
+  const base::Error bad("Challenge is bad");
   std::string s = Trim(header, kBlanks);
   if (s.rfind("Digest ", 0) != 0) return {{}, bad};
   s = Trim(s.substr(7), kBlanks);
@@ -85,12 +85,12 @@ plugin::Result<DigestChallenge> ParseDigestChallenge(const std::string& header) 
   return {c, {}};
 }
 
-plugin::Result<std::string> DigestAuthorization(const DigestChallenge& c, const std::string& user,
-                                                const std::string& password,
-                                                const std::string& method, const std::string& uri,
-                                                const std::string& cnonce) {
+base::Result<std::string> DigestAuthorization(const DigestChallenge& c, const std::string& user,
+                                              const std::string& password,
+                                              const std::string& method, const std::string& uri,
+                                              const std::string& cnonce) {
   if (c.Algorithm != "MD5" || (!c.Qop.empty() && c.Qop != "auth")) {
-    return {"", plugin::Error("Alg not implemented")};
+    return {"", base::Error("Alg not implemented")};
   }
   const std::string nc = "00000001";  // a fresh challenge is answered for every request
   std::string ha1 = Md5Hex(user + ":" + c.Realm + ":" + password);
@@ -108,36 +108,36 @@ plugin::Result<std::string> DigestAuthorization(const DigestChallenge& c, const 
 }
 
 DigestTransport::DigestTransport(std::string username, std::string password,
-                                 plugin::RoundTripperPtr inner)
+                                 http::RoundTripperPtr inner)
     : username_(std::move(username)), password_(std::move(password)), inner_(std::move(inner)) {}
 
-plugin::Error DigestTransport::Check() const {
-  return inner_ ? plugin::Error() : plugin::Error("Transport is nil");
+base::Error DigestTransport::Check() const {
+  return inner_ ? base::Error() : base::Error("Transport is nil");
 }
 
-plugin::Result<std::shared_ptr<plugin::HttpResponse>> DigestTransport::RoundTrip(
-    const plugin::HttpRequest& req) {
-  if (!inner_) return {nullptr, plugin::Error("Transport is nil")};
+base::Result<std::shared_ptr<http::HttpResponse>> DigestTransport::RoundTrip(
+    const http::HttpRequest& req) {
+  if (!inner_) return {nullptr, base::Error("Transport is nil")};
   // The request is held by value, so its body bytes are kept for the second send.
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> first = inner_->RoundTrip(req);
+  base::Result<std::shared_ptr<http::HttpResponse>> first = inner_->RoundTrip(req);
   if (first.err || first.value == nullptr || first.value->status_code != 401) return first;
 
   std::vector<std::string> challenges = first.value->headers.Values("WWW-Authenticate");
-  plugin::Result<DigestChallenge> c =
+  base::Result<DigestChallenge> c =
       ParseDigestChallenge(challenges.empty() ? "" : challenges.front());
   if (c.err) return {nullptr, c.err};
   std::string cnonce;
   if (!c.value.Qop.empty()) {
-    plugin::Result<std::string> n = NewCnonce();
+    base::Result<std::string> n = NewCnonce();
     if (n.err) return {nullptr, n.err};
     cnonce = n.value;
   }
-  std::string uri = req.request_uri.empty() ? plugin::RequestURIOf(req.url) : req.request_uri;
-  plugin::Result<std::string> auth =
+  std::string uri = req.request_uri.empty() ? http::RequestURIOf(req.url) : req.request_uri;
+  base::Result<std::string> auth =
       DigestAuthorization(c.value, username_, password_, req.method, uri, cnonce);
   if (auth.err) return {nullptr, auth.err};
 
-  plugin::HttpRequest second = req;
+  http::HttpRequest second = req;
   second.headers.Set("Authorization", auth.value);
   return inner_->RoundTrip(second);
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plugin/http.h"
+#include "http/message.h"
 
 namespace korvaneombrix {
 
@@ -13,29 +13,29 @@ struct DigestChallenge {
 };
 
 // Parses a challenge header; "Challenge is bad" when it is not one.
-plugin::Result<DigestChallenge> ParseDigestChallenge(const std::string& header);
+base::Result<DigestChallenge> ParseDigestChallenge(const std::string& header);
 
 // The "Authorization" value answering `c` for a request, with the client nonce `cnonce`
 // (used only with qop "auth"); "Alg not implemented" for other algorithms or qop values.
-plugin::Result<std::string> DigestAuthorization(const DigestChallenge& c, const std::string& user,
-                                                const std::string& password,
-                                                const std::string& method, const std::string& uri,
-                                                const std::string& cnonce);
+base::Result<std::string> DigestAuthorization(const DigestChallenge& c, const std::string& user,
+                                              const std::string& password,
+                                              const std::string& method, const std::string& uri,
+                                              const std::string& cnonce);
 
 // Sends each request without credentials and, on a 401 challenge, once more with them.
 // Keeps nothing between requests.
-class DigestTransport : public plugin::RoundTripper {
+class DigestTransport : public http::RoundTripper {
  public:
-  DigestTransport(std::string username, std::string password, plugin::RoundTripperPtr inner);
+  DigestTransport(std::string username, std::string password, http::RoundTripperPtr inner);
   // "Transport is nil" when there is no inner transport.
-  plugin::Error Check() const;
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> RoundTrip(
-      const plugin::HttpRequest& req) override;
+  base::Error Check() const;
+  base::Result<std::shared_ptr<http::HttpResponse>> RoundTrip(
+      const http::HttpRequest& req) override;
 
  private:
   std::string username_;
   std::string password_;
-  plugin::RoundTripperPtr inner_;
+  http::RoundTripperPtr inner_;
 };
 
 }  // namespace korvaneombrix

@@ -3,8 +3,8 @@
 
 namespace korvaneombrix {
 
-plugin::Error NewArgError(const std::string& arg, const std::string& reason) {
-  return plugin::Error(arg + " is invalid because " + reason);
+base::Error NewArgError(const std::string& arg, const std::string& reason) {
+  return base::Error(arg + " is invalid because " + reason);
 }
 
 }  // namespace korvaneombrix

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "plugin/error.h"
+#include "base/error.h"
 
 namespace korvaneombrix {
 
 // The error "<arg> is invalid because <reason>".
-plugin::Error NewArgError(const std::string& arg, const std::string& reason);
+base::Error NewArgError(const std::string& arg, const std::string& reason);
 
 }  // namespace korvaneombrix

@@ -25,8 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/ascii.h"
-#include "plugin/error.h"
+#include "base/ascii.h"
+#include "base/error.h"
 
 namespace korvaneombrix {
 
@@ -140,7 +140,7 @@ OrderedJson EncodeValue(const M& v) {
   }
 }
 
-using plugin::EqualFold;
+using base::EqualFold;
 
 inline const char* TypeName(const nlohmann::json& j) {
   switch (j.type()) {
@@ -157,19 +157,19 @@ inline const char* TypeName(const nlohmann::json& j) {
   }
 }
 
-inline plugin::Error Mismatch(const nlohmann::json& j, const std::string& where, const char* want) {
-  return plugin::Error("json: cannot unmarshal " + std::string(TypeName(j)) + " into field " +
-                       where + " of type " + want);
+inline base::Error Mismatch(const nlohmann::json& j, const std::string& where, const char* want) {
+  return base::Error("json: cannot unmarshal " + std::string(TypeName(j)) + " into field " + where +
+                     " of type " + want);
 }
 
 template <class M>
-plugin::Error DecodeValue(const nlohmann::json& j, M& out, const std::string& where);
+base::Error DecodeValue(const nlohmann::json& j, M& out, const std::string& where);
 
 template <class T>
-plugin::Error DecodeRecord(const nlohmann::json& j, T& rec, const std::string& where) {
+base::Error DecodeRecord(const nlohmann::json& j, T& rec, const std::string& where) {
   if (j.is_null()) return {};
   if (!j.is_object()) return Mismatch(j, where, JsonRecord<T>::name);
-  plugin::Error err;
+  base::Error err;
   std::apply(
       [&](const auto&... f) {
         (
@@ -195,7 +195,7 @@ plugin::Error DecodeRecord(const nlohmann::json& j, T& rec, const std::string& w
 }
 
 template <class M>
-plugin::Error DecodeValue(const nlohmann::json& j, M& out, const std::string& where) {
+base::Error DecodeValue(const nlohmann::json& j, M& out, const std::string& where) {
   if constexpr (is_record<M>::value) {
     return DecodeRecord(j, out, where);
   } else if constexpr (is_optional<M>::value) {
@@ -283,7 +283,7 @@ OrderedJson ToJson(const T& v) {
 
 // Decodes parsed JSON into a record (or a list of records).
 template <class T>
-plugin::Error FromJson(const nlohmann::json& j, T& out) {
+base::Error FromJson(const nlohmann::json& j, T& out) {
   return json_detail::DecodeValue(j, out, "value");
 }
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <sstream>
 
-#include "plugin/http_curl_transport.h"
-#include "plugin/http_quote.h"
-#include "plugin/http_url.h"
-#include "plugin/log.h"
+#include "base/log.h"
+#include "base/quote.h"
+#include "http/curl_transport.h"
+#include "http/url.h"
 
 namespace korvaneombrix {
 
@@ -117,22 +117,22 @@ std::string BadEscape(const std::string& s) {
 }
 
 // Parses a path that may be relative (resolved against a placeholder host).
-plugin::Result<plugin::Url> ParseReference(const std::string& ref) {
+base::Result<http::Url> ParseReference(const std::string& ref) {
   std::string bad = BadEscape(ref);
   if (!bad.empty()) {
     return {{},
-            Error("parse " + plugin::QuoteString(ref) + ": invalid URL escape " +
-                  plugin::QuoteString(bad))};
+            Error("parse " + base::QuoteString(ref) + ": invalid URL escape " +
+                  base::QuoteString(bad))};
   }
-  static const plugin::Result<plugin::Url> kBase = plugin::Url::Parse("http://localhost/");
+  static const base::Result<http::Url> kBase = http::Url::Parse("http://localhost/");
   return kBase.value.Resolve(ref);
 }
 
 // A decimal whole number as text-to-integer conversion reads it.
-plugin::Result<int> Atoi(const std::string& s) {
+base::Result<int> Atoi(const std::string& s) {
   auto fail = [&](const char* why) {
-    return plugin::Result<int>{
-        0, Error("strconv.Atoi: parsing " + plugin::QuoteString(s) + ": " + why)};
+    return base::Result<int>{0,
+                             Error("strconv.Atoi: parsing " + base::QuoteString(s) + ": " + why)};
   };
   std::string digits = s;
   if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
@@ -161,14 +161,9 @@ bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 
 }  // namespace
 
-const Context* Context::Background() {
-  static const Context kBackground;
-  return &kBackground;
-}
-
 // ---- Response ----
 
-plugin::Result<int> Response::CurrentPage() const {
+base::Result<int> Response::CurrentPage() const {
   const Link* self = nullptr;
   for (const auto& l : Links) {
     if (l.Rel == "self") {
@@ -177,11 +172,11 @@ plugin::Result<int> Response::CurrentPage() const {
     }
   }
   if (self == nullptr) return {0, Error("no self link found")};
-  plugin::Result<plugin::Url> u = ParseReference(self->Href);
+  base::Result<http::Url> u = ParseReference(self->Href);
   if (u.err) return {0, u.err};
   QueryValues q = ParseQuery(u.value.Query());
   auto it = q.find("pageNum");
-  plugin::Result<int> n = Atoi(it == q.end() || it->second.empty() ? "" : it->second.front());
+  base::Result<int> n = Atoi(it == q.end() || it->second.empty() ? "" : it->second.front());
   if (n.err) return {0, Error("error getting current page: " + n.err.message())};
   return n;
 }
@@ -210,10 +205,10 @@ std::string ErrorResponse::Message() const {
     }
   }
   return method + " " + url + ": " + std::to_string(status) + " (request " +
-         plugin::QuoteString(Reason) + ") " + Detail;
+         base::QuoteString(Reason) + ") " + Detail;
 }
 
-Error CheckResponse(const std::shared_ptr<plugin::HttpResponse>& r) {
+Error CheckResponse(const std::shared_ptr<http::HttpResponse>& r) {
   if (r == nullptr) return Error("no response");
   if (r->status_code >= 200 && r->status_code <= 299) return {};
   auto er = std::make_shared<ErrorResponse>();
@@ -227,7 +222,7 @@ Error CheckResponse(const std::shared_ptr<plugin::HttpResponse>& r) {
       err = Error(e.what());
     }
     if (err) {
-      plugin::Log("DEBUG", "unmarshal error response: " + err.message());
+      base::Log("DEBUG", "unmarshal error response: " + err.message());
       er->Reason = r->body;
     }
   }
@@ -241,9 +236,9 @@ ErrorResponsePtr AsErrorResponse(const Error& err) {
 
 // ---- paths and queries ----
 
-plugin::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts) {
+base::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts) {
   if (opts == nullptr) return {path, {}};
-  plugin::Result<plugin::Url> u = ParseReference(path);
+  base::Result<http::Url> u = ParseReference(path);
   if (u.err) return {"", u.err};
   size_t hash = path.find('#');
   std::string fragment = hash == std::string::npos ? "" : path.substr(hash);
@@ -273,20 +268,20 @@ std::string PathEscape(const std::string& value) {
 
 // ---- Client ----
 
-std::shared_ptr<Client> Client::NewClient(plugin::RoundTripperPtr http_client) {
+std::shared_ptr<Client> Client::NewClient(http::RoundTripperPtr http_client) {
   std::shared_ptr<Client> c(new Client());
-  c->http_client_ = http_client ? std::move(http_client) : plugin::DefaultTransport();
+  c->http_client_ = http_client ? std::move(http_client) : http::DefaultTransport();
   c->BaseURL = kDefaultBaseURL;
   AttachServices(*c);
   return c;
 }
 
 Error Client::SetBaseURL(const std::string& url) {
-  plugin::Result<plugin::Url> u = plugin::Url::Parse(url);
+  base::Result<http::Url> u = http::Url::Parse(url);
   if (u.err) return u.err;
   std::string scheme = u.value.Scheme();
   if ((scheme != "http" && scheme != "https") || u.value.HostPort().empty()) {
-    return Error("base URL " + plugin::QuoteString(url) + " is not an absolute http or https URL");
+    return Error("base URL " + base::QuoteString(url) + " is not an absolute http or https URL");
   }
   if (u.value.HasUserInfo()) {
     // Credentials in the URL would show in every error text; the key pair authenticates.
@@ -303,24 +298,25 @@ Error Client::SetBaseURL(const std::string& url) {
   return {};
 }
 
-plugin::Result<plugin::HttpRequest> Client::NewRequest(const Context*, const std::string& method,
-                                                       const std::string& path,
-                                                       const OrderedJson* body) const {
-  plugin::HttpRequest req;
+base::Result<http::HttpRequest> Client::NewRequest(const Context* ctx, const std::string& method,
+                                                   const std::string& path,
+                                                   const OrderedJson* body) const {
+  http::HttpRequest req;
+  req.ctx = ctx;
   req.method = method.empty() ? "GET" : method;
   for (unsigned char c : req.method) {
     if (!IsTokenChar(c))
-      return {{}, Error("net/http: invalid method " + plugin::QuoteString(method))};
+      return {{}, Error("net/http: invalid method " + base::QuoteString(method))};
   }
   std::string bad = BadEscape(path);
   if (!bad.empty()) {
     return {{},
-            Error("parse " + plugin::QuoteString(path) + ": invalid URL escape " +
-                  plugin::QuoteString(bad))};
+            Error("parse " + base::QuoteString(path) + ": invalid URL escape " +
+                  base::QuoteString(bad))};
   }
-  plugin::Result<plugin::Url> base = plugin::Url::Parse(BaseURL);
+  base::Result<http::Url> base = http::Url::Parse(BaseURL);
   if (base.err) return {{}, base.err};
-  plugin::Result<plugin::Url> u = base.value.Resolve(path);
+  base::Result<http::Url> u = base.value.Resolve(path);
   if (u.err) return {{}, u.err};
   if (body != nullptr) {
     try {
@@ -337,12 +333,20 @@ plugin::Result<plugin::HttpRequest> Client::NewRequest(const Context*, const std
   return {std::move(req), {}};
 }
 
-plugin::Result<std::shared_ptr<plugin::HttpResponse>> Client::DoRequestWithClient(
-    const Context* ctx, plugin::RoundTripper& http_client, const plugin::HttpRequest& req) {
+base::Result<std::shared_ptr<http::HttpResponse>> Client::DoRequestWithClient(
+    const Context* ctx, http::RoundTripper& http_client, const http::HttpRequest& req) {
   if (ctx == nullptr) return {nullptr, Error("nil context")};
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> r;
+  base::Result<std::shared_ptr<http::HttpResponse>> r;
   try {
-    r = http_client.RoundTrip(req);
+    if (Error e = ctx->Err()) {
+      r = {nullptr, e};  // stopped before the request left
+    } else if (req.ctx == nullptr) {
+      http::HttpRequest with_ctx = req;
+      with_ctx.ctx = ctx;
+      r = http_client.RoundTrip(with_ctx);
+    } else {
+      r = http_client.RoundTrip(req);
+    }
   } catch (const std::exception& e) {
     r = {nullptr, Error(e.what())};
   }
@@ -351,23 +355,23 @@ plugin::Result<std::shared_ptr<plugin::HttpResponse>> Client::DoRequestWithClien
   }
   if (r.err) {
     // Transport failures name the operation and the URL, as an HTTP client reports them.
-    return {nullptr, Error(OpName(req.method) + " " + plugin::QuoteString(req.url) + ": " +
-                           r.err.message())};
+    return {nullptr,
+            Error(OpName(req.method) + " " + base::QuoteString(req.url) + ": " + r.err.message())};
   }
-  if (r.value->request == nullptr) r.value->request = std::make_shared<plugin::HttpRequest>(req);
+  if (r.value->request == nullptr) r.value->request = std::make_shared<http::HttpRequest>(req);
   return r;
 }
 
 void Client::OnRequestCompleted(
-    std::function<void(const plugin::HttpRequest&, const plugin::HttpResponse&)> cb) {
+    std::function<void(const http::HttpRequest&, const http::HttpResponse&)> cb) {
   on_completed_ = std::move(cb);
 }
 
-RespErr Client::Do(const Context* ctx, const plugin::HttpRequest& req, const Target& target) const {
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> r =
+RespErr Client::Do(const Context* ctx, const http::HttpRequest& req, const Target& target) const {
+  base::Result<std::shared_ptr<http::HttpResponse>> r =
       DoRequestWithClient(ctx, *http_client_, req);
   if (r.err) return {nullptr, r.err};
-  std::shared_ptr<plugin::HttpResponse> http = r.value;
+  std::shared_ptr<http::HttpResponse> http = r.value;
   if (on_completed_) on_completed_(req, *http);
   auto resp = std::make_shared<Response>(http);
   if (Error err = CheckResponse(http)) return {resp, err};

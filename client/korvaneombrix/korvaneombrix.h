@@ -11,20 +11,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/context.h"
+#include "base/error.h"
 #include "client/korvaneombrix/json_record.h"
 #include "client/korvaneombrix/link.h"
-#include "plugin/error.h"
-#include "plugin/http.h"
+#include "http/message.h"
 
 namespace korvaneombrix {
 
-using plugin::Error;
+using base::Error;
 
-// A request context. Every call of the provider passes Background().
-struct Context {
-  // The empty background context: no deadline, no cancellation.
-  static const Context* Background();
-};
+// A request context: its cancellation reaches every HTTP exchange of a call.
+using base::Context;
 
 // The path of the admin API on its host.
 inline constexpr const char* kAPIPath = "/api/ombrix/v1.0/";
@@ -36,20 +34,20 @@ inline constexpr const char* kUserAgent = "korvaneombrix-client0.1";
 // A response of the service, with the links of list answers.
 class Response {
  public:
-  explicit Response(std::shared_ptr<plugin::HttpResponse> http) : http_(std::move(http)) {}
+  explicit Response(std::shared_ptr<http::HttpResponse> http) : http_(std::move(http)) {}
   // The HTTP response.
-  const plugin::HttpResponse& http() const { return *http_; }
+  const http::HttpResponse& http() const { return *http_; }
   // The HTTP status code.
   int StatusCode() const { return http_->status_code; }
   // The page number of the "self" link.
-  plugin::Result<int> CurrentPage() const;
+  base::Result<int> CurrentPage() const;
   // True when the answer has no "next" link.
   bool IsLastPage() const;
 
   std::vector<Link> Links;
 
  private:
-  std::shared_ptr<plugin::HttpResponse> http_;
+  std::shared_ptr<http::HttpResponse> http_;
 };
 using ResponsePtr = std::shared_ptr<Response>;
 
@@ -70,11 +68,11 @@ struct RespErr {
 bool IsNotFound(const ResponsePtr& resp, const Error& err);
 
 // The service's error answer to a status outside 200 to 299.
-struct ErrorResponse : plugin::ErrorDetail {
-  std::shared_ptr<plugin::HttpResponse> Response;  // the answer that failed
-  int ErrorCode = 0;                               // JSON "Error"
-  std::string Reason;                              // JSON "reason"
-  std::string Detail;                              // JSON "detail", omitted when empty
+struct ErrorResponse : base::ErrorDetail {
+  std::shared_ptr<http::HttpResponse> Response;  // the answer that failed
+  int ErrorCode = 0;                             // JSON "Error"
+  std::string Reason;                            // JSON "reason"
+  std::string Detail;                            // JSON "detail", omitted when empty
   // "<method> <url>: <status> (request "<reason>") <detail>".
   std::string Message() const;
 };
@@ -90,7 +88,7 @@ struct JsonRecord<ErrorResponse> {
 };
 
 // No error for a status from 200 to 299; otherwise the ErrorResponse as the error.
-Error CheckResponse(const std::shared_ptr<plugin::HttpResponse>& r);
+Error CheckResponse(const std::shared_ptr<http::HttpResponse>& r);
 // The ErrorResponse carried by `err`, or nullptr when it holds none.
 ErrorResponsePtr AsErrorResponse(const Error& err);
 
@@ -101,7 +99,7 @@ struct ListOptions {
 };
 
 // Returns `path` with the options merged into its query (keys sorted, values percent-encoded).
-plugin::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts);
+base::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts);
 
 // Escapes a value as one URL path segment.
 std::string PathEscape(const std::string& value);
@@ -137,7 +135,7 @@ class WhitelistAPIKeysService;
 class Client {
  public:
   // A client sending through `http_client` (nullptr: the default transport), with every service.
-  static std::shared_ptr<Client> NewClient(plugin::RoundTripperPtr http_client);
+  static std::shared_ptr<Client> NewClient(http::RoundTripperPtr http_client);
   ~Client();  // defined next to AttachServices, where the service types are complete
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -148,26 +146,26 @@ class Client {
   Error SetBaseURL(const std::string& url);
 
   // Builds a request for `path` relative to the base URL, with an optional JSON body.
-  plugin::Result<plugin::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
-                                                 const std::string& path,
-                                                 const OrderedJson* body) const;
+  base::Result<http::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
+                                             const std::string& path,
+                                             const OrderedJson* body) const;
   // Builds a request whose body is the encoded record.
   // (Pointers and nullptr go to the overload above.)
   template <class T, class = std::enable_if_t<!std::is_pointer_v<T> && !std::is_null_pointer_v<T>>>
-  plugin::Result<plugin::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
-                                                 const std::string& path, const T& record) const {
+  base::Result<http::HttpRequest> NewRequest(const Context* ctx, const std::string& method,
+                                             const std::string& path, const T& record) const {
     const OrderedJson body = ToJson(record);
     return NewRequest(ctx, method, path, &body);
   }
 
   // Sends the request, checks the status and decodes the answer into `target`.
-  RespErr Do(const Context* ctx, const plugin::HttpRequest& req, const Target& target = {}) const;
+  RespErr Do(const Context* ctx, const http::HttpRequest& req, const Target& target = {}) const;
   // Sends the request through `http_client` and returns the raw response or the transport failure.
-  static plugin::Result<std::shared_ptr<plugin::HttpResponse>> DoRequestWithClient(
-      const Context* ctx, plugin::RoundTripper& http_client, const plugin::HttpRequest& req);
+  static base::Result<std::shared_ptr<http::HttpResponse>> DoRequestWithClient(
+      const Context* ctx, http::RoundTripper& http_client, const http::HttpRequest& req);
   // Sets the callback run for every answer that arrives.
   void OnRequestCompleted(
-      std::function<void(const plugin::HttpRequest&, const plugin::HttpResponse&)> cb);
+      std::function<void(const http::HttpRequest&, const http::HttpResponse&)> cb);
 
   std::string BaseURL;  // absolute, ends with "/"
   std::string UserAgent = kUserAgent;
@@ -188,8 +186,8 @@ class Client {
 
  private:
   Client() = default;
-  plugin::RoundTripperPtr http_client_;
-  std::function<void(const plugin::HttpRequest&, const plugin::HttpResponse&)> on_completed_;
+  http::RoundTripperPtr http_client_;
+  std::function<void(const http::HttpRequest&, const http::HttpResponse&)> on_completed_;
 };
 
 // Creates the thirteen service objects of `c` (defined with the API families).

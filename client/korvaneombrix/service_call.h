@@ -43,7 +43,7 @@ inline bool HasLinksArray(const nlohmann::json& j) {
 
 // Sends the request and decodes the answer into a fresh T; no record on failure.
 template <class T>
-Ret<T> Fetch(const Client& c, const Context* ctx, const plugin::Result<plugin::HttpRequest>& req) {
+Ret<T> Fetch(const Client& c, const Context* ctx, const base::Result<http::HttpRequest>& req) {
   Ret<T> r;
   if (req.err) {
     r.err = req.err;
@@ -64,7 +64,7 @@ Ret<T> Fetch(const Client& c, const Context* ctx, const plugin::Result<plugin::H
 // "links" array.
 template <class T>
 Ret<T> FetchWithLinks(const Client& c, const Context* ctx,
-                      const plugin::Result<plugin::HttpRequest>& req) {
+                      const base::Result<http::HttpRequest>& req) {
   Ret<T> r;
   if (req.err) {
     r.err = req.err;
@@ -91,7 +91,7 @@ Ret<T> FetchWithLinks(const Client& c, const Context* ctx,
 // Decodes a list envelope (links copied as FetchWithLinks does) and returns its Results.
 template <class Env>
 Ret<decltype(Env::Results)> FetchResults(const Client& c, const Context* ctx,
-                                         const plugin::Result<plugin::HttpRequest>& req) {
+                                         const base::Result<http::HttpRequest>& req) {
   Ret<Env> e = FetchWithLinks<Env>(c, ctx, req);
   return Ret<decltype(Env::Results)>{std::move(e.value.Results), std::move(e.resp),
                                      std::move(e.err)};
@@ -99,14 +99,14 @@ Ret<decltype(Env::Results)> FetchResults(const Client& c, const Context* ctx,
 
 // Sends the request without decoding the answer.
 inline RespErr Send(const Client& c, const Context* ctx,
-                    const plugin::Result<plugin::HttpRequest>& req) {
+                    const base::Result<http::HttpRequest>& req) {
   if (req.err) return RespErr{nullptr, req.err};
   return c.Do(ctx, req.value);
 }
 
 // Applies list options to `path`; the error comes back in `err`.
 inline std::string WithListOptions(const std::string& path, const ListOptions* opts, Error& err) {
-  plugin::Result<std::string> p = setListOptions(path, opts);
+  base::Result<std::string> p = setListOptions(path, opts);
   err = p.err;
   return p.value;
 }

@@ -1,8 +1,8 @@
 // Sending, status checks, error answers and decoding in Client::Do.
 #include <gtest/gtest.h>
 
+#include "base/quote.h"
 #include "client/korvaneombrix/korvaneombrix.h"
-#include "plugin/http_quote.h"
 #include "tests/client/core_fake.h"
 
 namespace korvaneombrix {
@@ -112,7 +112,7 @@ TEST_F(DoTest, TransportFailureAndNilContextComeWithoutResponse) {
 
 TEST_F(DoTest, CallbackSeesEveryAnswer) {
   int calls = 0;
-  c_->OnRequestCompleted([&](const plugin::HttpRequest& req, const plugin::HttpResponse& resp) {
+  c_->OnRequestCompleted([&](const http::HttpRequest& req, const http::HttpResponse& resp) {
     ++calls;
     EXPECT_EQ(req.url, kUrl);
     EXPECT_EQ(resp.status_code, calls == 1 ? 200 : 500);
@@ -139,7 +139,7 @@ TEST(QuoteTest, EscapesLikeADoubleQuotedLiteral) {
       {"\xFF", "\"\\xff\""},
       {"\xC2\xA0", "\"\\u00a0\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(plugin::QuoteString(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(base::QuoteString(c.in), c.out) << c.in;
 }
 
 }  // namespace

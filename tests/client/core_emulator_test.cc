@@ -8,8 +8,8 @@
 #include "client/korvaneombrix/digest_transport.h"
 #include "client/korvaneombrix/korvaneombrix.h"
 #include "emulator/server.h"
-#include "plugin/http_curl_transport.h"
-#include "plugin/http_logging_transport.h"
+#include "http/curl_transport.h"
+#include "http/logging_transport.h"
 
 namespace korvaneombrix {
 namespace {
@@ -24,9 +24,9 @@ class EmulatorChainTest : public ::testing::Test {
   }
   // A client over logging -> digest -> default transport with the given private key.
   std::shared_ptr<Client> NewClient(const std::string& private_key = "demo-private-key") {
-    auto digest = std::make_shared<DigestTransport>("demo-public-key", private_key,
-                                                    plugin::DefaultTransport());
-    auto c = Client::NewClient(plugin::NewLoggingHTTPTransport("Korvane Ombrix", digest));
+    auto digest =
+        std::make_shared<DigestTransport>("demo-public-key", private_key, http::DefaultTransport());
+    auto c = Client::NewClient(http::NewLoggingHTTPTransport("Korvane Ombrix", digest));
     EXPECT_FALSE(c->SetBaseURL(base_));
     return c;
   }
@@ -156,17 +156,17 @@ TEST(EmulatorTlsTest, TrustsCertificatesFromSslCertFileOnly) {
   std::string error;
   auto base = emu.Start(o, &error);
   ASSERT_TRUE(base) << error;
-  plugin::HttpRequest req;
+  http::HttpRequest req;
   req.url = *base + "groups";
 
   unsetenv("SSL_CERT_FILE");
-  plugin::CurlTransport system_store;
+  http::CurlTransport system_store;
   auto refused = system_store.RoundTrip(req);
   EXPECT_TRUE(refused.err);
   EXPECT_EQ(refused.value, nullptr);
 
   setenv("SSL_CERT_FILE", cert.c_str(), 1);
-  plugin::CurlTransport trusting;
+  http::CurlTransport trusting;
   unsetenv("SSL_CERT_FILE");
   auto r = trusting.RoundTrip(req);
   ASSERT_FALSE(r.err) << r.err.message();

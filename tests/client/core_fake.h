@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/http.h"
+#include "http/message.h"
 
 namespace korvaneombrix::testing {
 
@@ -18,15 +18,15 @@ struct Scripted {
   std::string fail;  // non-empty: fail with this text instead of answering
 };
 
-class ScriptedTransport : public plugin::RoundTripper {
+class ScriptedTransport : public http::RoundTripper {
  public:
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> RoundTrip(
-      const plugin::HttpRequest& req) override {
+  base::Result<std::shared_ptr<http::HttpResponse>> RoundTrip(
+      const http::HttpRequest& req) override {
     requests.push_back(req);
     Scripted s = answers.empty() ? Scripted{} : answers.front();
     if (!answers.empty()) answers.pop_front();
-    if (!s.fail.empty()) return {nullptr, plugin::Error(s.fail)};
-    auto r = std::make_shared<plugin::HttpResponse>();
+    if (!s.fail.empty()) return {nullptr, base::Error(s.fail)};
+    auto r = std::make_shared<http::HttpResponse>();
     r->status_code = s.status;
     r->status = std::to_string(s.status);
     for (auto& [k, v] : s.headers) r->headers.Add(k, v);
@@ -43,7 +43,7 @@ class ScriptedTransport : public plugin::RoundTripper {
   void Fail(std::string text) { answers.push_back(Scripted{0, "", {}, std::move(text)}); }
 
   std::deque<Scripted> answers;
-  std::vector<plugin::HttpRequest> requests;
+  std::vector<http::HttpRequest> requests;
 };
 
 }  // namespace korvaneombrix::testing

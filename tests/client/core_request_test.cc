@@ -151,7 +151,7 @@ TEST(ListOptionsTest, MergesSortsAndEncodes) {
 }
 
 TEST(PagingTest, CurrentPageAndLastPage) {
-  Response r(std::make_shared<plugin::HttpResponse>());
+  Response r(std::make_shared<http::HttpResponse>());
   EXPECT_EQ(r.CurrentPage().err.message(), "no self link found");
   EXPECT_TRUE(r.IsLastPage());
   r.Links = {{"self", "https://h/api/groups?itemsPerPage=10&pageNum=3"}, {"next", "https://h/x"}};

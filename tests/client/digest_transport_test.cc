@@ -71,7 +71,7 @@ TEST(DigestTest, RetriesOnceWithCredentialsAndTheSameBody) {
   t->Answer(401, "", {{"WWW-Authenticate", kRfcChallenge}, {"WWW-Authenticate", "Basic"}});
   t->Answer(201, "{}");
   DigestTransport d("pub", "priv", t);
-  plugin::HttpRequest req;
+  http::HttpRequest req;
   req.method = "POST";
   req.url = "https://h/api/ombrix/v1.0/groups/a%2Fb?x=1";
   req.headers.Set("Content-Type", "application/json");
@@ -80,8 +80,8 @@ TEST(DigestTest, RetriesOnceWithCredentialsAndTheSameBody) {
   ASSERT_FALSE(r.err);
   EXPECT_EQ(r.value->status_code, 201);
   ASSERT_EQ(t->requests.size(), 2u);
-  const plugin::HttpRequest& first = t->requests[0];
-  const plugin::HttpRequest& second = t->requests[1];
+  const http::HttpRequest& first = t->requests[0];
+  const http::HttpRequest& second = t->requests[1];
   EXPECT_EQ(first.headers.Get("Authorization"), "");
   EXPECT_EQ(second.body, req.body);
   EXPECT_EQ(second.url, req.url);
@@ -100,7 +100,7 @@ TEST(DigestTest, PassesThroughAnythingButA401) {
   t->Answer(403, "no");
   t->Fail("refused");
   DigestTransport d("u", "p", t);
-  plugin::HttpRequest req;
+  http::HttpRequest req;
   req.url = "https://h/x";
   EXPECT_EQ(d.RoundTrip(req).value->status_code, 403);
   EXPECT_EQ(d.RoundTrip(req).err.message(), "refused");

@@ -8,7 +8,7 @@
 #include "client/korvaneombrix/all.h"
 #include "client/korvaneombrix/digest_transport.h"
 #include "emulator/server.h"
-#include "plugin/http_curl_transport.h"
+#include "http/curl_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {
@@ -46,7 +46,7 @@ class FamiliesIntegrationTest : public ::testing::Test {
 
   static std::shared_ptr<Client> NewClientWithKeys(const std::string& pub,
                                                    const std::string& priv) {
-    auto digest = std::make_shared<DigestTransport>(pub, priv, plugin::DefaultTransport());
+    auto digest = std::make_shared<DigestTransport>(pub, priv, http::DefaultTransport());
     std::shared_ptr<Client> c = Client::NewClient(digest);
     if (c->SetBaseURL(emulator_->BaseUrl())) return nullptr;
     return c;

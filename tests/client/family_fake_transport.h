@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/korvaneombrix/all.h"
-#include "plugin/http.h"
+#include "http/message.h"
 
 namespace korvaneombrix::testing {
 
@@ -22,23 +22,23 @@ inline constexpr const char* kBasePath = "/api/ombrix/v1.0/";
 inline const Context* Bg() { return Context::Background(); }
 
 // Records requests; answers each with `status` and `body`.
-class RecordingTransport : public plugin::RoundTripper {
+class RecordingTransport : public http::RoundTripper {
  public:
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> RoundTrip(
-      const plugin::HttpRequest& req) override {
+  base::Result<std::shared_ptr<http::HttpResponse>> RoundTrip(
+      const http::HttpRequest& req) override {
     requests.push_back(req);
-    auto resp = std::make_shared<plugin::HttpResponse>();
+    auto resp = std::make_shared<http::HttpResponse>();
     resp->status_code = status;
     resp->status = std::to_string(status);
     resp->headers.Set("Content-Type", "application/json");
     resp->body = body;
-    resp->request = std::make_shared<plugin::HttpRequest>(req);
+    resp->request = std::make_shared<http::HttpRequest>(req);
     return {resp, {}};
   }
 
   int status = 200;
   std::string body = "{}";
-  std::vector<plugin::HttpRequest> requests;
+  std::vector<http::HttpRequest> requests;
 };
 
 // A Client over a RecordingTransport.
@@ -54,14 +54,14 @@ class FamilyTest : public ::testing::Test {
     transport_->body = std::move(body);
   }
   // The one request sent so far (fails the test when there is not exactly one).
-  const plugin::HttpRequest& Sent() const {
+  const http::HttpRequest& Sent() const {
     EXPECT_EQ(transport_->requests.size(), 1u);
-    static const plugin::HttpRequest kNone;
+    static const http::HttpRequest kNone;
     return transport_->requests.empty() ? kNone : transport_->requests.back();
   }
   // Method and request URI relative to the base path, as "GET groups/p1".
   std::string Line() const {
-    const plugin::HttpRequest& r = Sent();
+    const http::HttpRequest& r = Sent();
     std::string uri = r.request_uri;
     if (uri.rfind(kBasePath, 0) == 0) uri = uri.substr(std::string(kBasePath).size());
     return r.method + " " + uri;

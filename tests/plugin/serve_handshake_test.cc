@@ -1,6 +1,6 @@
 // Version negotiation, the handshake line and Go-style quoting.
 #include "plugin/serve_handshake.h"
-#include "plugin/http_quote.h"
+#include "base/quote.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(GoQuoteTest, EscapesLikeGo) {
       {"h\xc3\xa9", "\"h\xc3\xa9\""},  // valid UTF-8 stays
       {"\xff", "\"\\xff\""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(QuoteString(in), out);
+  for (const auto& [in, out] : cases) EXPECT_EQ(base::QuoteString(in), out);
 }
 
 }  // namespace

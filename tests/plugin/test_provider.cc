@@ -145,7 +145,7 @@ TestStore& StoreOf(const Meta& m) { return *static_cast<TestStore*>(m.get()); }
 const char* kWritten[] = {"name", "size", "region",   "comment", "version", "tags",
                           "rule", "zone", "settings", "secret",  "enabled"};
 
-Error ReadThing(ResourceData& d, const Meta& meta) {
+Error ReadThing(const Context* ctx, ResourceData& d, const Meta& meta) {
   TestStore& st = StoreOf(meta);
   std::lock_guard<std::mutex> lock(st.mu);
   auto it = st.objects.find(d.Id());
@@ -279,7 +279,7 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   enabled.optional = true;
   t->schema["enabled"] = enabled;
 
-  t->create = [](ResourceData& d, const Meta& meta) -> Error {
+  t->create = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
     std::string id;
     {
@@ -289,10 +289,10 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
     }
     d.SetId(id);
     if (st.fail_create_after_id) return Error("error waiting for thing: boom");
-    return ReadThing(d, meta);
+    return ReadThing(ctx, d, meta);
   };
   t->read = ReadThing;
-  t->update = [](ResourceData& d, const Meta& meta) -> Error {
+  t->update = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
     {
       std::lock_guard<std::mutex> lock(st.mu);
@@ -302,9 +302,9 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
       rec["status"] = Value("UPDATED");
       it->second = rec;
     }
-    return ReadThing(d, meta);
+    return ReadThing(ctx, d, meta);
   };
-  t->del = [](ResourceData& d, const Meta& meta) -> Error {
+  t->del = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
     std::lock_guard<std::mutex> lock(st.mu);
     st.objects.erase(d.Id());
@@ -328,7 +328,7 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   results.computed = true;
   results.elem = result_elem;
   ds->schema["results"] = results;
-  ds->read = [](ResourceData& d, const Meta& meta) -> Error {
+  ds->read = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
     std::lock_guard<std::mutex> lock(st.mu);
     ValueList out;

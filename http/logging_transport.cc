@@ -1,15 +1,19 @@
 // The HTTP logging transport.
-#include "plugin/http_logging_transport.h"
+#include "http/logging_transport.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
-#include "plugin/http_dump.h"
-#include "plugin/http_quote.h"
-#include "plugin/log.h"
+#include "base/log.h"
+#include "base/quote.h"
+#include "http/dump.h"
 
-namespace plugin {
+namespace http {
+
+using base::DetailedError;
+using base::Log;
+using base::QuoteString;
 
 namespace {
 
@@ -67,4 +71,4 @@ RoundTripperPtr NewLoggingHTTPTransport(const std::string& name, RoundTripperPtr
   return std::make_shared<LoggingTransport>(name, std::move(inner));
 }
 
-}  // namespace plugin
+}  // namespace http

@@ -1,11 +1,11 @@
 // Loads libcurl with dlopen on first use and resolves the functions this program calls.
-#include "plugin/http_curl_api.h"
+#include "http/curl_api.h"
 
 #include <dlfcn.h>
 
 #include <mutex>
 
-namespace plugin {
+namespace http {
 
 namespace {
 
@@ -81,4 +81,4 @@ const CurlApi* LoadCurl(std::string* error) {
   return loaded;
 }
 
-}  // namespace plugin
+}  // namespace http

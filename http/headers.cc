@@ -1,9 +1,11 @@
 // Header fields: ordered, names compared without regard to case.
-#include "plugin/http.h"
+#include "http/message.h"
 
-#include "plugin/ascii.h"
+#include "base/ascii.h"
 
-namespace plugin {
+namespace http {
+
+using base::EqualFold;
 
 void HttpHeaders::Set(const std::string& name, std::string value) {
   bool placed = false;
@@ -44,4 +46,4 @@ void HttpHeaders::Del(const std::string& name) {
   std::erase_if(fields_, [&](const auto& f) { return EqualFold(f.first, name); });
 }
 
-}  // namespace plugin
+}  // namespace http

@@ -1,9 +1,9 @@
 // URL handling over libcurl's CURLU handles; the first parse loads libcurl.
-#include "plugin/http_url.h"
+#include "http/url.h"
 
-#include "plugin/http_curl_api.h"
+#include "http/curl_api.h"
 
-namespace plugin {
+namespace http {
 
 struct Url::Handle {
   Handle(const CurlApi* api, CURLU* u) : api(api), u(u) {}
@@ -109,4 +109,4 @@ std::string RequestURIOf(const std::string& url) {
   return u.ok() ? u.value.RequestURI() : "";
 }
 
-}  // namespace plugin
+}  // namespace http

@@ -1,10 +1,10 @@
 // Quoting of texts for messages.
-#include "plugin/http_quote.h"
+#include "base/quote.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace plugin {
+namespace base {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::string DetailedError(const std::string& message) {
   return "&errors.errorString{s:" + QuoteString(message) + "}";
 }
 
-}  // namespace plugin
+}  // namespace base

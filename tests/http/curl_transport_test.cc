@@ -13,9 +13,9 @@
 #include <optional>
 #include <thread>
 
-#include "plugin/http_curl_transport.h"
+#include "http/curl_transport.h"
 
-namespace plugin {
+namespace http {
 namespace {
 
 class CurlTransportTest : public ::testing::Test {
@@ -200,4 +200,4 @@ TEST(CurlTransportFailureTest, ConnectFailureAndTlsHandshakeBound) {
 }
 
 }  // namespace
-}  // namespace plugin
+}  // namespace http

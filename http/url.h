@@ -4,9 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "plugin/error.h"
+#include "base/error.h"
 
-namespace plugin {
+namespace http {
+
+using base::Error;
+using base::Result;
 
 // An absolute URL (its fragment dropped).
 class Url {
@@ -50,4 +53,4 @@ class Url {
 // The request line target of an absolute URL, or "" when it does not parse.
 std::string RequestURIOf(const std::string& url);
 
-}  // namespace plugin
+}  // namespace http

@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "plugin/http_curl_api.h"
-#include "plugin/http_curl_transport.h"
-#include "plugin/http_url.h"
+#include "http/curl_api.h"
+#include "http/curl_transport.h"
+#include "http/url.h"
 #include "plugin/serve_handshake.h"
 #include "proto/tfplugin5.grpc.pb.h"
 #include "tests/plugin/serve_test_process.h"
 
-namespace plugin {
+namespace http {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,8 +137,8 @@ TEST(CurlApiProcessTest, ThePluginAnswersGetSchemaWithoutLoadingLibcurl) {
   using namespace plugin::testing;
   const char* build = std::getenv("KO_BUILD_DIR");
   std::string binary = std::string(build ? build : ".") + "/terraform-provider-korvaneombrix";
-  auto proc = Process::Launch(
-      {binary}, {{kMagicCookieKey, kMagicCookieValue}, {"PLUGIN_PROTOCOL_VERSIONS", "5"}});
+  auto proc = Process::Launch({binary}, {{plugin::kMagicCookieKey, plugin::kMagicCookieValue},
+                                         {"PLUGIN_PROTOCOL_VERSIONS", "5"}});
   ASSERT_TRUE(proc);
   auto line = proc->ReadLine(std::chrono::seconds(30));
   ASSERT_TRUE(line);
@@ -154,4 +154,4 @@ TEST(CurlApiProcessTest, ThePluginAnswersGetSchemaWithoutLoadingLibcurl) {
 }
 
 }  // namespace
-}  // namespace plugin
+}  // namespace http

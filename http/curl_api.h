@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace plugin {
+namespace http {
 
 // The libcurl functions this program uses, resolved from libcurl.so.4. Each pointer has
 // exactly the type libcurl declares (variadic ones included); decltype only reads the
@@ -39,4 +39,4 @@ struct CurlApi {
 // ("libcurl could not be loaded: <reason>") when that failed. Every call gives the same answer.
 const CurlApi* LoadCurl(std::string* error);
 
-}  // namespace plugin
+}  // namespace http

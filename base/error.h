@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace plugin {
+namespace base {
 
 // Structured data that may travel with an error (e.g. a service's error answer).
 class ErrorDetail {
@@ -46,4 +46,4 @@ struct Result {
   bool ok() const { return !err; }
 };
 
-}  // namespace plugin
+}  // namespace base

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "plugin/http_dump.h"
-#include "plugin/http_logging_transport.h"
+#include "http/dump.h"
+#include "http/logging_transport.h"
 #include "tests/client/core_fake.h"
 
 namespace korvaneombrix {
@@ -23,8 +23,8 @@ class LogLevel {
   ~LogLevel() { unsetenv("OQ_LOG"); }
 };
 
-plugin::HttpRequest Post() {
-  plugin::HttpRequest req;
+http::HttpRequest Post() {
+  http::HttpRequest req;
   req.method = "POST";
   req.url = "http://127.0.0.1:8080/api/ombrix/v1.0/groups/p/databaseUsers";
   req.request_uri = "/api/ombrix/v1.0/groups/p/databaseUsers";
@@ -37,11 +37,11 @@ plugin::HttpRequest Post() {
 
 // Runs one request through a logging transport and returns what went to standard error.
 std::string Logged(const char* level, testing::ScriptedTransport& inner_out,
-                   plugin::Result<std::shared_ptr<plugin::HttpResponse>>* result = nullptr) {
+                   base::Result<std::shared_ptr<http::HttpResponse>>* result = nullptr) {
   LogLevel l(level);
   ::testing::internal::CaptureStderr();
   auto inner = std::make_shared<testing::ScriptedTransport>(inner_out);
-  auto t = plugin::NewLoggingHTTPTransport("Korvane Ombrix", inner);
+  auto t = http::NewLoggingHTTPTransport("Korvane Ombrix", inner);
   auto r = t->RoundTrip(Post());
   std::string log = ::testing::internal::GetCapturedStderr();
   inner_out.requests = inner->requests;
@@ -141,13 +141,13 @@ TEST(LoggingTransportTest, SecretsAreMaskedInEveryForm) {
       {"pretty multi-line lines", "{\n  \"password\" : \"p3\",\n  \"a\": {\"secret\": 7}\n}\xff",
        "{\n  \"password\" : \"********\",\n  \"a\": {\"secret\": \"********\"}\n}\xff"},
   };
-  for (const auto& c : cases) EXPECT_EQ(plugin::PrettyPrintMasked(c.body), c.want) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(http::PrettyPrintMasked(c.body), c.want) << c.name;
 }
 
 TEST(LoggingTransportTest, InnerFailureIsReturnedUnchanged) {
   testing::ScriptedTransport inner;
   inner.Fail("dial tcp: refused");
-  plugin::Result<std::shared_ptr<plugin::HttpResponse>> r;
+  base::Result<std::shared_ptr<http::HttpResponse>> r;
   std::string log = Logged("TRACE", inner, &r);
   EXPECT_EQ(r.err.message(), "dial tcp: refused");
   EXPECT_NE(log.find("API Request Details"), std::string::npos);

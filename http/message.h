@@ -8,9 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/error.h"
+#include "base/context.h"
+#include "base/error.h"
 
-namespace plugin {
+namespace http {
+
+using base::Error;
+using base::Result;
 
 // Header fields in the order they were added; names compared without regard to case.
 class HttpHeaders {
@@ -40,7 +44,12 @@ struct HttpRequest {
   std::string request_uri;
   HttpHeaders headers;
   std::string body;
+  // The caller's context: its cancellation aborts the exchange. Null: never cancelled.
+  const base::Context* ctx = nullptr;
 };
+
+// The largest response body a transport accepts; a longer answer fails the exchange.
+inline constexpr size_t kMaxResponseBody = size_t{64} << 20;
 
 // A received response.
 struct HttpResponse {
@@ -61,4 +70,4 @@ class RoundTripper {
 };
 using RoundTripperPtr = std::shared_ptr<RoundTripper>;
 
-}  // namespace plugin
+}  // namespace http

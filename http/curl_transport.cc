@@ -11,7 +11,7 @@
 // that is more than `tls_handshake_timeout` ago and the transfer has not yet
 // reached its pre-transfer point (the end of the handshake). The bound thus
 // holds to within about a second; the connect timeout still covers the whole.
-#include "plugin/http_curl_transport.h"
+#include "http/curl_transport.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -23,10 +23,10 @@
 #include <optional>
 #include <vector>
 
-#include "plugin/http_curl_api.h"
-#include "plugin/http_url.h"
+#include "http/curl_api.h"
+#include "http/url.h"
 
-namespace plugin {
+namespace http {
 
 namespace {
 
@@ -73,10 +73,17 @@ struct Transfer {
   bool tls_timed_out = false;
   curl_off_t tls_limit_us = 0;
   curl_off_t tls_start_us = -1;  // transfer time when the TLS handshake began
+  const base::Context* ctx = nullptr;
+  bool cancelled = false;
+  bool too_large = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t n, void* p) {
   auto* t = static_cast<Transfer*>(p);
+  if (t->resp->body.size() + size * n > kMaxResponseBody) {
+    t->too_large = true;
+    return 0;  // aborts the transfer
+  }
   t->resp->body.append(data, size * n);
   return size * n;
 }
@@ -131,6 +138,10 @@ CURLcode OnTlsContext(CURL*, void*, void* p) {
 
 int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(p);
+  if (t->ctx != nullptr && t->ctx->Done()) {
+    t->cancelled = true;
+    return 1;  // aborts the transfer
+  }
   if (t->tls_start_us < 0 || t->tls_limit_us <= 0) return 0;  // no handshake under way
   curl_off_t pre = 0, total = 0;
   t->api->easy_getinfo(t->h, CURLINFO_PRETRANSFER_TIME_T, &pre);
@@ -242,6 +253,13 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   t.resp = resp.get();
   t.https = scheme == "https";
   t.tls_limit_us = static_cast<curl_off_t>(o.tls_handshake_timeout.count()) * 1000;
+  t.ctx = req.ctx;
+  if (t.ctx != nullptr) {
+    if (Error e = t.ctx->Err()) {
+      impl_->Give(h);
+      return {nullptr, e};
+    }
+  }
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   api.easy_setopt(h, CURLOPT_URL, req.url.c_str());
@@ -316,6 +334,11 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
 
   if (rc != CURLE_OK) {
     if (t.tls_timed_out) return {nullptr, Error("TLS handshake timeout")};
+    if (t.cancelled) return {nullptr, t.ctx->Err()};
+    if (t.too_large) {
+      return {nullptr, Error("the response body is larger than the limit of " +
+                             std::to_string(kMaxResponseBody) + " bytes")};
+    }
     return {nullptr, Error(errbuf[0] != '\0' ? errbuf : api.easy_strerror(rc))};
   }
   resp->request = std::make_shared<HttpRequest>(req);
@@ -328,4 +351,4 @@ RoundTripperPtr DefaultTransport() {
   return *t;
 }
 
-}  // namespace plugin
+}  // namespace http

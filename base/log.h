@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace plugin {
+namespace base {
 
 namespace log_detail {
 inline std::mutex& Mutex() {
@@ -39,4 +39,4 @@ inline void Log(const char* level, const std::string& text) {
   LogLine("[" + std::string(level) + "] " + text);
 }
 
-}  // namespace plugin
+}  // namespace base

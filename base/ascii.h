@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace plugin {
+namespace base {
 
 // True when `a` and `b` are equal with ASCII letters compared without regard to case.
 inline bool EqualFold(std::string_view a, std::string_view b) {
@@ -17,4 +17,4 @@ inline bool EqualFold(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace plugin
+}  // namespace base

@@ -1,5 +1,5 @@
 // HTTP dumps for the debug log.
-#include "plugin/http_dump.h"
+#include "http/dump.h"
 
 #include <array>
 #include <cctype>
@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/http_url.h"
+#include "http/url.h"
 
-namespace plugin {
+namespace http {
 
 namespace {
 
@@ -188,4 +188,4 @@ Result<std::string> DumpResponse(const HttpResponse& resp) {
   return {WithBody(std::move(head), resp.body), {}};
 }
 
-}  // namespace plugin
+}  // namespace http

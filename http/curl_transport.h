@@ -4,9 +4,9 @@
 #include <chrono>
 #include <memory>
 
-#include "plugin/http.h"
+#include "http/message.h"
 
-namespace plugin {
+namespace http {
 
 // Connection settings of the default transport.
 struct CurlTransportOptions {
@@ -43,4 +43,4 @@ class CurlTransport : public RoundTripper {
 // The process-wide default transport, made on first use.
 RoundTripperPtr DefaultTransport();
 
-}  // namespace plugin
+}  // namespace http

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "plugin/http.h"
+#include "http/message.h"
 
-namespace plugin {
+namespace http {
 
 // The mask that replaces secret values in dumps.
 inline constexpr const char* kSecretMask = "********";
@@ -20,4 +20,4 @@ Result<std::string> DumpResponse(const HttpResponse& resp);
 // on its own, and in the other lines every `"<secret>": <value>` is masked where it stands.
 std::string PrettyPrintMasked(const std::string& text);
 
-}  // namespace plugin
+}  // namespace http

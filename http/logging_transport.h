@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "plugin/http.h"
+#include "http/message.h"
 
-namespace plugin {
+namespace http {
 
 // True when the log level in "OQ_LOG" turns HTTP dumps on (DEBUG, TRACE, or an invalid
 // level, which counts as TRACE after a warning).
@@ -27,4 +27,4 @@ class LoggingTransport : public RoundTripper {
 // A logging transport named `name` (e.g. "Korvane Ombrix") around `inner`.
 RoundTripperPtr NewLoggingHTTPTransport(const std::string& name, RoundTripperPtr inner);
 
-}  // namespace plugin
+}  // namespace http

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace plugin {
+namespace base {
 
 // `s` in double quotes with \" \\ \n \t etc. escaped, control and non-printable characters
 // as \xNN, \uNNNN or \UNNNNNNNN, and bytes that are not UTF-8 as \xNN.
@@ -12,4 +12,4 @@ std::string QuoteString(const std::string& s);
 // The detailed form of an error message: &errors.errorString{s:"<message>"}.
 std::string DetailedError(const std::string& message);
 
-}  // namespace plugin
+}  // namespace base
