@@ -1,7 +1,22 @@
 // Descriptor builders shared by the resource definitions.
 #include "korvaneombrix/resources.h"
 
+#include "base/log.h"
+
 namespace korvaneombrix {
+
+void markGone(plugin::ResourceData& d, const std::string& what) {
+  base::Log("WARN", what + " (" + d.Id() +
+                        ") was not found at the service: removing it from the state so that it "
+                        "is planned for creation again");
+  d.SetId("");
+}
+
+base::Error answerMismatch(const std::string& what, const std::string& id,
+                           const std::string& detail) {
+  return base::Error("the service's answer for " + what + " (" + id +
+                     ") did not describe it: " + detail);
+}
 
 plugin::Schema schemaAttr(plugin::Kind kind, bool required, bool optional, bool computed,
                           bool force_new) {

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "client/korvaneombrix/korvaneombrix.h"
+#include "plugin/resource_data.h"
 #include "plugin/schema.h"
 
 namespace korvaneombrix {
@@ -33,6 +34,14 @@ inline Client* clientOf(const plugin::Meta& meta) { return static_cast<Client*>(
 inline base::Error notConfigured() {
   return base::Error("the provider is not configured: no API client");
 }
+
+// A resource read found the object gone (404): clears the identifier, so that the host drops it
+// from state and plans to create it again, and logs a warning naming it.
+void markGone(plugin::ResourceData& d, const std::string& what);
+// The error of a read whose answer does not describe the object asked for (an empty record, or
+// another identity): "the service's answer for <what> (<id>) did not describe it: <detail>".
+base::Error answerMismatch(const std::string& what, const std::string& id,
+                           const std::string& detail);
 
 // A descriptor of the given kind with the given flags set.
 plugin::Schema schemaAttr(plugin::Kind kind, bool required, bool optional, bool computed,
