@@ -64,11 +64,11 @@ color=()
 [[ -t 1 ]] || color=(-no-color)
 unset TF_LOG TF_LOG_PATH TF_DATA_DIR
 
-# Falls back to the provider-only example while the example's types are not
+# Falls back to the provider example while the example's types are not
 # yet in the provider.
 types_used() { grep -hoE '^(resource|data) "korvaneombrix_[a-z_]+"' "$1"/*.tf | awk '{print $1 "." $2}' | tr -d '"' | sort -u; }
 mkdir -p "$work/probe"
-cp examples/provider-only/*.tf "$work/probe/"
+cp examples/provider/*.tf "$work/probe/"
 schema="$(cd "$work/probe" && "$host" providers schema -json 2>/dev/null || true)"
 missing=""
 for t in $(types_used "$example" 2>/dev/null || true); do
@@ -79,8 +79,8 @@ for t in $(types_used "$example" 2>/dev/null || true); do
   fi
 done
 if [[ -n "$missing" ]]; then
-  echo "note: the provider does not have${missing} yet; showing examples/provider-only instead"
-  example="examples/provider-only"
+  echo "note: the provider does not have${missing} yet; showing examples/provider instead"
+  example="examples/provider"
 fi
 
 step "Starting the emulator"

@@ -484,7 +484,7 @@ def report_ready(args):
     work = os.path.join(args.work_dir, "_schema")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    shutil.copytree(os.path.join(args.source_dir, "examples", "provider-only"), os.path.join(work, "config"))
+    shutil.copytree(os.path.join(args.source_dir, "examples", "provider"), os.path.join(work, "config"))
     cli = os.path.join(work, "cli.tfrc")
     with open(cli, "w") as f:
         f.write('provider_installation {\n  dev_overrides {\n    "%s" = "%s"\n  }\n}\n' % (SOURCE_ADDR, args.build_dir))
