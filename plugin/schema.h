@@ -48,6 +48,8 @@ using Meta = std::shared_ptr<void>;
 
 // One attribute descriptor. Declare it with designated initializers, in this order:
 //   {.type = Kind::String, .required = true, .force_new = true, .description = "..."}
+// Fields: type, required, optional, computed, force_new, sensitive, default_value, default_func,
+// elem, max_items, state_func, set_func, validate_func, description.
 struct Schema {
   Kind type = Kind::String;
   bool required = false;
@@ -59,6 +61,7 @@ struct Schema {
   DefaultFunc default_func;
   // For list, set and map: an element kind, or a nested resource definition.
   std::variant<std::monostate, Kind, std::shared_ptr<Resource>> elem;
+  int max_items = 0;  // nested blocks: at most this many (0: no limit); the host enforces it
   StateFunc state_func;
   SetHashFunc set_func;
   ValidateFunc validate_func;
@@ -87,6 +90,9 @@ struct Resource {
   CrudFunc del;
   ImportFunc importer;  // empty: the type cannot be imported
   int schema_version = 0;
+  // Default time limits of the operations that wait ("create", "update", "delete"). When set,
+  // the type gets an optional `timeouts` block in which the user may override each one.
+  std::map<std::string, std::chrono::milliseconds> timeouts;
 };
 
 // The importer that keeps the user's import identifier as the resource identifier.

@@ -1,6 +1,7 @@
 // Schema conversion: kinds to wire types, nested resources to blocks.
 #include "plugin/schema_convert.h"
 
+#include "plugin/timeouts.h"
 #include "plugin/type.h"
 
 namespace plugin {
@@ -42,7 +43,7 @@ void FillBlock(const SchemaMap& m, bool in_resource, tfplugin5::Schema::Block* b
     nb->set_nesting(sh == Shape::BlockList ? tfplugin5::Schema::NestedBlock::LIST
                                            : tfplugin5::Schema::NestedBlock::SET);
     nb->set_min_items(s.required ? 1 : 0);
-    nb->set_max_items(0);
+    nb->set_max_items(s.max_items);
     FillBlock(NestedResource(s)->schema, in_resource, nb->mutable_block());
   }
 }
@@ -65,7 +66,7 @@ tfplugin5::Schema ProviderSchemaProto(const SchemaMap& m) {
 tfplugin5::Schema ResourceSchemaProto(const Resource& r) {
   tfplugin5::Schema out;
   out.set_version(r.schema_version);
-  FillBlock(WithImplicitId(r.schema), true, out.mutable_block());
+  FillBlock(WithImplicitId(ServedSchema(r)), true, out.mutable_block());
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include "plugin/attr_value.h"
 #include "plugin/grpc_provider.h"
 #include "plugin/msgpack_codec.h"
+#include "plugin/timeouts.h"
 
 namespace kotest {
 
@@ -210,7 +211,8 @@ std::unique_ptr<ProviderHarness> ProviderHarness::Start(std::string* error) {
 
   h->definition_ = korvaneombrix::Provider();
   for (const auto& [name, r] : h->definition_->resources)
-    h->resources_[name] = {plugin::WithImplicitId(r->schema), plugin::ImpliedType(r->schema, true)};
+    h->resources_[name] = {plugin::WithImplicitId(plugin::ServedSchema(*r)),
+                           plugin::ImpliedType(plugin::ServedSchema(*r), true)};
   for (const auto& [name, r] : h->definition_->data_sources)
     h->data_sources_[name] = {plugin::WithImplicitId(r->schema),
                               plugin::ImpliedType(r->schema, true)};
