@@ -1,0 +1,22 @@
+#pragma once
+// What the network container resource and data sources share.
+
+#include <string>
+
+#include "client/korvaneombrix/containers.h"
+#include "plugin/schema.h"
+#include "plugin/value.h"
+
+namespace korvaneombrix {
+
+// The service's spelling of a container region ("us-east-1" -> "US_EAST_1"); text that the
+// region table does not hold is kept as written.
+std::string containerRegionState(const plugin::Value& v);
+
+// The resource identifier of a container: project_id and container_id.
+std::string containerStateID(const std::string& projectID, const std::string& containerID);
+
+// The read-back attributes of a container as one object value (the list element form).
+plugin::ValueMap flattenContainer(const Container& c);
+
+}  // namespace korvaneombrix
