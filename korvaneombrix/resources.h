@@ -27,6 +27,20 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser();
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser();
 // Data source korvaneombrix_database_users: the users of a project.
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers();
+// korvaneombrix_network_container.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer();
+// Data source korvaneombrix_network_container: one container by identifier.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainer();
+// Data source korvaneombrix_network_containers: the containers of a project.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainers();
+// korvaneombrix_network_peering.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering();
+// Data source korvaneombrix_network_peering: one peering connection by identifier.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeering();
+// Data source korvaneombrix_network_peerings: the peering connections of a project.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings();
+// korvaneombrix_private_ip_mode.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixPrivateIPMode();
 
 // The API client held by the provider value, or null before configure.
 inline Client* clientOf(const plugin::Meta& meta) { return static_cast<Client*>(meta.get()); }
