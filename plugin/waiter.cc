@@ -220,7 +220,7 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
   });
   std::unique_lock<std::mutex> lock(sh->mu);
   if (clock->WaitUntil(sh->cv, lock, deadline, [&] { return sh->exited || sh->cancelled; })) {
-    if (!sh->exited) {
+    if (sh->cancelled && !(sh->exited && sh->success)) {
       // Interrupted: a refresh under way sees the same cancellation on its requests, so the
       // poller ends soon; it is left to finish on its own when it does not.
       Log("[WARN] WaitForState interrupted: " + ctx->Err().message());

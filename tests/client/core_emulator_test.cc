@@ -41,6 +41,33 @@ class EmulatorChainTest : public ::testing::Test {
   std::string base_;
 };
 
+// A slow answer under way is abandoned as soon as the caller's context is cancelled; a call
+// made after the cancellation never leaves.
+TEST_F(EmulatorChainTest, CancellingTheContextAbortsAnExchangeUnderWay) {
+  ASSERT_TRUE(emu_.AddFault(
+      {{"method", "GET"}, {"path", "*groups"}, {"action", "delay"}, {"delayMs", 5000}}));
+  auto c = NewClient();
+  auto ctx = Context::WithCancel();
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ctx->Cancel();
+  });
+  auto req = c->NewRequest(ctx.get(), "GET", "groups", nullptr);
+  ASSERT_FALSE(req.err);
+  RespErr r = c->Do(ctx.get(), req.value, {});
+  stopper.join();
+  ASSERT_TRUE(r.err);
+  EXPECT_NE(r.err.message().find("operation interrupted: the host asked the provider to stop"),
+            std::string::npos)
+      << r.err.message();
+
+  const size_t sent = emu_.Journal().size();
+  auto again = c->NewRequest(ctx.get(), "GET", "groups", nullptr);
+  RespErr late = c->Do(ctx.get(), again.value, {});
+  EXPECT_NE(late.err.message().find("operation interrupted"), std::string::npos);
+  EXPECT_EQ(emu_.Journal().size(), sent);
+}
+
 TEST_F(EmulatorChainTest, AuthenticatedCallIsTwoRequestsWithTheSameHeadersAndBody) {
   auto c = NewClient();
   OrderedJson body = {{"name", "p<1>"}, {"orgId", "o1"}};

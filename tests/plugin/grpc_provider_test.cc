@@ -492,6 +492,32 @@ TEST_F(ProviderServiceTest, FailedCreateAfterIdKeepsPartialObject) {
   EXPECT_TRUE(st.as_map().at("status").is_null());
 }
 
+// After Stop nothing starts: each operation fails at once with the interruption and keeps the
+// state it was given.
+TEST_F(ProviderServiceTest, AfterStopOperationsFailAtOnceAndKeepTheirState) {
+  Configure();
+  Value cfg = Config({{"name", Value("alpha")}});
+  auto plan = Plan(Value::Null(), cfg);
+  auto created = Apply(Value::Null(), Thing(plan.planned_state()), cfg);
+  ASSERT_EQ(created.diagnostics_size(), 0) << Diags(created.diagnostics());
+  Value state = Thing(created.new_state());
+  {
+    grpc::ClientContext ctx;
+    tfplugin5::Stop::Request req;
+    tfplugin5::Stop::Response resp;
+    ASSERT_TRUE(stub_->Stop(&ctx, req, &resp).ok());
+    EXPECT_EQ(resp.error(), "");
+  }
+  auto deleted = Apply(state, Value::Null(), Value::Null());
+  ASSERT_EQ(deleted.diagnostics_size(), 1);
+  EXPECT_NE(deleted.diagnostics(0).summary().find("operation interrupted"), std::string::npos);
+  EXPECT_EQ(Thing(deleted.new_state()), state);
+  tfplugin5::ReadResource::Response read;
+  EXPECT_EQ(Read(state, &read), state);
+  ASSERT_EQ(read.diagnostics_size(), 1);
+  EXPECT_NE(read.diagnostics(0).summary().find("operation interrupted"), std::string::npos);
+}
+
 TEST_F(ProviderServiceTest, UpgradeDropsOldAttributesAndIsIdempotent) {
   Configure();
   auto upgrade = [&](const std::string& json) {

@@ -213,6 +213,37 @@ TEST_F(WaiterTest, FailureInTheGracePeriodIsAppendedToTheTimeout) {
             "1m0s): boom");
 }
 
+// Stop during a three-hour wait: the wait ends at the next moment, not at the timeout.
+TEST_F(WaiterTest, ACancelledContextEndsTheWaitAtOnceWithAnInterruptedError) {
+  auto ctx = base::Context::WithCancel();
+  Script s{&clock_, {{"PENDING"}}};
+  StateChangeConf c = Conf(s);
+  c.timeout = hours(3);
+  c.min_timeout = minutes(1);
+  StateRefreshFunc inner = s.Func();
+  c.refresh = [&, inner] {
+    RefreshResult r = inner();
+    if (s.Polls().size() == 3) ctx->Cancel();
+    return r;
+  };
+  WaitResult r = WaitForStateContext(ctx.get(), c);
+  EXPECT_EQ(r.err.message(),
+            "interrupted while waiting for state to become 'DONE': operation interrupted: the "
+            "host asked the provider to stop");
+  EXPECT_EQ(s.Polls().size(), 3u);
+  EXPECT_LT(clock_.Elapsed(), minutes(5));
+}
+
+TEST_F(WaiterTest, AContextCancelledBeforehandPollsNothing) {
+  auto parent = base::Context::WithCancel();
+  auto ctx = base::Context::WithCancel(parent.get());
+  parent->Cancel();  // a parent's cancellation reaches its children
+  Script s{&clock_, {{"DONE"}}};
+  WaitResult r = WaitForStateContext(ctx.get(), Conf(s));
+  EXPECT_NE(r.err.message().find("interrupted"), std::string::npos);
+  EXPECT_TRUE(s.Polls().empty());
+}
+
 TEST(WaiterRealClockTest, ReturnsTheObjectOfTheFirstTargetHit) {
   StateChangeConf c;
   c.target = {"DONE"};
