@@ -28,10 +28,18 @@ Error dataSourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& 
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = schemaAttr(Kind::String, true, false, false);
-  r->schema["username"] = schemaAttr(Kind::String, true, false, false);
-  r->schema["database_name"] = schemaAttr(Kind::String, false, false, true);
-  r->schema["roles"] = schemaBlocks(Kind::List, roleBlock(false, true), false, false, true);
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .description = "Identifier of the project the user belongs to."};
+  r->schema["username"] = {
+      .type = Kind::String, .required = true, .description = "Name of the database user."};
+  r->schema["database_name"] = {.type = Kind::String,
+                                .computed = true,
+                                .description = "Database against which the user authenticates."};
+  r->schema["roles"] = {.type = Kind::List,
+                        .computed = true,
+                        .elem = roleBlock(false, true),
+                        .description = "Roles granted to the user, in the service's order."};
   r->read = dataSourceKorvaneOmbrixDatabaseUserRead;
   return r;
 }

@@ -29,16 +29,28 @@ Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData&
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
   auto user = std::make_shared<plugin::Resource>();
-  user->schema["project_id"] = schemaAttr(Kind::String, false, false, true);
-  user->schema["username"] = schemaAttr(Kind::String, false, false, true);
-  user->schema["database_name"] = schemaAttr(Kind::String, false, false, true);
-  user->schema["roles"] = schemaBlocks(Kind::List, roleBlock(false, true), false, false, true);
+  user->schema["project_id"] = {.type = Kind::String,
+                                .computed = true,
+                                .description = "Identifier of the project the user belongs to."};
+  user->schema["username"] = {
+      .type = Kind::String, .computed = true, .description = "Name of the database user."};
+  user->schema["database_name"] = {.type = Kind::String,
+                                   .computed = true,
+                                   .description = "Database against which the user authenticates."};
+  user->schema["roles"] = {.type = Kind::List,
+                           .computed = true,
+                           .elem = roleBlock(false, true),
+                           .description = "Roles granted to the user, in the service's order."};
 
   auto r = std::make_shared<plugin::Resource>();
-  plugin::Schema project = schemaAttr(Kind::String, true, false, false);
-  project.validate_func = plugin::NoZeroValues();
-  r->schema["project_id"] = project;
-  r->schema["results"] = schemaBlocks(Kind::List, user, false, false, true);
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .validate_func = plugin::NoZeroValues(),
+                             .description = "Identifier of the project whose users are listed."};
+  r->schema["results"] = {.type = Kind::List,
+                          .computed = true,
+                          .elem = user,
+                          .description = "One block per database user of the project."};
   r->read = dataSourceKorvaneOmbrixDatabaseUsersRead;
   return r;
 }

@@ -34,10 +34,16 @@ Error dataSourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d,
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProject() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["name"] = schemaAttr(Kind::String, true, false, false);
-  r->schema["org_id"] = schemaAttr(Kind::String, false, false, true);
-  r->schema["cluster_count"] = schemaAttr(Kind::Int, false, false, true);
-  r->schema["created"] = schemaAttr(Kind::String, false, false, true);
+  r->schema["name"] = {
+      .type = Kind::String, .required = true, .description = "Name of the project to look up."};
+  r->schema["org_id"] = {.type = Kind::String,
+                         .computed = true,
+                         .description = "Identifier of the organization that owns the project."};
+  r->schema["cluster_count"] = {
+      .type = Kind::Int, .computed = true, .description = "Number of clusters in the project."};
+  r->schema["created"] = {.type = Kind::String,
+                          .computed = true,
+                          .description = "Time the project was created, as the service wrote it."};
   r->read = dataSourceKorvaneOmbrixProjectRead;
   return r;
 }

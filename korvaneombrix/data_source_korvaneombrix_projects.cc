@@ -42,15 +42,29 @@ Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d,
 
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects() {
   auto block = std::make_shared<plugin::Resource>();
-  block->schema["id"] = schemaAttr(Kind::String, false, false, true);
-  block->schema["org_id"] = schemaAttr(Kind::String, false, false, true);
-  block->schema["name"] = schemaAttr(Kind::String, false, false, true);
-  block->schema["cluster_count"] = schemaAttr(Kind::Int, false, false, true);
-  block->schema["created"] = schemaAttr(Kind::String, false, false, true);
+  block->schema["id"] = {
+      .type = Kind::String, .computed = true, .description = "Identifier of the project."};
+  block->schema["org_id"] = {
+      .type = Kind::String,
+      .computed = true,
+      .description = "Identifier of the organization that owns the project."};
+  block->schema["name"] = {
+      .type = Kind::String, .computed = true, .description = "Name of the project."};
+  block->schema["cluster_count"] = {
+      .type = Kind::Int, .computed = true, .description = "Number of clusters in the project."};
+  block->schema["created"] = {
+      .type = Kind::String,
+      .computed = true,
+      .description = "Time the project was created, as the service wrote it."};
 
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["results"] = schemaBlocks(Kind::List, block, false, false, true);
-  r->schema["total_count"] = schemaAttr(Kind::Int, false, false, true);
+  r->schema["results"] = {.type = Kind::List,
+                          .computed = true,
+                          .elem = block,
+                          .description = "One block per project the key pair can see."};
+  r->schema["total_count"] = {.type = Kind::Int,
+                              .computed = true,
+                              .description = "Number of projects the service reports in total."};
   r->read = dataSourceKorvaneOmbrixProjectsRead;
   return r;
 }

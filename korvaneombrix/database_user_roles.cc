@@ -55,8 +55,15 @@ base::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUse
 
 std::shared_ptr<plugin::Resource> roleBlock(bool optional, bool computed) {
   auto r = std::make_shared<plugin::Resource>();
-  for (const char* name : {"role_name", "database_name", "collection_name"})
-    r->schema[name] = schemaAttr(plugin::Kind::String, false, optional, computed);
+  auto attr = [&](const char* description) {
+    return plugin::Schema{.type = plugin::Kind::String,
+                          .optional = optional,
+                          .computed = computed,
+                          .description = description};
+  };
+  r->schema["role_name"] = attr("Name of the role granted.");
+  r->schema["database_name"] = attr("Database on which the role is granted.");
+  r->schema["collection_name"] = attr("Collection on which the role is granted, if only one.");
   return r;
 }
 

@@ -99,15 +99,32 @@ plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context*
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = schemaAttr(Kind::String, true, false, false, true);
-  r->schema["username"] = schemaAttr(Kind::String, true, false, false, true);
+  r->schema["project_id"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Identifier of the project the user belongs to; a change creates a new user."};
+  r->schema["username"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Name of the database user; a change creates a new user."};
   // The update sends only password and role changes, so another database
   // name can only be had by a new user.
-  r->schema["database_name"] = schemaAttr(Kind::String, true, false, false, true);
-  plugin::Schema password = schemaAttr(Kind::String, false, true, false);
-  password.sensitive = true;
-  r->schema["password"] = password;
-  r->schema["roles"] = schemaBlocks(Kind::List, roleBlock(true, true), false, true, true);
+  r->schema["database_name"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Database against which the user authenticates; a change creates a new user."};
+  r->schema["password"] = {.type = Kind::String,
+                           .optional = true,
+                           .sensitive = true,
+                           .description = "Password of the user, sent on create and when changed."};
+  r->schema["roles"] = {.type = Kind::List,
+                        .optional = true,
+                        .computed = true,
+                        .elem = roleBlock(true, true),
+                        .description = "Roles granted to the user, in the configured order."};
   r->create = resourceKorvaneOmbrixDatabaseUserCreate;
   r->read = resourceKorvaneOmbrixDatabaseUserRead;
   r->update = resourceKorvaneOmbrixDatabaseUserUpdate;

@@ -54,10 +54,19 @@ Error resourceKorvaneOmbrixProjectDelete(const Context* ctx, ResourceData& d,
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["name"] = schemaAttr(Kind::String, true, false, false, true);
-  r->schema["org_id"] = schemaAttr(Kind::String, true, false, false, true);
-  r->schema["cluster_count"] = schemaAttr(Kind::Int, false, false, true);
-  r->schema["created"] = schemaAttr(Kind::String, false, false, true);
+  r->schema["name"] = {.type = Kind::String,
+                       .required = true,
+                       .force_new = true,
+                       .description = "Name of the project; a change creates a new project."};
+  r->schema["org_id"] = {.type = Kind::String,
+                         .required = true,
+                         .force_new = true,
+                         .description = "Identifier of the organization that owns the project."};
+  r->schema["cluster_count"] = {
+      .type = Kind::Int, .computed = true, .description = "Number of clusters in the project."};
+  r->schema["created"] = {.type = Kind::String,
+                          .computed = true,
+                          .description = "Time the project was created, as the service wrote it."};
   r->create = resourceKorvaneOmbrixProjectCreate;
   r->read = resourceKorvaneOmbrixProjectRead;
   r->del = resourceKorvaneOmbrixProjectDelete;

@@ -162,22 +162,39 @@ plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
   auto block = std::make_shared<plugin::Resource>();
-  plugin::Schema cidr = schemaAttr(Kind::String, false, true, true, true);
-  cidr.validate_func = validateNetworkCIDR();
-  block->schema["cidr_block"] = cidr;
-  plugin::Schema ip = schemaAttr(Kind::String, false, true, true, true);
-  ip.validate_func = plugin::SingleIP();
-  block->schema["ip_address"] = ip;
-  plugin::Schema comment = schemaAttr(Kind::String, false, true, true);
-  comment.validate_func = plugin::NoZeroValues();
-  block->schema["comment"] = comment;
+  block->schema["cidr_block"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .force_new = true,
+      .validate_func = validateNetworkCIDR(),
+      .description = "Network allowed to connect, as a CIDR block; set this or ip_address."};
+  block->schema["ip_address"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .force_new = true,
+      .validate_func = plugin::SingleIP(),
+      .description = "Single IP address allowed to connect; set this or cidr_block."};
+  block->schema["comment"] = {.type = Kind::String,
+                              .optional = true,
+                              .computed = true,
+                              .validate_func = plugin::NoZeroValues(),
+                              .description = "Free text that says what the entry is for."};
 
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = schemaAttr(Kind::String, true, false, false, true);
-  plugin::Schema whitelist = schemaBlocks(Kind::Set, block, true, false, false);
-  whitelist.force_new = true;
-  whitelist.set_func = filterParamsHash;
-  r->schema["whitelist"] = whitelist;
+  r->schema["project_id"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Identifier of the project whose whitelist holds the entries."};
+  r->schema["whitelist"] = {
+      .type = Kind::Set,
+      .required = true,
+      .force_new = true,
+      .elem = block,
+      .set_func = filterParamsHash,
+      .description = "Entries of the project's IP whitelist; any change replaces the group."};
   r->create = resourceKorvaneOmbrixProjectIPWhitelistCreate;
   r->read = resourceKorvaneOmbrixProjectIPWhitelistRead;
   r->del = resourceKorvaneOmbrixProjectIPWhitelistDelete;

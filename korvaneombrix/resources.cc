@@ -1,4 +1,4 @@
-// Descriptor builders shared by the resource definitions.
+// Helpers shared by the resource definitions: objects found gone, answers that do not fit.
 #include "korvaneombrix/resources.h"
 
 #include "base/log.h"
@@ -16,24 +16,6 @@ base::Error answerMismatch(const std::string& what, const std::string& id,
                            const std::string& detail) {
   return base::Error("the service's answer for " + what + " (" + id +
                      ") did not describe it: " + detail);
-}
-
-plugin::Schema schemaAttr(plugin::Kind kind, bool required, bool optional, bool computed,
-                          bool force_new) {
-  plugin::Schema s;
-  s.type = kind;
-  s.required = required;
-  s.optional = optional;
-  s.computed = computed;
-  s.force_new = force_new;
-  return s;
-}
-
-plugin::Schema schemaBlocks(plugin::Kind kind, std::shared_ptr<plugin::Resource> elem,
-                            bool required, bool optional, bool computed) {
-  plugin::Schema s = schemaAttr(kind, required, optional, computed);
-  s.elem = std::move(elem);
-  return s;
 }
 
 }  // namespace korvaneombrix

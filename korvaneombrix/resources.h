@@ -57,11 +57,4 @@ void markGone(plugin::ResourceData& d, const std::string& what);
 base::Error answerMismatch(const std::string& what, const std::string& id,
                            const std::string& detail);
 
-// A descriptor of the given kind with the given flags set.
-plugin::Schema schemaAttr(plugin::Kind kind, bool required, bool optional, bool computed,
-                          bool force_new = false);
-// A list or set of nested blocks.
-plugin::Schema schemaBlocks(plugin::Kind kind, std::shared_ptr<plugin::Resource> elem,
-                            bool required, bool optional, bool computed);
-
 }  // namespace korvaneombrix
