@@ -41,9 +41,14 @@ Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData
     return answerMismatch(kWhat, containerID,
                           got.value.ID.empty() ? "no id" : "id " + got.value.ID);
   const Container& rec = got.value;
+  // A region the service does not report for this provider keeps what the user wrote, so
+  // that a region configured on a container of another provider does not read back empty.
+  auto region = [&d](const char* name, const std::string& reported) {
+    return reported.empty() ? plugin::Value(d.Get(name).as_string()) : plugin::Value(reported);
+  };
   const std::pair<const char*, plugin::Value> sets[] = {
-      {"region_name", rec.RegionName},
-      {"region", rec.Region},
+      {"region_name", region("region_name", rec.RegionName)},
+      {"region", region("region", rec.Region)},
       {"azure_subscription_id", rec.AzureSubscriptionID},
       {"provisioned", rec.Provisioned.value_or(false)},
       {"gcp_project_id", rec.GCPProjectID},
