@@ -9,6 +9,7 @@ void RegisterResources(Registry& r) {
   r["korvaneombrix_project"] = resourceKorvaneOmbrixProject();
   r["korvaneombrix_project_ip_whitelist"] = resourceKorvaneOmbrixProjectIPWhitelist();
   r["korvaneombrix_database_user"] = resourceKorvaneOmbrixDatabaseUser();
+  r["korvaneombrix_cluster"] = resourceKorvaneOmbrixCluster();
   r["korvaneombrix_network_container"] = resourceKorvaneOmbrixNetworkContainer();
   r["korvaneombrix_network_peering"] = resourceKorvaneOmbrixNetworkPeering();
   r["korvaneombrix_private_ip_mode"] = resourceKorvaneOmbrixPrivateIPMode();
@@ -19,6 +20,8 @@ void RegisterDataSources(Registry& r) {
   r["korvaneombrix_projects"] = dataSourceKorvaneOmbrixProjects();
   r["korvaneombrix_database_user"] = dataSourceKorvaneOmbrixDatabaseUser();
   r["korvaneombrix_database_users"] = dataSourceKorvaneOmbrixDatabaseUsers();
+  r["korvaneombrix_cluster"] = dataSourceKorvaneOmbrixCluster();
+  r["korvaneombrix_clusters"] = dataSourceKorvaneOmbrixClusters();
   r["korvaneombrix_network_container"] = dataSourceKorvaneOmbrixNetworkContainer();
   r["korvaneombrix_network_containers"] = dataSourceKorvaneOmbrixNetworkContainers();
   r["korvaneombrix_network_peering"] = dataSourceKorvaneOmbrixNetworkPeering();

@@ -42,6 +42,13 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings();
 // korvaneombrix_private_ip_mode.
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixPrivateIPMode();
 
+// korvaneombrix_cluster.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster();
+// Data source korvaneombrix_cluster: one cluster by name.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCluster();
+// Data source korvaneombrix_clusters: the clusters of a project.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters();
+
 // The API client held by the provider value, or null before configure.
 inline Client* clientOf(const plugin::Meta& meta) { return static_cast<Client*>(meta.get()); }
 // The error of an operation that runs before the provider was configured.

@@ -102,6 +102,19 @@ bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
   return true;
 }
 
+// A written map of named settings that the service completes: true when every
+// written entry is in the prior map with the same value.
+bool MapWithin(const Value& c, const Value& p) {
+  if (c.kind() != Value::Kind::Map || p.kind() != Value::Kind::Map || c.contains_unknown())
+    return false;
+  const ValueMap& pm = p.as_map();
+  for (const auto& [k, v] : c.as_map()) {
+    auto it = pm.find(k);
+    if (it == pm.end() || it->second != v) return false;
+  }
+  return true;
+}
+
 // A list/set(object) attribute. Its nested attributes are not computed one by
 // one on the wire, so the plan is the configuration exactly, or the prior
 // value when the configuration is left out (unknown on create) or reads as it.
@@ -125,6 +138,11 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
     }
     if (IsObjectAttr(sh)) {
       out.emplace(name, PlanObjectAttr(s, c, p, has_prior, err));
+      continue;
+    }
+    // Settings the configuration leaves out keep the service's values.
+    if (sh == Shape::ResourceMap && s.computed && has_prior && MapWithin(c, p)) {
+      out.emplace(name, p);
       continue;
     }
     if (!c.is_null()) {
@@ -247,6 +265,15 @@ PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& 
     r.planned = PlanObject(schema, config, Value::Null(), &err);
   }
   return r;
+}
+
+bool WrittenReadsAs(const Schema& s, const Value& written, const Value& value) {
+  if (written.is_null() || written.contains_unknown() || value.is_null()) return false;
+  const SchemaMap m{{"v", s}};
+  Error err;
+  Value planned =
+      PlanObject(m, Value(ValueMap{{"v", written}}), Value(ValueMap{{"v", value}}), &err);
+  return !err && Field(planned, "v") == value;
 }
 
 Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config) {

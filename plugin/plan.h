@@ -24,6 +24,11 @@ struct PlanResult {
 // configuration and the prior state (null on create).
 PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& config);
 
+// True when a written value of attribute `s` describes `value`: planning it against `value` as
+// the prior gives `value` (left-out computed parts, defaults and normalisers considered). Lets a
+// read keep what the configuration says where the service's answer reads the same.
+bool WrittenReadsAs(const Schema& s, const Value& written, const Value& value);
+
 // The configuration with defaults and environment defaults filled in for
 // attributes left unwritten (top level and inside nested blocks).
 Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config);

@@ -1,0 +1,54 @@
+#pragma once
+// Conversions between the cluster's attributes and the cluster service's records: the BI
+// connector, the provider settings, the zones with their regions, and the process arguments.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "client/korvaneombrix/clusters.h"
+#include "plugin/resource_data.h"
+#include "plugin/value.h"
+
+namespace korvaneombrix {
+
+// The zone name sent when a zone's `zone_name` is left out.
+inline constexpr const char* kDefaultZoneName = "ZoneName managed by Ostrell";
+
+// The `bi_connector` setting as a record; empty when the attribute is not set.
+BiConnector expandBiConnector(const plugin::ResourceData& d);
+// The `bi_connector` map of a record: "enabled" when present, "read_preference" when not empty.
+plugin::ValueMap flattenBiConnector(const BiConnector& b);
+
+// The provider settings of the flat provider attributes (disk IOPS and EBS encryption for AWS).
+ProviderSettings expandProviderSetting(const plugin::ResourceData& d);
+// Sets the eight provider attributes from a record; a failed set is only logged.
+void flattenProviderSettings(plugin::ResourceData& d, const ProviderSettings& p);
+
+// The zones of `replication_specs`; fails on a region that is not in the region table.
+base::Result<std::vector<ReplicationSpec>> expandReplicationSpecs(const plugin::ResourceData& d);
+// The regions of one zone's `regions_config`, keyed by the service's region name.
+base::Result<std::map<std::string, RegionsConfig>> expandRegionsConfig(
+    const plugin::ValueList& regions);
+// The `replication_specs` value of a record's zones.
+plugin::ValueList flattenReplicationSpecs(const std::vector<ReplicationSpec>& specs);
+// The `regions_config` value of one zone's regions.
+plugin::ValueList flattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
+
+// The process arguments of an `advanced_configuration` map.
+ProcessArgs expandProcessArgs(const plugin::ValueMap& m);
+// The `advanced_configuration` map of process arguments (text values).
+plugin::ValueMap flattenProcessArgs(const ProcessArgs& p);
+
+// The major version as the service writes it: "4" gives "4.0"; text with a full stop stays.
+std::string formatKorvaneMajorVersion(const plugin::Value& v);
+// The state normaliser of region attributes: the service's form, or the text as written when
+// the region table does not know it.
+std::string regionState(const plugin::Value& v);
+
+// The 26 attributes both cluster data sources show for one record, each with its zero value
+// where the record lacks a member (provider keys only when the record has provider settings).
+plugin::ValueMap flattenClusterAttributes(const Cluster& c);
+
+}  // namespace korvaneombrix

@@ -1,0 +1,19 @@
+#pragma once
+// Attribute declarations the cluster resource and the cluster data sources share.
+
+#include <memory>
+
+#include "plugin/schema.h"
+
+namespace korvaneombrix {
+
+// The element of `replication_specs`: a zone. Writable for the resource, computed for reads.
+std::shared_ptr<plugin::Resource> replicationSpecElement(bool writable);
+// The element of `bi_connector` (its keys).
+std::shared_ptr<plugin::Resource> biConnectorElement(bool writable);
+// The element of `advanced_configuration` (its keys).
+std::shared_ptr<plugin::Resource> advancedConfigurationElement();
+// Adds the 26 computed cluster attributes of the data sources to `m`.
+void addClusterDataAttributes(plugin::SchemaMap& m);
+
+}  // namespace korvaneombrix
