@@ -1,6 +1,7 @@
 // Resource korvaneombrix_network_peering: a peering connection between a
 // network container and a network in the customer's AWS, GCP or Azure account.
 #include <chrono>
+#include <tuple>
 #include <vector>
 
 #include "base/ascii.h"
@@ -73,27 +74,35 @@ Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& 
     if (Error e = d.Set("accepter_region_name", p.AccepterRegionName))
       return setError("accepter_region_name", peerID, e);
   }
-  const std::pair<const char*, const std::string*> sets[] = {
-      {"aws_account_id", &p.AWSAccountId},
-      {"route_table_cidr_block", &p.RouteTableCIDRBlock},
-      {"vpc_id", &p.VpcID},
-      {"connection_id", &p.ConnectionID},
-      {"error_state_name", &p.ErrorStateName},
-      {"ombrix_id", &p.ID},
-      {"status_name", &p.StatusName},
-      {"azure_directory_id", &p.AzureDirectoryID},
-      {"azure_subscription_id", &p.AzureSubscriptionId},
-      {"resource_group_name", &p.ResourceGroupName},
-      {"vnet_name", &p.VNetName},
-      {"error_state", &p.ErrorState},
-      {"status", &p.Status},
-      {"gcp_project_id", &p.GCPProjectID},
-      {"network_name", &p.NetworkName},
-      {"error_message", &p.ErrorMessage},
-      {"peer_id", &p.ID},
+  // Attributes the user may write keep the written value when the service reports none (the
+  // members of another provider, which the create does not send).
+  auto set = [&d, &peerID](const char* name, const std::string& reported, bool user_set) {
+    plugin::Value v = reported.empty() && user_set ? plugin::Value(d.Get(name).as_string())
+                                                   : plugin::Value(reported);
+    if (Error e = d.Set(name, v)) return setError(name, peerID, e);
+    return Error();
   };
-  for (const auto& [name, value] : sets) {
-    if (Error e = d.Set(name, *value)) return setError(name, peerID, e);
+  const std::tuple<const char*, const std::string*, bool> sets[] = {
+      {"aws_account_id", &p.AWSAccountId, true},
+      {"route_table_cidr_block", &p.RouteTableCIDRBlock, true},
+      {"vpc_id", &p.VpcID, true},
+      {"connection_id", &p.ConnectionID, false},
+      {"error_state_name", &p.ErrorStateName, false},
+      {"ombrix_id", &p.ID, false},
+      {"status_name", &p.StatusName, false},
+      {"azure_directory_id", &p.AzureDirectoryID, true},
+      {"azure_subscription_id", &p.AzureSubscriptionId, true},
+      {"resource_group_name", &p.ResourceGroupName, true},
+      {"vnet_name", &p.VNetName, true},
+      {"error_state", &p.ErrorState, false},
+      {"status", &p.Status, false},
+      {"gcp_project_id", &p.GCPProjectID, true},
+      {"network_name", &p.NetworkName, true},
+      {"error_message", &p.ErrorMessage, false},
+      {"peer_id", &p.ID, false},
+  };
+  for (const auto& [name, value, user_set] : sets) {
+    if (Error e = set(name, *value, user_set)) return e;
   }
   std::string gcpProject, vpcName;
   if (base::EqualFold(ids["provider_name"], "GCP")) {
@@ -102,9 +111,8 @@ Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& 
     gcpProject = container.value.GCPProjectID;
     vpcName = container.value.NetworkName;
   }
-  if (Error e = d.Set("ombrix_gcp_project_id", gcpProject))
-    return setError("ombrix_gcp_project_id", peerID, e);
-  if (Error e = d.Set("ombrix_vpc_name", vpcName)) return setError("ombrix_vpc_name", peerID, e);
+  if (Error e = set("ombrix_gcp_project_id", gcpProject, true)) return e;
+  if (Error e = set("ombrix_vpc_name", vpcName, true)) return e;
   return {};
 }
 
