@@ -321,8 +321,9 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
       ResourceData d(&ti->schema, Value::Null(), planned);
       d.SetId("");
       Error err = res.create ? res.create(ctx, d, meta.value) : Error("resource cannot be created");
-      // A failed create that already has an identifier keeps the partial object.
-      Value result = StripUnknowns(d.State());
+      // A failed create that already has an identifier keeps the partial object: the
+      // identifier and what the service told, never the planned values.
+      Value result = StripUnknowns(err ? d.Learnt() : d.State());
       if (err) {
         AddError(diags, err.message());
       } else if (result.is_null()) {
@@ -338,8 +339,11 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     ResourceData d(&ti->schema, prior, planned);
     Error err = res.update ? res.update(ctx, d, meta.value) : Error();
     if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());
+    // A failed update keeps the prior state plus what the service told, so the next plan
+    // proposes the same change again.
     if (err) AddError(diags, err.message());
-    Encode(StripUnknowns(d.State()), ti->type, resp->mutable_new_state(), diags);
+    Encode(StripUnknowns(err ? d.Learnt() : d.State()), ti->type, resp->mutable_new_state(),
+           diags);
   });
 }
 

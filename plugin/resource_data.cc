@@ -258,4 +258,20 @@ Value ResourceData::State() const {
   return Object();
 }
 
+Value ResourceData::Learnt() const {
+  if (id_.empty()) return Value::Null();
+  ValueMap out;
+  for (const auto& [name, s] : *schema_) {
+    const Value& stored = Field(state_, name);
+    if (name == "id") {
+      out.emplace(name, Value(id_));
+    } else if (auto it = set_.find(name); it != set_.end()) {
+      out.emplace(name, MergeWritten(s, stored, it->second));
+    } else {
+      out.emplace(name, stored);
+    }
+  }
+  return ConformObject(*schema_, Value(std::move(out)));
+}
+
 }  // namespace plugin

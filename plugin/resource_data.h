@@ -52,6 +52,9 @@ class ResourceData {
   Value State() const;
   // Framework use: the object value after the operation, even without an identifier.
   Value Object() const;
+  // Framework use: after a failed operation, the stored state with only what the operation
+  // wrote (values Set, the identifier) applied, never planned values; null without identifier.
+  Value Learnt() const;
   const SchemaMap& schema() const { return *schema_; }
 
  private:
