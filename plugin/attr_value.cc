@@ -468,4 +468,50 @@ Value StripUnknowns(const Value& v) {
   }
 }
 
+namespace {
+
+// True when a known primitive wire value is a whole number an int64 holds.
+bool FitsInt64(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Int:
+      return true;
+    case Value::Kind::Float: {
+      const double d = v.as_float();
+      return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && std::trunc(d) == d;
+    }
+    case Value::Kind::String: {
+      auto r = ParseNumberText(v.as_string());
+      return r.ok() && FitsInt64(r.value);
+    }
+    default:
+      return true;  // null, unknown, or a kind the codecs already refuse
+  }
+}
+
+std::string Text(const Value& v) {
+  if (v.kind() == Value::Kind::String) return v.as_string();
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v.as_float());
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string IntRangeError(const Schema& s, const Value& wire) {
+  const Shape sh = ShapeOf(s);
+  std::vector<Value> values;
+  if (sh == Shape::Primitive && s.type == Kind::Int) {
+    values.push_back(wire);
+  } else if (sh == Shape::Collection && ElemKind(s) == Kind::Int) {
+    if (s.type == Kind::Map) {
+      for (const auto& [k, e] : wire.as_map()) values.push_back(e);
+    } else {
+      values = wire.as_list();
+    }
+  }
+  for (const Value& v : values)
+    if (!FitsInt64(v)) return "expected a whole number within 64 bits, got " + Text(v);
+  return "";
+}
+
 }  // namespace plugin

@@ -50,4 +50,8 @@ Value MergeWritten(const Schema& s, const Value& base, const Value& written);
 // Replaces every unknown inside `v` by null.
 Value StripUnknowns(const Value& v);
 
+// The error text when a known value of a whole-number attribute (or an element of a
+// whole-number collection) is not a whole number within 64 bits; "" when every one fits.
+std::string IntRangeError(const Schema& s, const Value& wire);
+
 }  // namespace plugin

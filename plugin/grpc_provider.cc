@@ -71,6 +71,11 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
       }
       continue;
     }
+    // A whole-number attribute never silently saturates or truncates what the user wrote.
+    if (std::string bad = IntRangeError(s, v); !bad.empty()) {
+      AddError(diags, "Invalid value for " + name, bad, p);
+      continue;
+    }
     if (!s.validate_func || v.contains_unknown()) continue;
     if (sh != Shape::Primitive && !(sh == Shape::Collection && s.type == Kind::Map)) continue;
     ValidationResult r = s.validate_func(PresentAttr(s, v), name);

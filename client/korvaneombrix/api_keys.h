@@ -37,7 +37,7 @@ struct APIKeyInput {
 struct apiKeysResponse {
   std::vector<Link> Links;
   std::vector<APIKey> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 template <>

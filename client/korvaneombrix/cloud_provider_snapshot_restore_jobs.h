@@ -33,7 +33,7 @@ struct CloudProviderSnapshotRestoreJob {
 struct CloudProviderSnapshotRestoreJobs {
   std::vector<Link> Links;
   std::vector<CloudProviderSnapshotRestoreJob> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 template <>

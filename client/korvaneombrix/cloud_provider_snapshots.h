@@ -23,7 +23,7 @@ struct SnapshotReqPathParameters {
 // One backup snapshot.
 struct CloudProviderSnapshot {
   std::string ID;
-  int RetentionInDays = 0;
+  int64_t RetentionInDays = 0;
   std::string CreatedAt;
   std::string ExpiresAt;
   std::string Description;
@@ -40,7 +40,7 @@ struct CloudProviderSnapshot {
 struct CloudProviderSnapshots {
   std::vector<CloudProviderSnapshot> Results;
   std::vector<Link> Links;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 template <>

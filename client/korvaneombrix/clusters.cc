@@ -10,7 +10,7 @@ namespace {
 struct clustersResponse {
   std::vector<Link> Links;
   std::vector<Cluster> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 }  // namespace

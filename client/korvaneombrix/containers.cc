@@ -10,7 +10,7 @@ namespace {
 struct containersResponse {
   std::vector<Link> Links;
   std::vector<Container> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 }  // namespace

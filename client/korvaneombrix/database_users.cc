@@ -10,7 +10,7 @@ namespace {
 struct databaseUsers {
   std::vector<Link> Links;
   std::vector<DatabaseUser> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 }  // namespace

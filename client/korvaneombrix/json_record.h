@@ -15,12 +15,14 @@
 // byte order. Decoding matches keys without regard to case (an exact match
 // wins), ignores unknown keys and leaves absent members untouched.
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -251,18 +253,33 @@ base::Error DecodeValue(const nlohmann::json& j, M& out, const std::string& wher
     return {};
   } else if constexpr (std::is_integral_v<M>) {
     if (j.is_null()) return {};
-    if (j.is_number_integer()) {
-      out = j.get<M>();
-      return {};
-    }
-    if (j.is_number_float()) {
-      double d = j.get<double>();
-      if (d == static_cast<double>(static_cast<int64_t>(d))) {
-        out = static_cast<M>(d);
-        return {};
+    if (!j.is_number()) return Mismatch(j, where, "int");
+    // A number the member cannot hold exactly is an error, never a wrapped value.
+    auto fits = [&]() -> bool {
+      if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        if (!std::in_range<M>(u)) return false;
+        out = static_cast<M>(u);
+        return true;
       }
-    }
-    return Mismatch(j, where, "int");
+      if (j.is_number_integer()) {
+        const int64_t i = j.get<int64_t>();
+        if (!std::in_range<M>(i)) return false;
+        out = static_cast<M>(i);
+        return true;
+      }
+      const double d = j.get<double>();
+      // [-2^63, 2^63) holds every whole double an int64 can take.
+      if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || std::trunc(d) != d)
+        return false;
+      const int64_t i = static_cast<int64_t>(d);
+      if (!std::in_range<M>(i)) return false;
+      out = static_cast<M>(i);
+      return true;
+    };
+    if (fits()) return {};
+    return base::Error("json: cannot unmarshal number " + j.dump() + " into field " + where +
+                       " of type " + (sizeof(M) == 8 ? "int64" : "int"));
   } else if constexpr (std::is_floating_point_v<M>) {
     if (j.is_null()) return {};
     if (!j.is_number()) return Mismatch(j, where, "float64");

@@ -10,7 +10,7 @@ namespace {
 struct peersResponse {
   std::vector<Link> Links;
   std::vector<Peer> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 struct projectIPWhitelistsResponse {
   std::vector<Link> Links;
   std::vector<ProjectIPWhitelist> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 }  // namespace

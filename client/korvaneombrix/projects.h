@@ -16,7 +16,7 @@ struct Project {
   std::string ID;
   std::string OrgID;
   std::string Name;
-  int ClusterCount = 0;
+  int64_t ClusterCount = 0;
   std::string Created;
   std::vector<Link> Links;
 };
@@ -25,7 +25,7 @@ struct Project {
 struct Projects {
   std::vector<Link> Links;
   std::vector<Project> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 // One role name of a team assignment.
@@ -50,7 +50,7 @@ struct Result {
 struct TeamsAssigned {
   std::vector<Link> Links;
   std::vector<Result> Results;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 template <>

@@ -14,7 +14,7 @@ namespace korvaneombrix {
 // One whitelist entry of a key.
 struct WhitelistAPIKey {
   std::string CidrBlock;
-  int Count = 0;
+  int64_t Count = 0;
   std::string Created;
   std::string IPAddress;
   std::string LastUsed;
@@ -26,7 +26,7 @@ struct WhitelistAPIKey {
 struct WhitelistAPIKeys {
   std::vector<WhitelistAPIKey> Results;
   std::vector<Link> Links;
-  int TotalCount = 0;
+  int64_t TotalCount = 0;
 };
 
 // One entry to add.
