@@ -3,8 +3,6 @@
 
 #include <unistd.h>
 
-#include <grpcpp/health_check_service_interface.h>
-
 #include <limits>
 
 namespace plugin {
@@ -25,13 +23,13 @@ PluginServer::PluginServer(ServerConfig config)
 
 Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
   std::unique_ptr<PluginServer> s(new PluginServer(std::move(config)));
-  grpc::EnableDefaultHealthCheckService(true);
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + s->config_.socket_path, s->config_.creds);
   if (s->config_.provider_service) builder.RegisterService(s->config_.provider_service);
   builder.RegisterService(&s->controller_);
   builder.RegisterService(&s->broker_);
   builder.RegisterService(&s->stdio_);
+  builder.RegisterService(&s->health_);
   builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
   builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
   grpc::ResourceQuota quota("plugin");
@@ -40,10 +38,6 @@ Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
   s->server_ = builder.BuildAndStart();
   if (!s->server_) {
     return {nullptr, Error("cannot serve on the socket " + s->config_.socket_path)};
-  }
-  if (auto* health = s->server_->GetHealthCheckService()) {
-    health->SetServingStatus("", true);
-    health->SetServingStatus("plugin", true);
   }
   return {std::move(s), Error()};
 }

@@ -44,6 +44,7 @@ class PluginServer {
   ControllerService controller_;
   BrokerService broker_;
   StdioService stdio_;
+  HealthService health_;
   std::unique_ptr<grpc::Server> server_;
   bool stopped_ = false;
 };

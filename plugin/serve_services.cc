@@ -1,100 +1,35 @@
 // The launcher's auxiliary services.
 #include "plugin/serve_services.h"
 
-#include <atomic>
-#include <vector>
+#include <google/protobuf/wrappers.pb.h>
+#include <grpcpp/impl/codegen/method_handler.h>
+
+#include <chrono>
 
 namespace plugin {
 namespace {
 
-// A stream that ends once: on cancellation, on the host closing it, or on EndAll.
-template <class Reactor>
-class EndOnce : public Reactor, public OpenStream {
- public:
-  explicit EndOnce(OpenStreams* streams) : streams_(streams) { streams_->Add(this); }
-  void End() override {
-    if (!ended_.exchange(true)) this->Finish(grpc::Status::OK);
-  }
-  void OnCancel() override {
-    if (!ended_.exchange(true)) this->Finish(grpc::Status::CANCELLED);
-  }
-  void OnDone() override { streams_->Done(this); }
+// How often a held stream looks whether the host cancelled it: gRPC tells a
+// synchronous handler nothing, and a stream cancelled early only keeps its thread.
+constexpr std::chrono::seconds kCancelCheck(1);
 
- protected:
-  OpenStreams* streams_;
-  std::atomic<bool> ended_{false};
-};
-
-class BrokerStream final
-    : public EndOnce<grpc::ServerBidiReactor<::plugin::ConnInfo, ::plugin::ConnInfo>> {
- public:
-  explicit BrokerStream(OpenStreams* streams) : EndOnce(streams) { StartRead(&in_); }
-  void OnReadDone(bool ok) override {
-    if (ok) {
-      StartRead(&in_);  // the broker is never used: what the host sends is dropped
-    } else {
-      End();
-    }
-  }
-
- private:
-  ::plugin::ConnInfo in_;
-};
-
-class StdioStream final : public EndOnce<grpc::ServerWriteReactor<::plugin::StdioData>> {
- public:
-  using EndOnce::EndOnce;
-};
-
-// Makes the reactor and ends it at once when the server is already stopping.
-template <class Stream>
-Stream* Open(OpenStreams* streams) {
-  auto* s = new Stream(streams);
-  if (streams->ending()) s->End();
-  return s;
-}
+constexpr int kServing = 1;  // grpc.health.v1.HealthCheckResponse.SERVING
 
 }  // namespace
 
-void OpenStreams::Add(OpenStream* s) {
-  std::lock_guard<std::mutex> g(mu_);
-  streams_.insert(s);
-}
-
-void OpenStreams::Done(OpenStream* s) {
-  {
-    std::lock_guard<std::mutex> g(mu_);
-    s->done_ = true;
-    if (s->holds_ > 0) return;
-    streams_.erase(s);
+bool OpenStreams::HoldOpen(grpc::ServerContext* ctx) {
+  std::unique_lock<std::mutex> g(mu_);
+  while (!ending_) {
+    if (ctx->IsCancelled()) return false;
+    cv_.wait_for(g, kCancelCheck);
   }
-  delete s;
+  return true;
 }
 
 void OpenStreams::EndAll() {
-  // End may complete the stream at once; the holds keep it alive meanwhile,
-  // and the lock is not held while gRPC runs.
-  std::vector<OpenStream*> open;
-  {
-    std::lock_guard<std::mutex> g(mu_);
-    ending_ = true;
-    for (OpenStream* s : streams_) {
-      ++s->holds_;
-      open.push_back(s);
-    }
-  }
-  for (OpenStream* s : open) s->End();
-  std::vector<OpenStream*> gone;
-  {
-    std::lock_guard<std::mutex> g(mu_);
-    for (OpenStream* s : open) {
-      if (--s->holds_ == 0 && s->done_) {
-        streams_.erase(s);
-        gone.push_back(s);
-      }
-    }
-  }
-  for (OpenStream* s : gone) delete s;
+  std::lock_guard<std::mutex> g(mu_);
+  ending_ = true;
+  cv_.notify_all();
 }
 
 bool OpenStreams::ending() {
@@ -102,31 +37,42 @@ bool OpenStreams::ending() {
   return ending_;
 }
 
-grpc::ServerUnaryReactor* ControllerService::Shutdown(grpc::CallbackServerContext*,
-                                                      const ::plugin::Empty*, ::plugin::Empty*) {
-  // Stopping cancels the calls under way, so it waits until this reply is out.
-  class Reply final : public grpc::ServerUnaryReactor {
-   public:
-    explicit Reply(std::function<void()>* then) : then_(then) { Finish(grpc::Status::OK); }
-    void OnDone() override {
-      (*then_)();
-      delete this;
-    }
-
-   private:
-    std::function<void()>* then_;
-  };
-  return new Reply(&on_shutdown_);
+grpc::Status ControllerService::Shutdown(grpc::ServerContext*, const ::plugin::Empty*,
+                                         ::plugin::Empty*) {
+  // Stopping gives calls under way a grace period, which lets this reply out.
+  if (on_shutdown_) on_shutdown_();
+  return grpc::Status::OK;
 }
 
-grpc::ServerBidiReactor<::plugin::ConnInfo, ::plugin::ConnInfo>* BrokerService::StartStream(
-    grpc::CallbackServerContext*) {
-  return Open<BrokerStream>(streams_);
+grpc::Status BrokerService::StartStream(
+    grpc::ServerContext* ctx, grpc::ServerReaderWriter<::plugin::ConnInfo, ::plugin::ConnInfo>*) {
+  // The broker is never used: messages the host sends stay unread.
+  return streams_->HoldOpen(ctx) ? grpc::Status::OK : grpc::Status::CANCELLED;
 }
 
-grpc::ServerWriteReactor<::plugin::StdioData>* StdioService::StreamStdio(
-    grpc::CallbackServerContext*, const google::protobuf::Empty*) {
-  return Open<StdioStream>(streams_);
+grpc::Status StdioService::StreamStdio(grpc::ServerContext* ctx, const google::protobuf::Empty*,
+                                       grpc::ServerWriter<::plugin::StdioData>*) {
+  return streams_->HoldOpen(ctx) ? grpc::Status::OK : grpc::Status::CANCELLED;
+}
+
+HealthService::HealthService() {
+  // The health messages have the wire form of StringValue (field 1: the
+  // service name) and Int32Value (field 1: the status enum).
+  using Request = google::protobuf::StringValue;
+  using Response = google::protobuf::Int32Value;
+  AddMethod(new grpc::internal::RpcServiceMethod(
+      "/grpc.health.v1.Health/Check", grpc::internal::RpcMethod::NORMAL_RPC,
+      new grpc::internal::RpcMethodHandler<HealthService, Request, Response,
+                                           grpc::protobuf::MessageLite,
+                                           grpc::protobuf::MessageLite>(
+          [](HealthService*, grpc::ServerContext*, const Request* req, Response* resp) {
+            if (!req->value().empty() && req->value() != "plugin") {
+              return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
+            }
+            resp->set_value(kServing);
+            return grpc::Status::OK;
+          },
+          this)));
 }
 
 }  // namespace plugin
