@@ -76,11 +76,12 @@ struct Transfer {
   const base::Context* ctx = nullptr;
   bool cancelled = false;
   bool too_large = false;
+  size_t body_limit = kMaxResponseBody;
 };
 
 size_t OnBody(char* data, size_t size, size_t n, void* p) {
   auto* t = static_cast<Transfer*>(p);
-  if (t->resp->body.size() + size * n > kMaxResponseBody) {
+  if (size * n > t->body_limit - t->resp->body.size()) {
     t->too_large = true;
     return 0;  // aborts the transfer
   }
@@ -253,6 +254,7 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   t.resp = resp.get();
   t.https = scheme == "https";
   t.tls_limit_us = static_cast<curl_off_t>(o.tls_handshake_timeout.count()) * 1000;
+  t.body_limit = o.max_response_body;
   t.ctx = req.ctx;
   if (t.ctx != nullptr) {
     if (Error e = t.ctx->Err()) {
@@ -283,6 +285,8 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   if (!impl_->ca_dir.empty()) api.easy_setopt(h, CURLOPT_CAPATH, impl_->ca_dir.c_str());
   api.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  // An announced length beyond the limit fails before any of the body is read.
+  api.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.max_response_body));
   api.easy_setopt(h, CURLOPT_WRITEDATA, &t);
   api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
   api.easy_setopt(h, CURLOPT_HEADERDATA, &t);
@@ -335,9 +339,9 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   if (rc != CURLE_OK) {
     if (t.tls_timed_out) return {nullptr, Error("TLS handshake timeout")};
     if (t.cancelled) return {nullptr, t.ctx->Err()};
-    if (t.too_large) {
+    if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
       return {nullptr, Error("the response body is larger than the limit of " +
-                             std::to_string(kMaxResponseBody) + " bytes")};
+                             std::to_string(o.max_response_body) + " bytes")};
     }
     return {nullptr, Error(errbuf[0] != '\0' ? errbuf : api.easy_strerror(rc))};
   }

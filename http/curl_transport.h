@@ -16,6 +16,8 @@ struct CurlTransportOptions {
   std::chrono::seconds idle_connection_timeout{90};
   long max_idle_connections = 100;
   std::chrono::milliseconds expect_continue_timeout{1000};
+  // The largest response body accepted; a longer answer fails the exchange.
+  size_t max_response_body = kMaxResponseBody;
 };
 
 // Connection statistics of a transport.

@@ -2,6 +2,7 @@
 // Building the host's diagnostics.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <google/protobuf/repeated_field.h>
@@ -18,6 +19,10 @@ struct PathStep {
 using AttrPath = std::vector<PathStep>;
 
 using Diagnostics = google::protobuf::RepeatedPtrField<tfplugin5::Diagnostic>;
+
+// `s` with every byte sequence that is not valid UTF-8 replaced by U+FFFD, as protobuf
+// string fields require. Diagnostics apply it to every text they carry.
+std::string ValidUtf8(std::string_view s);
 
 // Appends an error diagnostic.
 void AddError(Diagnostics* d, const std::string& summary, const std::string& detail = "",
