@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test e2e demo bench format clean
+.PHONY: all deps build test e2e demo bench format clean docs release install
 
 all: build
 
@@ -28,6 +28,20 @@ bench: build
 
 format:
 	find . -path ./build -prune -o -path './build-*' -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i
+
+# Reference pages under docs/ from the plugin's schema and examples/ (ctest docs.current checks them).
+docs: $(BUILD_DIR)/build.ninja
+	ninja -C $(BUILD_DIR) ko-docgen
+	$(BUILD_DIR)/tools/ko-docgen --source-dir .
+
+# Optimised, stripped plugin in build-release-opt/, then dist/: zip, manifest and SHA256SUMS.
+release:
+	bash scripts/release.sh
+
+# The release unpacked into a local mirror the hosts search by themselves
+# (MIRROR_DIR, default ~/.local/share/terraform/plugins); then a plain `init` installs it.
+install: release
+	bash scripts/install-mirror.sh $(if $(MIRROR_DIR),--mirror-dir $(MIRROR_DIR))
 
 clean:
 	rm -rf $(BUILD_DIR)
