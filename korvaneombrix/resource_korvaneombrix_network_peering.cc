@@ -94,6 +94,9 @@ Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& 
       {"azure_subscription_id", &p.AzureSubscriptionId, true},
       {"resource_group_name", &p.ResourceGroupName, true},
       {"vnet_name", &p.VNetName, true},
+      // Not in the update's partial record, but an imported Azure connection needs it, or its
+      // configuration would plan a replacement.
+      {"ombrix_cidr_block", &p.OmbrixCIDRBlock, true},
       {"error_state", &p.ErrorState, false},
       {"status", &p.Status, false},
       {"gcp_project_id", &p.GCPProjectID, true},

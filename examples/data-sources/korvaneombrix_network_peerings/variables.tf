@@ -1,0 +1,4 @@
+variable "project_id" {
+  description = "Identifier of the project to look in."
+  type        = string
+}

@@ -1,0 +1,17 @@
+# A network container on AWS: the project's own network in one region, to
+# which network peering connections attach.
+resource "korvaneombrix_project" "example" {
+  name   = "container-example"
+  org_id = var.org_id
+}
+
+resource "korvaneombrix_network_container" "example" {
+  project_id        = korvaneombrix_project.example.id
+  ombrix_cidr_block = var.cidr_block
+  provider_name     = "AWS"
+  region_name       = "us-east-1"
+}
+
+output "container_id" {
+  value = korvaneombrix_network_container.example.container_id
+}
