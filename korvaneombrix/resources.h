@@ -41,6 +41,20 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeering();
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings();
 // korvaneombrix_private_ip_mode.
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixPrivateIPMode();
+// korvaneombrix_encryption_at_rest.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest();
+// korvaneombrix_cloud_provider_snapshot.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshot();
+// Data source korvaneombrix_cloud_provider_snapshot: one snapshot of a cluster.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshot();
+// Data source korvaneombrix_cloud_provider_snapshots: the snapshots of a cluster.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshots();
+// korvaneombrix_cloud_provider_snapshot_restore_job.
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRestoreJob();
+// Data source korvaneombrix_cloud_provider_snapshot_restore_job: one restore job of a cluster.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJob();
+// Data source korvaneombrix_cloud_provider_snapshot_restore_jobs: the restore jobs of a cluster.
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobs();
 
 // korvaneombrix_cluster.
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster();
@@ -63,5 +77,11 @@ void markGone(plugin::ResourceData& d, const std::string& what);
 // another identity): "the service's answer for <what> (<id>) did not describe it: <detail>".
 base::Error answerMismatch(const std::string& what, const std::string& id,
                            const std::string& detail);
+
+// The most pages a list data source reads before it gives up on a service that keeps answering
+// "next".
+inline constexpr int kMaxListPages = 1000;
+// The error of a list that did not end within kMaxListPages pages.
+base::Error tooManyPages(const std::string& what);
 
 }  // namespace korvaneombrix

@@ -1,0 +1,14 @@
+variable "project_id" {
+  description = "ID of the project that holds the cluster."
+  type        = string
+}
+
+variable "cluster_name" {
+  description = "Name of the cluster."
+  type        = string
+}
+
+variable "snapshot_id" {
+  description = "ID of the snapshot."
+  type        = string
+}

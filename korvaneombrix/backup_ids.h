@@ -1,0 +1,31 @@
+#pragma once
+// Identifiers of the backup objects of a cluster: a snapshot or a restore job, addressed by
+// project, cluster name and the object's own identifier.
+
+#include <optional>
+#include <string>
+
+#include "client/korvaneombrix/cloud_provider_snapshots.h"
+
+namespace korvaneombrix {
+
+// The three parts of an import identifier "{project_id}-{cluster_name}-{id}", split at its
+// first two hyphens (the last part keeps any further ones); nothing without two hyphens.
+struct BackupImportParts {
+  std::string project;
+  std::string cluster;
+  std::string id;
+};
+std::optional<BackupImportParts> splitBackupImportID(const std::string& importID);
+
+// The composite resource identifier of a backup object: `id_key` (e.g. "snapshot_id") holds
+// the object's identifier next to `project_id` and `cluster_name`.
+std::string backupStateID(const std::string& id_key, const std::string& id,
+                          const std::string& project, const std::string& cluster);
+
+// The path values named by a resource identifier made by backupStateID; the object's
+// identifier goes to `SnapshotID` or `JobID` as `id_key` says.
+SnapshotReqPathParameters backupPathParameters(const std::string& stateID,
+                                               const std::string& id_key);
+
+}  // namespace korvaneombrix
