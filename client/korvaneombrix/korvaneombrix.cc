@@ -234,6 +234,10 @@ ErrorResponsePtr AsErrorResponse(const Error& err) {
   return std::dynamic_pointer_cast<const ErrorResponse>(err.detail());
 }
 
+bool IsUndecodedAnswer(const Error& err) {
+  return err && std::dynamic_pointer_cast<const UndecodedAnswer>(err.detail()) != nullptr;
+}
+
 // ---- paths and queries ----
 
 base::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts) {
@@ -392,7 +396,9 @@ RespErr Client::Do(const Context* ctx, const http::HttpRequest& req, const Targe
         err = Error(e.what());
       }
     }
-    if (err) return {nullptr, err};
+    // Still without a Response, but telling that the service did answer 2xx.
+    if (err)
+      return {nullptr, Error(err.message(), std::make_shared<UndecodedAnswer>(http->status_code))};
   }
   return {resp, {}};
 }

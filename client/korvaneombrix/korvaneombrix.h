@@ -92,6 +92,15 @@ Error CheckResponse(const std::shared_ptr<http::HttpResponse>& r);
 // The ErrorResponse carried by `err`, or nullptr when it holds none.
 ErrorResponsePtr AsErrorResponse(const Error& err);
 
+// Carried by the error of a 2xx answer whose body did not decode (empty, cut short, not the
+// record): the service did what was asked, but its answer is lost to the caller.
+struct UndecodedAnswer : base::ErrorDetail {
+  explicit UndecodedAnswer(int status) : StatusCode(status) {}
+  int StatusCode;
+};
+// True when `err` is the decoding failure of a 2xx answer.
+bool IsUndecodedAnswer(const Error& err);
+
 // Paging options of list calls.
 struct ListOptions {
   int PageNum = 0;       // "pageNum", left out when 0

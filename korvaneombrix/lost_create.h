@@ -1,0 +1,51 @@
+#pragma once
+// A create whose answer was lost: the service may have made the object while the
+// provider never learnt it. The object is looked up by its natural key; after a 2xx
+// it is recorded, after a failed exchange it is named with the import command that
+// brings it under management (never adopted silently, it may be someone else's).
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "client/korvaneombrix/korvaneombrix.h"
+
+namespace korvaneombrix {
+
+// How the answer to a create went missing, if it did.
+enum class LostAnswer {
+  kNone,       // answered normally, or refused with an error status: nothing to look for
+  kUndecoded,  // a 2xx with an empty, cut or foreign body: the object was made
+  kNoAnswer,   // the exchange failed (e.g. a reset after sending): the object may exist
+};
+
+// Classifies a create's result; `identity_missing` tells that the decoded answer lacks the
+// object's identity (e.g. an empty id in a `{}` answer).
+LostAnswer lostAnswer(const ResponsePtr& resp, const base::Error& err, bool identity_missing);
+
+// What the lookup after a lost answer decided.
+struct LostCreate {
+  bool adopt = false;  // the object was found after a 2xx: record it as created
+  std::string id;      // the service's identifier of the object found (projects), or ""
+  base::Error err;     // when not adopting: the error the create returns
+};
+
+// A lost project create: looks the project up by name (and organisation).
+LostCreate recoverProjectCreate(const Context* ctx, Client& c, LostAnswer how,
+                                const base::Error& cause, const std::string& orgID,
+                                const std::string& name);
+// A lost database user create: looks the user up by project and username.
+LostCreate recoverDatabaseUserCreate(const Context* ctx, Client& c, LostAnswer how,
+                                     const base::Error& cause, const std::string& projectID,
+                                     const std::string& username);
+// A lost whitelist create: looks up each entry (CIDR block or IP address) of the request.
+LostCreate recoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
+                                  const base::Error& cause, const std::string& projectID,
+                                  const std::vector<std::string>& entries);
+
+// The error after a failed exchange when `what` exists at the service: names it and gives
+// the import command for `type` with `import_id`.
+base::Error lostCreateError(const base::Error& cause, const std::string& what,
+                            const std::string& type, const std::string& import_id);
+
+}  // namespace korvaneombrix
