@@ -223,8 +223,7 @@ TEST_F(NetworkRefreshTest, PeeringWaitEndings) {
     peers->statuses = c.statuses;
     containers->gets = {ScriptedContainers::With(true)};
     auto r = SettlePeer(c.container);
-    EXPECT_EQ(r.err ? r.err.message().substr(0, c.error.size()) : "", c.error)
-        << c.statuses.back();
+    EXPECT_EQ(r.err ? r.err.message().substr(0, c.error.size()) : "", c.error) << c.statuses.back();
   }
 }
 
@@ -245,9 +244,8 @@ TEST(PeerProviderName, DerivedFromTheRecord) {
   struct Case {
     std::string vnet, network, declared, want;
   };
-  for (const Case& c : std::vector<Case>{{"v", "n", "AWS", "AZURE"},
-                                         {"", "n", "AZURE", "GCP"},
-                                         {"", "", "GCP", "AWS"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"v", "n", "AWS", "AZURE"}, {"", "n", "AZURE", "GCP"}, {"", "", "GCP", "AWS"}}) {
     Peer p;
     p.VNetName = c.vnet;
     p.NetworkName = c.network;
