@@ -16,6 +16,7 @@ import sys
 import threading
 import time
 import urllib.request
+import zipfile
 
 SKIP = 77
 SOURCE_ADDR = "example.com/korvane/korvaneombrix"
@@ -172,6 +173,9 @@ class Run:
         self.step_no = 0
         self.emulator = None
         self.last_step = None
+        # Installing from a local mirror instead of dev_overrides ("install": "mirror").
+        self.mirror = MirrorInstall(self) if scenario.get("install") == "mirror" else None
+        self.extra_env = {}
 
     def env(self, step_log):
         env = dict(os.environ)
@@ -192,6 +196,7 @@ class Run:
             TF_VAR_ko_base_url=self.emulator.base_url,
         )
         env.pop("TF_DATA_DIR", None)
+        env.update(self.extra_env)
         return env
 
     def host(self, cwd, name, *argv, ok=(0,), importing=False, writes=False):
@@ -243,6 +248,8 @@ class Run:
                 tail(base + ".plugin.log", 40), tail(self.emulator.log_path, 20), os.path.dirname(base))
 
     def write_cli_config(self):
+        if self.mirror:
+            return self.mirror.write_cli_config()
         self.cli_config = os.path.join(self.work, "cli.tfrc")
         with open(self.cli_config, "w") as f:
             f.write('provider_installation {\n  dev_overrides {\n    "%s" = "%s"\n  }\n}\n' % (
@@ -349,6 +356,8 @@ class Run:
     def steps(self):
         cfg = os.path.join(self.work, "config")
         self.copy_config(cfg)
+        if self.mirror:
+            self.mirror.init(cfg)
         common = ["-no-color", "-input=false"]
         self.host(cfg, "version", "version")
         self.host(cfg, "validate", "validate", "-no-color")
@@ -393,6 +402,106 @@ class Run:
         if left:
             raise Failure("after destroy the state still holds %s" % ", ".join(left))
         self.check_emulator("destroy", after_destroy=True)
+        if self.mirror:
+            self.mirror.later_inits(cfg)
+
+
+class MirrorInstall:
+    """A scenario installed the way a user installs the provider: `init` from a
+    local filesystem mirror holding the release zip (no registry, no network, no
+    dev_overrides), which writes the lock file; later `init`s check against it."""
+
+    LOCK = ".terraform.lock.hcl"
+
+    def __init__(self, run):
+        self.run = run
+        self.dist = os.path.join(run.work, "dist")
+        self.mirror = os.path.join(run.work, "mirror")
+        self.lock = None
+
+    def write_cli_config(self):
+        """Packs the plugin of the build directory with the release packager and
+        writes a CLI config whose only installation method is the mirror."""
+        scripts = os.path.join(self.run.args.source_dir, "scripts")
+        sys.path.insert(0, scripts)
+        import package  # noqa: E402 - the release packager, found at run time
+        # Without its debug information, as the release ships it (and much faster to zip).
+        binary = os.path.join(self.run.work, "terraform-provider-korvaneombrix")
+        p = subprocess.run(["objcopy", "--strip-debug", os.path.join(
+            self.run.args.build_dir, "terraform-provider-korvaneombrix"), binary],
+            capture_output=True, text=True)
+        if p.returncode != 0:
+            raise Failure("objcopy --strip-debug failed: " + p.stderr)
+        self.version = package.read_version(self.run.args.source_dir)
+        self.zip = package.package(binary, self.version, package.host_platform(), self.dist)
+        self.run.cli_config = self.packed_mirror(self.mirror, self.zip)
+
+    def packed_mirror(self, root, zip_path):
+        """A mirror in the packed layout (hashes checked on install) with one zip;
+        returns the CLI config that installs from it alone."""
+        pkg_dir = os.path.join(root, *SOURCE_ADDR.split("/"))
+        os.makedirs(pkg_dir, exist_ok=True)
+        shutil.copy(zip_path, pkg_dir)
+        cli = root + ".tfrc"
+        with open(cli, "w") as f:
+            f.write('provider_installation {\n  filesystem_mirror {\n    path    = "%s"\n'
+                    '    include = ["%s"]\n  }\n}\n' % (root, SOURCE_ADDR))
+        return cli
+
+    def init(self, cfg):
+        """`init` from the mirror must install this version and record its hash."""
+        self.run.host(cfg, "init-mirror", "init", "-no-color", "-input=false")
+        try:
+            with open(os.path.join(cfg, self.LOCK)) as f:
+                self.lock = f.read()
+        except OSError:
+            raise Failure("init from the mirror wrote no %s" % self.LOCK)
+        entry = re.search(r'provider "[^"]*%s" \{(.*?)\n\}' % re.escape(SOURCE_ADDR), self.lock, re.S)
+        if not entry or ('version = "%s"' % self.version) not in entry.group(1) \
+                or not re.search(r'"h1:[A-Za-z0-9+/=]+"', entry.group(1)):
+            raise Failure("%s has no entry for %s %s with an h1: hash:\n%s" % (
+                self.LOCK, SOURCE_ADDR, self.version, self.lock))
+
+    def fresh_dir(self, name):
+        """A copy of the configuration with the lock file of the first init."""
+        d = os.path.join(self.run.work, name)
+        self.run.copy_config(d)
+        with open(os.path.join(d, self.LOCK), "w") as f:
+            f.write(self.lock)
+        return d
+
+    def later_inits(self, cfg):
+        """With the lock file: `make install`'s unpacked layout in the hosts'
+        implied mirror directory installs with no CLI configuration at all, and a
+        tampered zip is refused."""
+        run = self.run
+        data_home = os.path.join(run.work, "xdg-data")
+        p = subprocess.run(["bash", os.path.join(run.args.source_dir, "scripts", "install-mirror.sh"),
+                            "--dist", self.dist], env=dict(os.environ, XDG_DATA_HOME=data_home),
+                           capture_output=True, text=True, timeout=120)
+        if p.returncode != 0:
+            raise Failure("install-mirror.sh failed:\n" + p.stdout + p.stderr)
+        no_config = os.path.join(run.work, "no-config.tfrc")
+        open(no_config, "w").close()
+        saved = run.cli_config
+        try:
+            run.cli_config, run.extra_env = no_config, {"XDG_DATA_HOME": data_home}
+            run.host(self.fresh_dir("implied-mirror"), "init-implied", "init", "-no-color", "-input=false")
+
+            tampered = os.path.join(run.work, "tampered", os.path.basename(self.zip))
+            os.makedirs(os.path.dirname(tampered))
+            with zipfile.ZipFile(self.zip) as src, zipfile.ZipFile(tampered, "w") as dst:
+                for info in src.infolist():
+                    dst.writestr(info, src.read(info) + b"\0")
+            run.cli_config, run.extra_env = self.packed_mirror(os.path.join(run.work, "mirror-tampered"),
+                                                               tampered), {}
+            _, out = run.host(self.fresh_dir("tampered-init"), "init-tampered", "init", "-no-color",
+                              "-input=false", ok=(1,))
+            said = out + run.last_step[2]
+            if not re.search(r"checksum", said, re.I):
+                raise Failure("init refused the tampered zip, but not for its checksum:\n" + said)
+        finally:
+            run.cli_config, run.extra_env = saved, {}
 
 
 def var_args(variables):

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the release: an optimised plugin binary in a build directory of its own, stripped, with
+# its debug information kept beside it in <binary>.debug (linked by .gnu_debuglink, not shipped),
+# then dist/ in the registries' layout: one zip per platform, the manifest and SHA256SUMS.
+#
+#   scripts/release.sh            # KO_RELEASE_BUILD_DIR (build-release-opt), KO_DIST_DIR (dist)
+#
+# Platforms: this machine's own (linux_amd64 here). Debian's cross toolchain and arm64 libraries
+# are not set up, so linux_arm64 is not built (see the README).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${KO_RELEASE_BUILD_DIR:-build-release-opt}
+dist=${KO_DIST_DIR:-dist}
+version=$(tr -d '[:space:]' <VERSION)
+name=terraform-provider-korvaneombrix
+target=$(python3 -c 'import sys; sys.path.insert(0, "scripts"); import package; print(package.host_platform())')
+# CMake's own probes call the build tool with options a -j-adding wrapper breaks: prefer the real one.
+make_program=$(command -v /usr/bin/ninja || command -v ninja)
+
+# -O2 with debug information, unused sections dropped at link time; NDEBUG as in any release.
+sections="-ffunction-sections -fdata-sections"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$make_program" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG $sections" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -g -DNDEBUG $sections" \
+  -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--gc-sections -Wl,-O1" >/dev/null
+ninja -C "$build_dir" "$name"
+
+stage="$build_dir/release"
+rm -rf "$stage"
+mkdir -p "$stage"
+bin="$stage/${name}_v$version"
+objcopy --only-keep-debug "$build_dir/$name" "$bin.debug"
+(cd "$stage" && objcopy --strip-all --add-gnu-debuglink="${name}_v$version.debug" \
+  "../$name" "${name}_v$version")
+
+rm -rf "$dist"
+python3 scripts/package.py --binary "$bin" --version "$version" --target "$target" --out-dir "$dist" >/dev/null
+echo "release $version ($target):"
+echo "  binary  $bin ($(stat -c %s "$bin") bytes; debug information: $bin.debug, $(stat -c %s "$bin.debug") bytes)"
+for f in "$dist"/*; do
+  echo "  dist    $f ($(stat -c %s "$f") bytes)"
+done
