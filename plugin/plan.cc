@@ -102,6 +102,36 @@ bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
   return true;
 }
 
+// True when two values of a list/set(object) descriptor are equal, set elements in any order.
+bool SameValue(const Schema& s, const Value& a, const Value& b) {
+  if (a == b) return true;
+  const Resource* r = NestedResource(s);
+  if (!r || ShapeOf(s) == Shape::ResourceMap) return false;
+  if (a.kind() != Value::Kind::List || b.kind() != Value::Kind::List) return false;
+  const ValueList& al = a.as_list();
+  const ValueList& bl = b.as_list();
+  if (al.size() != bl.size()) return false;
+  auto same_element = [&](const Value& x, const Value& y) {
+    if (x.kind() != Value::Kind::Map || y.kind() != Value::Kind::Map) return x == y;
+    for (const auto& [name, ns] : r->schema)
+      if (!SameValue(ns, Field(x, name), Field(y, name))) return false;
+    return true;
+  };
+  if (s.type == Kind::List) {
+    for (size_t i = 0; i < al.size(); ++i)
+      if (!same_element(al[i], bl[i])) return false;
+    return true;
+  }
+  std::vector<bool> used(bl.size(), false);
+  for (const auto& e : al) {
+    size_t j = 0;
+    while (j < bl.size() && (used[j] || !same_element(e, bl[j]))) ++j;
+    if (j == bl.size()) return false;
+    used[j] = true;
+  }
+  return true;
+}
+
 // A written map of named settings that the service completes: true when every
 // written entry is in the prior map with the same value.
 bool MapWithin(const Value& c, const Value& p) {
@@ -120,7 +150,7 @@ bool MapWithin(const Value& c, const Value& p) {
 // value when the configuration is left out (unknown on create) or reads as it.
 Value PlanObjectAttr(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
   if (c.is_null()) return has_prior ? p : Value::Unknown();
-  if (has_prior && ReadsAsPrior(s, c, p, err)) return p;
+  if (has_prior && (SameValue(s, c, p) || ReadsAsPrior(s, c, p, err))) return p;
   return c;
 }
 

@@ -526,6 +526,7 @@ COUNTED_KINDS = {
     "projects": None,
     "whitelist": "whitelist",
     "database_users": "databaseUsers",
+    "clusters": "clusters",
 }
 
 

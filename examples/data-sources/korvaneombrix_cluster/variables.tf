@@ -1,0 +1,5 @@
+variable "org_id" {
+  description = "Organization that owns the new project (the emulator's default organization)."
+  type        = string
+  default     = "5f0a0d0e0c0b0a0908070605"
+}
