@@ -9,7 +9,7 @@ resource "korvaneombrix_network_container" "example" {
   project_id        = korvaneombrix_project.example.id
   ombrix_cidr_block = var.cidr_block
   provider_name     = "AWS"
-  region_name       = "us-east-1"
+  region_name       = "US_EAST_1"
 }
 
 output "container_id" {

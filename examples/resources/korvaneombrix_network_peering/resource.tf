@@ -20,11 +20,6 @@ resource "korvaneombrix_network_peering" "example" {
   aws_account_id         = "123456789012"
   vpc_id                 = "vpc-0a1b2c3d4e5f67890"
   route_table_cidr_block = var.route_table_cidr_block
-
-  timeouts {
-    create = "30m"
-    delete = "30m"
-  }
 }
 
 # Private IP only once the connection exists.

@@ -15,7 +15,7 @@ resource "korvaneombrix_network_container" "azure" {
   project_id        = korvaneombrix_project.net.id
   ombrix_cidr_block = "192.168.208.0/21"
   provider_name     = "AZURE"
-  region            = "us-east-2"
+  region            = "US_EAST_2"
 }
 
 resource "korvaneombrix_network_peering" "gcp" {
@@ -37,9 +37,10 @@ resource "korvaneombrix_network_peering" "azure" {
   vnet_name             = "customer-vnet"
 }
 
+# Read once the connection uses the container, which is then provisioned.
 data "korvaneombrix_network_container" "gcp" {
   project_id   = korvaneombrix_project.net.id
-  container_id = korvaneombrix_network_container.gcp.container_id
+  container_id = korvaneombrix_network_peering.gcp.container_id
 }
 
 data "korvaneombrix_network_containers" "all" {
