@@ -7,7 +7,6 @@
 namespace ko::emulator {
 namespace {
 
-constexpr long kDefaultPageSize = 100;
 constexpr long kMaxPageSize = 500;
 
 std::vector<std::string> SplitPattern(const std::string& pattern) {
@@ -135,7 +134,7 @@ json SelfLinks(const ApiRequest& req, const std::string& rel_path) {
 }
 
 Reply ListReply(const ApiRequest& req, const json& items, int status) {
-  long page = 1, size = kDefaultPageSize;
+  long page = 1, size = req.page_size;
   if (!QueryNumber(req, "pageNum", &page) || !QueryNumber(req, "itemsPerPage", &size) ||
       size > kMaxPageSize) {
     return ErrorReply(400, "INVALID_QUERY_PARAMETER",
@@ -159,7 +158,9 @@ void Router::Add(const std::string& method, const std::string& pattern, Handler 
   routes_.push_back({method, SplitPattern(pattern), std::move(handler)});
 }
 
-Reply Router::Dispatch(Store& store, const ApiRequest& req) const {
+Reply Router::Dispatch(Store& store, const ApiRequest& in) const {
+  ApiRequest req = in;
+  req.page_size = store.page_size;
   bool path_known = false;
   for (const auto& route : routes_) {
     if (route.pattern.size() != req.segs.size()) continue;

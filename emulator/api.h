@@ -19,6 +19,7 @@ struct ApiRequest {
   std::multimap<std::string, std::string> params;  // decoded query
   std::string body;
   std::string base_url;  // ends with "/api/ombrix/v1.0/"
+  long page_size = 100;  // the page size when the query names none (the store's setting)
 };
 
 // One answer.

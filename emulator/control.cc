@@ -113,8 +113,26 @@ bool ForceState(Store& s, const json& spec, std::string* error) {
     return false;
   };
   if (kind == "project") {
+    if (spec.value("remove", false)) {
+      EraseAt(s.projects, p);
+      return true;
+    }
     for (auto& [k, v] : set.items()) p->doc[k] = v;
     return true;
+  }
+  if (kind == "whitelist") {
+    // Entries are named by their CIDR block or IP address ("entry"); only removal is offered.
+    const std::string entry = Str(spec, "entry");
+    for (auto& w : p->whitelist) {
+      if (Str(w.doc, "cidrBlock") != entry && Str(w.doc, "ipAddress") != entry) continue;
+      if (!spec.value("remove", false)) {
+        *error = "whitelist entries can only be removed";
+        return false;
+      }
+      EraseAt(p->whitelist, &w);
+      return true;
+    }
+    return missing("entry " + entry);
   }
   if (kind == "privateIpMode") {
     for (auto& [k, v] : set.items()) p->private_ip_mode[k] = v;
@@ -205,6 +223,17 @@ ControlResult HandleControl(ControlContext& ctx, const std::string& method, cons
       if (!DelaysFromJson(in, &ctx.store.delays, &error)) return Fail(400, error);
       return {200, DelaysToJson(ctx.store.delays)};
     }
+  }
+  if (path == "paging") {
+    std::lock_guard<std::mutex> lock(ctx.store.mu);
+    if (method == "PUT" || method == "POST") {
+      const json size = in.is_object() ? in.value("pageSize", json()) : json();
+      if (!size.is_number_integer() || size.get<long>() < 1 || size.get<long>() > 500)
+        return Fail(400, "pageSize must be a whole number from 1 to 500");
+      ctx.store.page_size = size.get<long>();
+    }
+    if (method == "GET" || method == "PUT" || method == "POST")
+      return {200, {{"pageSize", ctx.store.page_size}}};
   }
   if (path == "state" && method == "POST") {
     std::lock_guard<std::mutex> lock(ctx.store.mu);

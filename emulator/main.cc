@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -26,6 +27,8 @@ const char* kUsage =
     "  --peer-delay D              peer pending -> AVAILABLE, TERMINATING -> gone (default 2s)\n"
     "  --snapshot-delay D          queued -> completed (default 2s)\n"
     "  --restore-delay D           restore job -> finished (default 2s)\n"
+    "  --page-size N               list answers' page size when the query names none (default "
+    "100)\n"
     "  --quiet                     no request log on stderr\n"
     "Durations: milliseconds (250) or Go-style (200ms, 5s, 1m30s).\n"
     "The first line on stdout is the base URL; SIGTERM or SIGINT stops the server.\n";
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   ko::emulator::Options o;
   o.delays = {Millis(2000), Millis(2000), Millis(2000), Millis(2000), Millis(2000), Millis(2000)};
   bool quiet = false;
+  std::string page_size;
   struct DelayFlag {
     const char* name;
     Millis* target;
@@ -91,6 +95,12 @@ int main(int argc, char** argv) {
       o.keep_alive = true;
     } else if (arg == "--quiet") {
       quiet = true;
+    } else if (arg == "--page-size") {
+      if (!need_value()) {
+        std::cerr << "missing value for " << arg << "\n" << kUsage;
+        return 2;
+      }
+      page_size = value;
     } else if (arg == "--addr" || arg == "--public-key" || arg == "--private-key" ||
                arg == "--tls-cert-out") {
       if (!need_value()) {
@@ -142,6 +152,16 @@ int main(int argc, char** argv) {
   if (!url) {
     std::cerr << "[ERROR] " << error << std::endl;
     return 1;
+  }
+  if (!page_size.empty()) {
+    char* end = nullptr;
+    long size = std::strtol(page_size.c_str(), &end, 10);
+    if (*end != '\0') size = 0;
+    auto set = emulator.Control("PUT", "paging", {{"pageSize", size}});
+    if (set.status != 200) {
+      std::cerr << "bad --page-size " << page_size << " (want 1 to 500)" << std::endl;
+      return 2;
+    }
   }
   std::cout << *url << std::endl;
   std::cerr << "[INFO] korvaneombrix emulator serving " << *url << " (control API at "

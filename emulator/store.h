@@ -70,6 +70,7 @@ struct ApiKey {
 struct Store {
   std::mutex mu;
   std::vector<Project> projects;
+  long page_size = 100;  // the page size of list answers whose query names none
   std::map<std::string, std::vector<ApiKey>> org_keys;
   Delays delays;
   std::string default_org_id;

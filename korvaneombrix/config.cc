@@ -5,6 +5,7 @@
 #include "client/korvaneombrix/korvaneombrix.h"
 #include "http/curl_transport.h"
 #include "http/logging_transport.h"
+#include "http/retry_transport.h"
 
 namespace korvaneombrix {
 
@@ -13,10 +14,11 @@ plugin::ConfigureResult Config::NewClient() const { return NewClient(http::Defau
 plugin::ConfigureResult Config::NewClient(http::RoundTripperPtr inner) const {
   auto digest = std::make_shared<DigestTransport>(PublicKey, PrivateKey, std::move(inner));
   if (base::Error err = digest->Check()) return {nullptr, err};
-  // The logging transport sits outside: it sees requests before authentication and the
-  // final answers after it.
-  std::shared_ptr<Client> client =
-      Client::NewClient(http::NewLoggingHTTPTransport("Korvane Ombrix", digest));
+  // The logging transport sits outside digest: it sees requests before authentication and the
+  // final answers after it. The retrying transport sits outermost, so that each try is logged
+  // and authenticated anew.
+  std::shared_ptr<Client> client = Client::NewClient(std::make_shared<http::RetryTransport>(
+      http::NewLoggingHTTPTransport("Korvane Ombrix", digest)));
   if (!BaseURL.empty()) {
     if (base::Error err = client->SetBaseURL(BaseURL)) {
       return {nullptr, base::Error("invalid base_url: " + err.message())};
@@ -25,11 +27,31 @@ plugin::ConfigureResult Config::NewClient(http::RoundTripperPtr inner) const {
   return {client, {}};
 }
 
+namespace {
+
+// One error naming each missing key with its attribute and environment variable, or none.
+base::Error missingKeys(const Config& c) {
+  std::vector<std::pair<const char*, const char*>> missing;
+  if (c.PublicKey.empty()) missing.emplace_back("public_key", "KORVANE_OMBRIX_PUBLIC_KEY");
+  if (c.PrivateKey.empty()) missing.emplace_back("private_key", "KORVANE_OMBRIX_PRIVATE_KEY");
+  if (missing.empty()) return {};
+  if (missing.size() == 1) {
+    return base::Error(std::string("the provider has no API key: set ") + missing[0].first +
+                       " in the provider block or the environment variable " + missing[0].second);
+  }
+  return base::Error(
+      "the provider has no API key pair: set public_key and private_key in the provider block or "
+      "the environment variables KORVANE_OMBRIX_PUBLIC_KEY and KORVANE_OMBRIX_PRIVATE_KEY");
+}
+
+}  // namespace
+
 plugin::ConfigureResult providerConfigure(plugin::ResourceData& d) {
   Config c;
   c.PublicKey = d.GetOk("public_key").first.as_string();
   c.PrivateKey = d.GetOk("private_key").first.as_string();
   c.BaseURL = d.Get("base_url").as_string();
+  if (base::Error e = missingKeys(c)) return {nullptr, e};
   return c.NewClient();
 }
 

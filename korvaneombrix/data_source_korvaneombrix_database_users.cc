@@ -1,4 +1,4 @@
-// Data source korvaneombrix_database_users: the database users of a project (first page).
+// Data source korvaneombrix_database_users: the database users of a project, page after page.
 #include "client/korvaneombrix/database_users.h"
 #include "korvaneombrix/database_user_roles.h"
 #include "korvaneombrix/resources.h"
@@ -17,9 +17,18 @@ Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData&
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
-  auto listed = c->DatabaseUsers->List(ctx, project, nullptr);
-  if (listed.err) return Error("error getting database users information: " + listed.err.message());
-  if (Error e = d.Set("results", flattenDBUsers(listed.value)))
+  std::vector<DatabaseUser> all;
+  for (int page = 1;; ++page) {
+    if (page > kMaxListPages) return tooManyPages("database users");
+    ListOptions opts;
+    opts.PageNum = page;
+    auto listed = c->DatabaseUsers->List(ctx, project, &opts);
+    if (listed.err)
+      return Error("error getting database users information: " + listed.err.message());
+    for (DatabaseUser& u : listed.value) all.push_back(std::move(u));
+    if (!listed.resp || listed.resp->IsLastPage() || listed.value.empty()) break;
+  }
+  if (Error e = d.Set("results", flattenDBUsers(all)))
     return Error("error setting `result` for database users: " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};

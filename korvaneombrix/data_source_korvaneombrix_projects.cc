@@ -1,5 +1,6 @@
-// Data source korvaneombrix_projects: every project the key pair can see (first page).
+// Data source korvaneombrix_projects: every project the key pair can see, page after page.
 #include "client/korvaneombrix/projects.h"
+#include "client/korvaneombrix/service_call.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -24,15 +25,33 @@ Value flattenProjects(const std::vector<Project>& projects) {
   return out;
 }
 
+// One page of GET groups.
+Ret<Projects> projectsPage(const Context* ctx, const Client& c, int page) {
+  ListOptions opts;
+  opts.PageNum = page;
+  auto path = setListOptions("groups", &opts);
+  if (path.err) return {{}, nullptr, path.err};
+  return service_call::FetchWithLinks<Projects>(
+      c, ctx, c.NewRequest(ctx, "GET", path.value, service_call::kNoBody));
+}
+
 Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d,
                                           const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
-  auto got = c->Projects->GetAllProjects(ctx);
-  if (got.err) return Error("error getting projects information: " + got.err.message());
-  if (Error e = d.Set("results", flattenProjects(got.value.Results)))
+  std::vector<Project> all;
+  int total = 0;
+  for (int page = 1;; ++page) {
+    if (page > kMaxListPages) return tooManyPages("projects");
+    auto got = projectsPage(ctx, *c, page);
+    if (got.err) return Error("error getting projects information: " + got.err.message());
+    if (page == 1) total = got.value.TotalCount;
+    for (Project& p : got.value.Results) all.push_back(std::move(p));
+    if (!got.resp || got.resp->IsLastPage() || got.value.Results.empty()) break;
+  }
+  if (Error e = d.Set("results", flattenProjects(all)))
     return Error("error setting `results`: " + e.message());
-  if (Error e = d.Set("total_count", got.value.TotalCount))
+  if (Error e = d.Set("total_count", total))
     return Error("error setting `total_count`: " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/korvaneombrix/project_ip_whitelist.h"
+#include "plugin/schema.h"
 #include "plugin/value.h"
 
 namespace korvaneombrix {
@@ -17,5 +18,8 @@ int64_t filterParamsHash(const plugin::Value& block);
 // The keys of the entries in list order (CIDR block, else IP address); entries without one are
 // skipped.
 std::vector<std::string> whiteListMap(const std::vector<ProjectIPWhitelist>& entries);
+
+// Refuses a whitelist entry that sets both cidr_block and ip_address, or neither.
+plugin::ValidationResult validateWhitelistEntry(const plugin::Value& entry);
 
 }  // namespace korvaneombrix

@@ -2,6 +2,7 @@
 #include "base/log.h"
 #include "client/korvaneombrix/database_users.h"
 #include "korvaneombrix/database_user_roles.h"
+#include "korvaneombrix/lost_create.h"
 #include "korvaneombrix/resources.h"
 #include "korvaneombrix/state_id.h"
 #include "plugin/resource_data.h"
@@ -23,7 +24,13 @@ Error resourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
   if (!c) return notConfigured();
   StateIDValues ids = decodeStateID(d.Id());
   auto got = c->DatabaseUsers->Get(ctx, ids["project_id"], ids["username"]);
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, "database user");
+    return {};
+  }
   if (got.err) return Error("error getting database user information: " + got.err.message());
+  if (got.value.Username != ids["username"])
+    return answerMismatch("database user", d.Id(), "it names user \"" + got.value.Username + "\"");
   return setDatabaseUserAttributes(d, got.value, d.Id());
 }
 
@@ -39,7 +46,15 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
   req.DatabaseName = d.Get("database_name").as_string();
   if (auto [pw, ok] = d.GetOk("password"); ok) req.Password = pw.as_string();
   auto created = c->DatabaseUsers->Create(ctx, project, &req);
-  if (created.err) return Error("error creating database user: " + created.err.message());
+  if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
+      how != LostAnswer::kNone) {
+    LostCreate found =
+        recoverDatabaseUserCreate(ctx, *c, how, created.err, project, req.Username);
+    if (!found.adopt) return Error("error creating database user: " + found.err.message());
+    created.value.Username = req.Username;
+  } else if (created.err) {
+    return Error("error creating database user: " + created.err.message());
+  }
   d.SetId(userStateID(project, created.value.Username));
   return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
 }
@@ -67,6 +82,7 @@ Error resourceKorvaneOmbrixDatabaseUserDelete(const Context* ctx, ResourceData& 
   if (!c) return notConfigured();
   StateIDValues ids = decodeStateID(d.Id());
   auto res = c->DatabaseUsers->Delete(ctx, ids["project_id"], ids["username"]);
+  if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
   if (res.err)
     return Error("error deleting database user (" + ids["username"] + "): " + res.err.message());
   return {};

@@ -1,5 +1,6 @@
 // Resource korvaneombrix_project: create, read, delete and import of a project.
 #include "client/korvaneombrix/projects.h"
+#include "korvaneombrix/lost_create.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -15,8 +16,13 @@ Error resourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d,
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   auto got = c->Projects->GetOneProject(ctx, d.Id());
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, "project");
+    return {};
+  }
   if (got.err) return Error("error getting project information: " + got.err.message());
   const Project& p = got.value;
+  if (p.ID != d.Id()) return answerMismatch("project", d.Id(), "it names project \"" + p.ID + "\"");
   if (Error e = d.Set("name", p.Name))
     return Error("error setting `name` for project (" + d.Id() + "): " + e.message());
   if (Error e = d.Set("org_id", p.OrgID))
@@ -36,7 +42,14 @@ Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d,
   req.OrgID = d.GetOk("org_id").first.as_string();
   req.Name = d.GetOk("name").first.as_string();
   auto created = c->Projects->Create(ctx, &req);
-  if (created.err) return Error("error creating project: " + created.err.message());
+  if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.ID.empty());
+      how != LostAnswer::kNone) {
+    LostCreate found = recoverProjectCreate(ctx, *c, how, created.err, req.OrgID, req.Name);
+    if (!found.adopt) return Error("error creating project: " + found.err.message());
+    created.value.ID = found.id;
+  } else if (created.err) {
+    return Error("error creating project: " + created.err.message());
+  }
   d.SetId(created.value.ID);
   return resourceKorvaneOmbrixProjectRead(ctx, d, meta);
 }
@@ -46,6 +59,7 @@ Error resourceKorvaneOmbrixProjectDelete(const Context* ctx, ResourceData& d,
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   auto res = c->Projects->Delete(ctx, d.Id());
+  if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
   if (res.err) return Error("error deleting project (" + d.Id() + "): " + res.err.message());
   return {};
 }

@@ -3,6 +3,7 @@
 #include "client/korvaneombrix/project_ip_whitelist.h"
 
 #include "base/log.h"
+#include "korvaneombrix/lost_create.h"
 #include "korvaneombrix/network_cidr.h"
 #include "korvaneombrix/project_ip_whitelist.h"
 #include "korvaneombrix/resources.h"
@@ -61,23 +62,42 @@ std::vector<std::string> split(const std::string& s, char sep) {
   }
 }
 
+// A text the service sent, or null when it sent none, so that a configuration generated from
+// an imported state leaves the attribute out instead of writing "".
+Value sentOrNull(const std::string& text) { return text.empty() ? Value::Null() : Value(text); }
+
 Value flattenWhitelist(const Entries& entries) {
   plugin::ValueList out;
   for (const auto& e : entries) {
-    out.push_back(plugin::ValueMap{
-        {"cidr_block", e.CIDRBlock}, {"ip_address", e.IPAddress}, {"comment", e.Comment}});
+    out.push_back(plugin::ValueMap{{"cidr_block", sentOrNull(e.CIDRBlock)},
+                                   {"ip_address", sentOrNull(e.IPAddress)},
+                                   {"comment", sentOrNull(e.Comment)}});
   }
   return out;
 }
 
-// Fetches every entry named in the identifier, in the identifier's order.
+std::string entriesID(const std::string& project, const Entries& entries) {
+  return encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(entries), ",")}});
+}
+
+// Fetches every entry named in the identifier, in the identifier's order; entries the service
+// no longer has (404) are left out.
 base::Result<Entries> getProjectIPWhitelist(const Context* ctx, const ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   Entries out;
   for (const std::string& key : split(ids["entries"], ',')) {
     auto got = c.ProjectIPWhitelist->Get(ctx, ids["project_id"], key);
+    if (IsNotFound(got.resp, got.err)) {
+      base::Log("WARN", "project IP whitelist entry " + key + " of project " + ids["project_id"] +
+                            " was not found at the service: dropping it from the state");
+      continue;
+    }
     if (got.err)
       return {{}, Error("error getting project IP whitelist information: " + got.err.message())};
+    if (got.value.CIDRBlock.empty() && got.value.IPAddress.empty())
+      return {{},
+              answerMismatch("project IP whitelist entry", key,
+                             "it holds neither a CIDR block nor an IP address")};
     out.push_back(std::move(got.value));
   }
   return {std::move(out), {}};
@@ -89,8 +109,14 @@ Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceDa
   if (!c) return notConfigured();
   auto got = getProjectIPWhitelist(ctx, d, *c);
   if (got.err) return got.err;
+  if (got.value.empty()) {
+    markGone(d, "project IP whitelist");
+    return {};
+  }
   if (Error e = d.Set("whitelist", flattenWhitelist(got.value)))
     return Error("error getting project IP whitelist information: " + e.message());
+  // Entries found gone leave the identifier too, so that delete does not ask for them again.
+  d.SetId(entriesID(decodeStateID(d.Id())["project_id"], got.value));
   return {};
 }
 
@@ -114,8 +140,14 @@ Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, Resource
     entries.push_back(std::move(e));
   }
   auto created = c->ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
-  if (created.err) return Error("error creating project IP whitelist: " + created.err.message());
-  d.SetId(encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(entries), ",")}}));
+  if (LostAnswer how = lostAnswer(created.resp, created.err, false); how != LostAnswer::kNone) {
+    LostCreate found =
+        recoverWhitelistCreate(ctx, *c, how, created.err, project, whiteListMap(entries));
+    if (!found.adopt) return Error("error creating project IP whitelist: " + found.err.message());
+  } else if (created.err) {
+    return Error("error creating project IP whitelist: " + created.err.message());
+  }
+  d.SetId(entriesID(project, entries));
   return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
 }
 
@@ -129,7 +161,7 @@ Error resourceKorvaneOmbrixProjectIPWhitelistDelete(const Context* ctx, Resource
   Error last;
   for (const std::string& key : whiteListMap(got.value)) {
     auto res = c->ProjectIPWhitelist->Delete(ctx, project, key);
-    if (res.err) last = res.err;
+    if (res.err && !IsNotFound(res.resp, res.err)) last = res.err;
   }
   if (last) return Error("error deleting project IP whitelist: " + last.message());
   return {};
@@ -153,12 +185,30 @@ plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
     base::Log("WARN", "Error setting whitelist for (" + project + "): " + e.message());
     return {{}, e};
   }
-  d->SetId(
-      encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(listed.value), ",")}}));
+  d->SetId(entriesID(project, listed.value));
   return {{d}, {}};
 }
 
 }  // namespace
+
+plugin::ValidationResult validateWhitelistEntry(const Value& entry) {
+  plugin::ValidationResult res;
+  if (entry.kind() != Value::Kind::Map) return res;
+  const auto& m = entry.as_map();
+  auto text = [&m](const char* name) -> std::string {
+    auto it = m.find(name);
+    return it == m.end() ? std::string() : it->second.as_string();
+  };
+  const std::string cidr = text("cidr_block"), ip = text("ip_address");
+  if (!cidr.empty() && !ip.empty()) {
+    res.errors.emplace_back("a whitelist entry sets both cidr_block (" + cidr +
+                            ") and ip_address (" + ip + "): set exactly one of them");
+  } else if (cidr.empty() && ip.empty()) {
+    res.errors.emplace_back(
+        "a whitelist entry sets neither cidr_block nor ip_address: set exactly one of them");
+  }
+  return res;
+}
 
 std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
   auto block = std::make_shared<plugin::Resource>();
@@ -181,6 +231,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
                               .computed = true,
                               .validate_func = plugin::NoZeroValues(),
                               .description = "Free text that says what the entry is for."};
+  block->validate = validateWhitelistEntry;
 
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {

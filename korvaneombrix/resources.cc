@@ -18,4 +18,9 @@ base::Error answerMismatch(const std::string& what, const std::string& id,
                      ") did not describe it: " + detail);
 }
 
+base::Error tooManyPages(const std::string& what) {
+  return base::Error("error listing " + what + ": the service still had a next page after " +
+                     std::to_string(kMaxListPages) + " pages");
+}
+
 }  // namespace korvaneombrix

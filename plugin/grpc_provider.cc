@@ -2,6 +2,7 @@
 // resource operations, and answers with conforming values and diagnostics.
 #include "plugin/grpc_provider.h"
 
+#include <chrono>
 #include <exception>
 
 #include "base/log.h"
@@ -52,10 +53,16 @@ const Value& Field(const Value& obj, const std::string& name) {
   return it == m.end() ? kNull : it->second;
 }
 
-// Runs the validators of known, written values; map-of-resource entries are not validated.
-void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
-                    Diagnostics* diags) {
+// Runs the validators of known, written values, and the object check of `res` (the type or the
+// nested block whose object this is); map-of-resource entries are not validated.
+void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path, Diagnostics* diags,
+                    const Resource* res = nullptr) {
   if (obj.kind() != Value::Kind::Map) return;
+  if (res && res->validate && !obj.contains_unknown()) {
+    ValidationResult r = res->validate(obj);
+    for (const auto& w : r.warnings) AddWarning(diags, w, "", path);
+    for (const auto& e : r.errors) AddError(diags, e.message(), "", path);
+  }
   for (const auto& [name, s] : m) {
     const Value& v = Field(obj, name);
     if (v.is_null() || v.is_unknown()) continue;
@@ -67,7 +74,7 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
       for (size_t i = 0; i < l.size(); ++i) {
         AttrPath ep = p;
         if (s.type == Kind::List) ep.push_back({"", static_cast<int64_t>(i)});
-        ValidateObject(NestedResource(s)->schema, l[i], ep, diags);
+        ValidateObject(NestedResource(s)->schema, l[i], ep, diags, NestedResource(s));
       }
       continue;
     }
@@ -86,9 +93,31 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path,
 
 // Decodes a configuration and runs the schema's validators on it.
 void ValidateConfig(const tfplugin5::DynamicValue& dv, const Type& t, const SchemaMap& m,
-                    const char* what, Diagnostics* diags) {
+                    const char* what, Diagnostics* diags, const Resource* res = nullptr) {
   Value cfg;
-  if (Decode(dv, t, what, &cfg, diags)) ValidateObject(m, cfg, {}, diags);
+  if (Decode(dv, t, what, &cfg, diags)) ValidateObject(m, cfg, {}, diags, res);
+}
+
+// Logs an RPC of the host at TRACE.
+void TraceRPC(const char* rpc, const std::string& type = "") {
+  base::Log("TRACE", std::string("provider RPC ") + rpc + (type.empty() ? "" : " (" + type + ")"));
+}
+
+// Runs one operation of a type and logs its type, identifier, outcome and duration at DEBUG
+// (never values or error texts, which may hold secrets).
+template <class F>
+Error RunLogged(const std::string& type, const char* op, const ResourceData& d, F&& fn) {
+  const std::string before = d.Id();
+  const auto start = std::chrono::steady_clock::now();
+  Error err = fn();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  const std::string id = d.Id().empty() ? before : d.Id();
+  const char* outcome = err ? "failed" : (!before.empty() && d.Id().empty()) ? "found gone" : "ok";
+  base::Log("DEBUG", type + " " + op + " (id " + (id.empty() ? "none" : "\"" + id + "\"") +
+                         "): " + outcome + " in " + std::to_string(ms) + "ms");
+  return err;
 }
 
 template <class F>
@@ -149,6 +178,7 @@ Result<Meta> GrpcProviderServer::CurrentMeta() const {
 grpc::Status GrpcProviderServer::GetSchema(grpc::ServerContext*,
                                            const tfplugin5::GetProviderSchema::Request*,
                                            tfplugin5::GetProviderSchema::Response* resp) {
+  TraceRPC("GetSchema");
   return Guard(resp->mutable_diagnostics(), [&] {
     std::call_once(schema_once_, [&] {
       *schema_.mutable_provider() = ProviderSchemaProto(provider_->schema);
@@ -165,6 +195,7 @@ grpc::Status GrpcProviderServer::PrepareProviderConfig(
     grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
     tfplugin5::PrepareProviderConfig::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("PrepareProviderConfig");
   return Guard(diags, [&] {
     ValidateConfig(req->config(), ProviderType(), provider_->schema, "provider configuration",
                    diags);
@@ -175,9 +206,10 @@ grpc::Status GrpcProviderServer::ValidateResourceTypeConfig(
     grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
     tfplugin5::ValidateResourceTypeConfig::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("ValidateResourceTypeConfig", req->type_name());
   return Guard(diags, [&] {
     if (const TypeInfo* ti = Lookup(req->type_name(), false, diags))
-      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags);
+      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags, ti->res.get());
   });
 }
 
@@ -185,9 +217,10 @@ grpc::Status GrpcProviderServer::ValidateDataSourceConfig(
     grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
     tfplugin5::ValidateDataSourceConfig::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("ValidateDataSourceConfig", req->type_name());
   return Guard(diags, [&] {
     if (const TypeInfo* ti = Lookup(req->type_name(), true, diags))
-      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags);
+      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags, ti->res.get());
   });
 }
 
@@ -195,6 +228,7 @@ grpc::Status GrpcProviderServer::UpgradeResourceState(
     grpc::ServerContext*, const tfplugin5::UpgradeResourceState::Request* req,
     tfplugin5::UpgradeResourceState::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("UpgradeResourceState", req->type_name());
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
@@ -216,6 +250,7 @@ grpc::Status GrpcProviderServer::Configure(grpc::ServerContext*,
                                            const tfplugin5::Configure::Request* req,
                                            tfplugin5::Configure::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("Configure");
   return Guard(diags, [&] {
     Value cfg;
     if (!Decode(req->config(), ProviderType(), "provider configuration", &cfg, diags)) return;
@@ -239,6 +274,7 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
                                               tfplugin5::ReadResource::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
   resp->set_private_(req->private_());
+  TraceRPC("ReadResource", req->type_name());
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
@@ -269,6 +305,7 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
   auto* diags = resp->mutable_diagnostics();
   resp->set_legacy_type_system(true);
   resp->set_planned_private(req->prior_private());
+  TraceRPC("PlanResourceChange", req->type_name());
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
@@ -294,6 +331,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
   auto* diags = resp->mutable_diagnostics();
   resp->set_legacy_type_system(true);
   resp->set_private_(req->planned_private());
+  TraceRPC("ApplyResourceChange", req->type_name());
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
@@ -312,7 +350,8 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     if (planned.is_null()) {  // delete
       if (prior.is_null()) return (void)Encode(prior, ti->type, resp->mutable_new_state(), diags);
       ResourceData d(&ti->schema, prior, Value::Null());
-      Error err = res.del ? res.del(ctx, d, meta.value) : Error();
+      Error err = RunLogged(req->type_name(), "delete", d,
+                            [&] { return res.del ? res.del(ctx, d, meta.value) : Error(); });
       if (err) {
         AddError(diags, err.message());
         Encode(prior, ti->type, resp->mutable_new_state(), diags);
@@ -325,7 +364,9 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     if (prior.is_null()) {  // create
       ResourceData d(&ti->schema, Value::Null(), planned);
       d.SetId("");
-      Error err = res.create ? res.create(ctx, d, meta.value) : Error("resource cannot be created");
+      Error err = RunLogged(req->type_name(), "create", d, [&] {
+        return res.create ? res.create(ctx, d, meta.value) : Error("resource cannot be created");
+      });
       // A failed create that already has an identifier keeps the partial object: the
       // identifier and what the service told, never the planned values.
       Value result = StripUnknowns(err ? d.Learnt() : d.State());
@@ -342,13 +383,13 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     // update
     prior = ConformObject(ti->schema, prior);
     ResourceData d(&ti->schema, prior, planned);
-    Error err = res.update ? res.update(ctx, d, meta.value) : Error();
+    Error err = RunLogged(req->type_name(), "update", d,
+                          [&] { return res.update ? res.update(ctx, d, meta.value) : Error(); });
     if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());
     // A failed update keeps the prior state plus what the service told, so the next plan
     // proposes the same change again.
     if (err) AddError(diags, err.message());
-    Encode(StripUnknowns(err ? d.Learnt() : d.State()), ti->type, resp->mutable_new_state(),
-           diags);
+    Encode(StripUnknowns(err ? d.Learnt() : d.State()), ti->type, resp->mutable_new_state(), diags);
   });
 }
 
@@ -356,6 +397,7 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
     tfplugin5::ImportResourceState::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("ImportResourceState", req->type_name());
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
@@ -366,7 +408,11 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     if (!meta.ok()) return AddError(diags, meta.err.message());
     auto d = std::make_shared<ResourceData>(&ti->schema, Value::Null(), Value::Null());
     d->SetId(req->id());
-    ImportResult r = ti->res->importer(ctx, d, meta.value);
+    ImportResult r;
+    RunLogged(req->type_name(), "import", *d, [&] {
+      r = ti->res->importer(ctx, d, meta.value);
+      return r.err;
+    });
     if (r.err) return AddError(diags, r.err.message());
     for (const auto& h : r.data) {
       if (!h) continue;
@@ -388,6 +434,7 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
                                                 const tfplugin5::ReadDataSource::Request* req,
                                                 tfplugin5::ReadDataSource::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
+  TraceRPC("ReadDataSource", req->type_name());
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), true, diags);
     if (!ti) return;
@@ -399,7 +446,9 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
     const base::Context* ctx = stop_.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
     ResourceData d(&ti->schema, Value::Null(), withdef.value);
-    Error err = ti->res->read ? ti->res->read(ctx, d, meta.value) : Error();
+    Error err = RunLogged("data source " + req->type_name(), "read", d, [&] {
+      return ti->res->read ? ti->res->read(ctx, d, meta.value) : Error();
+    });
     if (err) AddError(diags, err.message());
     // The result must be wholly known and non-null, even when the read set no identifier.
     Encode(StripUnknowns(d.Object()), ti->type, resp->mutable_state(), diags);
@@ -408,6 +457,7 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
 
 grpc::Status GrpcProviderServer::Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                                       tfplugin5::Stop::Response*) {
+  TraceRPC("Stop");
   // Ends every wait and HTTP exchange under way; they report the interruption.
   base::Log("INFO", "the host asked the provider to stop: interrupting operations under way");
   stop_->Cancel(base::kStopRequested);

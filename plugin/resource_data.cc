@@ -84,6 +84,46 @@ ValueList OrderedSet(const Schema& s, const Value& wire, std::vector<std::string
   return out;
 }
 
+bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
+
+Value KeepWrittenInObject(const SchemaMap& m, const Value& merged, const Value& written);
+
+// The merge keeps a null where a written value reads the same ("", 0, false, []), so that what
+// the user left out stays null; computed-only attributes are never written by the user, so there
+// the operation's value is the answer and replaces the null (also inside nested blocks).
+Value KeepWrittenComputed(const Schema& s, const Value& merged, const Value& written) {
+  if (written.is_null() || written.is_unknown()) return merged;
+  if (ComputedOnly(s) && merged.is_null()) return written;
+  const Resource* r = NestedResource(s);
+  if (!r || ShapeOf(s) == Shape::ResourceMap) return merged;
+  if (merged.kind() != Value::Kind::List || written.kind() != Value::Kind::List) return merged;
+  // The merge keeps one element per written element, in the written order.
+  const ValueList& ml = merged.as_list();
+  const ValueList& wl = written.as_list();
+  if (ml.size() != wl.size()) return merged;
+  ValueList out;
+  out.reserve(ml.size());
+  for (size_t i = 0; i < ml.size(); ++i)
+    out.push_back(KeepWrittenInObject(r->schema, ml[i], wl[i]));
+  return Value(std::move(out));
+}
+
+Value KeepWrittenInObject(const SchemaMap& m, const Value& merged, const Value& written) {
+  if (merged.kind() != Value::Kind::Map || written.kind() != Value::Kind::Map) return merged;
+  ValueMap out = merged.as_map();
+  for (const auto& [name, s] : m) {
+    auto it = out.find(name);
+    if (it == out.end()) continue;
+    it->second = KeepWrittenComputed(s, it->second, Field(written, name));
+  }
+  return Value(std::move(out));
+}
+
+// What an operation wrote over `base`, as it goes into the state.
+Value Written(const Schema& s, const Value& base, const Value& written) {
+  return KeepWrittenComputed(s, MergeWritten(s, base, written), written);
+}
+
 }  // namespace
 
 ResourceData::ResourceData(const SchemaMap* schema, Value state, Value planned)
@@ -245,7 +285,7 @@ Value ResourceData::Object() const {
       out.emplace(name, id_.empty() ? Value::Null() : Value(id_));
     } else if (auto it = set_.find(name); it != set_.end()) {
       const Value& base = planned_.is_null() ? Field(state_, name) : Field(planned_, name);
-      out.emplace(name, MergeWritten(s, base, it->second));
+      out.emplace(name, Written(s, base, it->second));
     } else {
       out.emplace(name, Raw(name));
     }
@@ -266,7 +306,7 @@ Value ResourceData::Learnt() const {
     if (name == "id") {
       out.emplace(name, Value(id_));
     } else if (auto it = set_.find(name); it != set_.end()) {
-      out.emplace(name, MergeWritten(s, stored, it->second));
+      out.emplace(name, Written(s, stored, it->second));
     } else {
       out.emplace(name, stored);
     }

@@ -40,13 +40,17 @@ using ValidateFunc = std::function<ValidationResult(const Value& v, const std::s
 using StateFunc = std::function<std::string(const Value& v)>;
 // Gives a set element's identity number.
 using SetHashFunc = std::function<int64_t(const Value& element)>;
+// Checks a whole written object; given the object value.
+using ObjectValidateFunc = std::function<ValidationResult(const Value& obj)>;
 // Gives a default value at plan time (environment defaults).
 using DefaultFunc = std::function<Result<Value>()>;
 
 // The provider value handed to every operation (the API client).
 using Meta = std::shared_ptr<void>;
 
-// One attribute descriptor. Declare it with designated initializers, in this order:
+// One attribute descriptor (every member has a default initializer, so that a declaration naming
+// only some members draws no missing-initializer warning). Declare it with designated
+// initializers, in this order:
 //   {.type = Kind::String, .required = true, .force_new = true, .description = "..."}
 // Fields: type, required, optional, computed, force_new, sensitive, default_value, default_func,
 // elem, max_items, state_func, set_func, validate_func, description.
@@ -57,15 +61,15 @@ struct Schema {
   bool computed = false;
   bool force_new = false;  // a change replaces the object
   bool sensitive = false;  // never shown in plans or logs
-  std::optional<Value> default_value;
-  DefaultFunc default_func;
+  std::optional<Value> default_value{};
+  DefaultFunc default_func{};
   // For list, set and map: an element kind, or a nested resource definition.
-  std::variant<std::monostate, Kind, std::shared_ptr<Resource>> elem;
+  std::variant<std::monostate, Kind, std::shared_ptr<Resource>> elem{};
   int max_items = 0;  // nested blocks: at most this many (0: no limit); the host enforces it
-  StateFunc state_func;
-  SetHashFunc set_func;
-  ValidateFunc validate_func;
-  std::string description;  // one sentence, shown by the host and in the reference docs
+  StateFunc state_func{};
+  SetHashFunc set_func{};
+  ValidateFunc validate_func{};
+  std::string description{};  // one sentence, shown by the host and in the reference docs
 };
 
 using SchemaMap = std::map<std::string, Schema>;
@@ -93,6 +97,10 @@ struct Resource {
   // Default time limits of the operations that wait ("create", "update", "delete"). When set,
   // the type gets an optional `timeouts` block in which the user may override each one.
   std::map<std::string, std::chrono::milliseconds> timeouts;
+  // Rules across attributes, checked at validate time on the written object (the configuration,
+  // or one element of this nested block) with null for what is left out; run only when every
+  // value in the object is known. Errors point at the object.
+  ObjectValidateFunc validate;
 };
 
 // The importer that keeps the user's import identifier as the resource identifier.

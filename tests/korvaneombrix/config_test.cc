@@ -41,10 +41,22 @@ TEST_F(ConfigTest, BuildsAnAuthenticatingClient) {
   EXPECT_EQ(std::static_pointer_cast<Client>(ok.meta)->BaseURL, base_);
   EXPECT_EQ(ListStatus(ok.meta), 200);
   EXPECT_EQ(emu_.Journal().size(), 2u);
-  // Empty or wrong keys are found only by the service.
+  // Wrong keys are found by the service; missing ones at configure, in one error naming
+  // each attribute with its environment variable.
+  auto wrong =
+      Configure({{"public_key", "demo-public-key"}, {"private_key", "other"}, {"base_url", base_}});
+  ASSERT_FALSE(wrong.err);
+  EXPECT_EQ(ListStatus(wrong.meta), 401);
   auto empty = Configure({{"base_url", base_}});
-  ASSERT_FALSE(empty.err);
-  EXPECT_EQ(ListStatus(empty.meta), 401);
+  EXPECT_EQ(empty.err.message(),
+            "the provider has no API key pair: set public_key and private_key in the provider "
+            "block or the environment variables KORVANE_OMBRIX_PUBLIC_KEY and "
+            "KORVANE_OMBRIX_PRIVATE_KEY");
+  EXPECT_EQ(empty.meta, nullptr);
+  auto one = Configure({{"public_key", "demo-public-key"}, {"base_url", base_}});
+  EXPECT_EQ(one.err.message(),
+            "the provider has no API key: set private_key in the provider block or the "
+            "environment variable KORVANE_OMBRIX_PRIVATE_KEY");
 }
 
 TEST(ConfigDefaultsTest, PublicEndpointAndFailures) {

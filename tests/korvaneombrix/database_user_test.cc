@@ -115,10 +115,25 @@ TEST_F(DatabaseUserTest, Lifecycle) {
   ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
   EXPECT_TRUE(destroyed.state.is_null());
 
-  // Gone: refresh fails with the service's 404 and keeps the object.
+  // Gone: refresh drops the object, so that it is planned again; its delete succeeds.
   StateResult stale = h->Read(kType, updated.state, updated.priv);
-  EXPECT_TRUE(stale.diags.Has("error getting database user information: ")) << stale.diags.text();
-  EXPECT_TRUE(stale.diags.Has("404")) << stale.diags.text();
+  ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
+  EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
+  StateResult gone = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  // An answer for another user is an error that keeps the state.
+  StateResult recreated = h->Create(kType, UserConfig({}));
+  ASSERT_TRUE(recreated.diags.ok()) << recreated.diags.text();
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/databaseUsers/*/app-reader"},
+                                      {"status", 200},
+                                      {"json", {{"username", "someone-else"}}}},
+                                     &err))
+      << err;
+  StateResult other = h->Read(kType, recreated.state, recreated.priv);
+  EXPECT_TRUE(other.diags.Has("did not describe it")) << other.diags.text();
+  EXPECT_EQ(other.state, recreated.state);
 }
 
 TEST_F(DatabaseUserTest, CreateWithoutPasswordOrRolesSendsNeither) {
@@ -147,7 +162,7 @@ TEST_F(DatabaseUserTest, DataSources) {
   const char* all = "korvaneombrix_database_users";
   StateResult none = h->ReadData(all, h->Config(all, {{"project_id", project}}, true));
   ASSERT_TRUE(none.diags.ok()) << none.diags.text();
-  EXPECT_TRUE(Attr(none.state, "results").as_list().empty());
+  EXPECT_EQ(Attr(none.state, "results"), Value(ValueList{})) << Show(none.state);
   EXPECT_EQ(Attr(none.state, "id").as_string().rfind("ostrell-", 0), 0u);
 
   ASSERT_TRUE(
@@ -172,6 +187,23 @@ TEST_F(DatabaseUserTest, DataSources) {
 
   Diags empty = h->Validate(all, h->Config(all, {{"project_id", ""}}, true), true);
   EXPECT_TRUE(empty.Has("project_id must not be empty")) << empty.text();
+}
+
+TEST_F(DatabaseUserTest, ListDataSourceReadsEveryPage) {
+  ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 2}}).status, 200);
+  for (int i = 0; i < 5; ++i) {
+    ValueMap m{{"project_id", project},
+               {"username", "user-" + std::to_string(i)},
+               {"database_name", "admin"}};
+    ASSERT_TRUE(h->Create(kType, h->Config(kType, m)).diags.ok());
+  }
+  const char* all = "korvaneombrix_database_users";
+  StateResult listed = h->ReadData(all, h->Config(all, {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const ValueList& users = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(users.size(), 5u);
+  EXPECT_EQ(Attr(users[4], "username").as_string(), "user-4");
+  EXPECT_EQ(h->Requests("GET", "groups/*/databaseUsers").size(), 3u);
 }
 
 }  // namespace

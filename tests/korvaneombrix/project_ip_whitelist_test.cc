@@ -4,7 +4,9 @@
 
 #include "korvaneombrix/network_cidr.h"
 #include "korvaneombrix/project_ip_whitelist.h"
+#include "korvaneombrix/provider.h"
 #include "korvaneombrix/state_id.h"
+#include "plugin/msgpack_codec.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
 namespace kotest {
@@ -140,10 +142,13 @@ TEST_F(WhitelistTest, Lifecycle) {
   EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 3u);
   EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/10.0.0.0%2F24").size(), 1u);
 
-  // Every entry gone: refresh fails and keeps the object; an empty import fails at its read.
+  // Every entry gone: refresh drops the object and a delete succeeds; an empty import fails at
+  // its read.
   StateResult stale = h->Read(kType, refreshed.state, refreshed.priv);
-  EXPECT_TRUE(stale.diags.Has("error getting project IP whitelist information: "))
-      << stale.diags.text();
+  ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
+  EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
+  StateResult gone = h->Destroy(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   StateResult empty = h->Import(kType, project);
   EXPECT_TRUE(empty.diags.Has("whiteListEntry is invalid because must be set"))
       << empty.diags.text();
@@ -183,7 +188,88 @@ TEST_F(WhitelistTest, FailedDeleteOfOneEntryIsReported) {
             "192.0.2.7");
 }
 
+TEST_F(WhitelistTest, EntriesGoneOutsideAreDroppedOneByOne) {
+  Value config = WhitelistConfig(
+      {ConfigBlock("10.0.0.0/16", "", "wide"), ConfigBlock("", "192.0.2.7", "one host")});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  auto removed = h->emulator().Control(
+      "POST", "state",
+      {{"kind", "whitelist"}, {"projectId", project}, {"entry", "192.0.2.7"}, {"remove", true}});
+  ASSERT_EQ(removed.status, 200) << removed.body.dump();
+
+  // The read keeps the entry that is left, in the state and in the identifier.
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  const ValueList& left = Attr(refreshed.state, "whitelist").as_list();
+  ASSERT_EQ(left.size(), 1u) << Show(refreshed.state);
+  EXPECT_EQ(Attr(left[0], "cidr_block").as_string(), "10.0.0.0/16");
+  auto ids = korvaneombrix::decodeStateID(Attr(refreshed.state, "id").as_string());
+  EXPECT_EQ(ids["entries"], "10.0.0.0/16");
+  // The configuration still names both: the group is planned again.
+  PlanResult plan = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_FALSE(plan.requires_replace.empty());
+
+  // A delete from the older state skips what is gone and deletes the rest.
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, created.state, created.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 1u);
+}
+
+TEST_F(WhitelistTest, WhatTheServiceDidNotSendStaysNull) {
+  // Generated configurations leave null attributes out, so they pass the validators.
+  StateResult created = h->Create(kType, WhitelistConfig({ConfigBlock("10.0.0.0/16", "", ""),
+                                                          ConfigBlock("", "192.0.2.7", "x")}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  StateResult imported = h->Import(kType, project);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  for (const Value& e : Attr(imported.state, "whitelist").as_list()) {
+    const bool by_ip = Attr(e, "ip_address").kind() == Value::Kind::String;
+    EXPECT_TRUE(by_ip ? Attr(e, "comment") == Value("x") : Attr(e, "comment").is_null()) << Show(e);
+    if (!by_ip) EXPECT_EQ(Attr(e, "cidr_block"), Value("10.0.0.0/16")) << Show(e);
+  }
+}
+
 TEST_F(WhitelistTest, ValidationThroughTheProtocol) {
+  struct Case {
+    ValueMap block;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {ConfigBlock("10.0.0.0/16", "192.0.2.7", "x"),
+       "a whitelist entry sets both cidr_block (10.0.0.0/16) and ip_address (192.0.2.7): set "
+       "exactly one of them"},
+      {ConfigBlock("", "", "x"),
+       "a whitelist entry sets neither cidr_block nor ip_address: set exactly one of them"},
+  };
+  for (const auto& c : cases) {
+    Diags d = h->Validate(kType, WhitelistConfig({c.block}));
+    EXPECT_TRUE(d.Has(c.error)) << d.text();
+  }
+  // The error points at the whitelist (set elements have no address of their own).
+  {
+    auto def = korvaneombrix::Provider();
+    plugin::Type t = plugin::ImpliedType(def->resources.at(kType)->schema, true);
+    auto config =
+        plugin::MsgpackEncode(WhitelistConfig({ConfigBlock("10.0.0.0/16", "192.0.2.7", "x")}), t);
+    ASSERT_FALSE(config.err) << config.err.message();
+    tfplugin5::ValidateResourceTypeConfig::Request req;
+    tfplugin5::ValidateResourceTypeConfig::Response resp;
+    req.set_type_name(kType);
+    req.mutable_config()->set_msgpack(config.value);
+    grpc::ClientContext ctx;
+    ASSERT_TRUE(h->stub().ValidateResourceTypeConfig(&ctx, req, &resp).ok());
+    ASSERT_EQ(resp.diagnostics_size(), 1);
+    const auto& steps = resp.diagnostics(0).attribute().steps();
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps[0].attribute_name(), "whitelist");
+  }
+  // An entry whose value is not known yet is checked at apply.
+  ValueMap later{{"cidr_block", Value::Unknown()}, {"ip_address", "192.0.2.7"}};
+  EXPECT_TRUE(h->Validate(kType, WhitelistConfig({later})).ok());
+
   Diags d = h->Validate(kType, WhitelistConfig({ConfigBlock("10.1.2.3/16", "", "x")}));
   EXPECT_TRUE(d.Has("expected cidr_block to contain a valid network CIDR, expected 10.1.0.0/16"))
       << d.text();

@@ -67,15 +67,53 @@ TEST_F(ProjectTest, Lifecycle) {
   EXPECT_TRUE(destroyed.state.is_null());
   EXPECT_EQ(h->Requests("DELETE", "groups/" + id).size(), 1u);
 
-  // Gone at the service: refresh and import report the 404 and keep the object.
+  // Gone at the service: refresh drops the object so that it is planned again, a delete has
+  // nothing left to do, and the read after an import finds nothing (the host then reports
+  // that the object does not exist).
   StateResult stale = h->Read(kType, created.state, created.priv);
-  EXPECT_TRUE(stale.diags.Has("error getting project information: ")) << stale.diags.text();
+  ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
+  EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
   StateResult unknown = h->Import(kType, id);
-  EXPECT_TRUE(unknown.diags.Has("error getting project information: ")) << unknown.diags.text();
-  EXPECT_TRUE(unknown.diags.Has("404")) << unknown.diags.text();
+  EXPECT_TRUE(unknown.state.is_null()) << Show(unknown.state);
   StateResult again_gone = h->Destroy(kType, created.state, created.priv);
-  EXPECT_TRUE(again_gone.diags.Has("error deleting project (" + id + "): "))
-      << again_gone.diags.text();
+  ASSERT_TRUE(again_gone.diags.ok()) << again_gone.diags.text();
+  EXPECT_TRUE(again_gone.state.is_null());
+}
+
+TEST_F(ProjectTest, ReadFailuresOtherThanGoneKeepTheObject) {
+  StateResult created = h->Create(kType, ProjectConfig("delta"));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  const std::string id = Attr(created.state, "id").as_string();
+  std::string err;
+  struct Case {
+    const char* name;
+    nlohmann::json fault;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"a 500", {{"status", 500}}, "error getting project information: "},
+      {"an empty record",
+       {{"status", 200}, {"json", nlohmann::json::object()}},
+       "did not describe it"},
+      {"another project",
+       {{"status", 200}, {"json", {{"id", "5f0000000000000000000000"}}}},
+       "did not describe it"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json fault = c.fault;
+    fault["method"] = "GET";
+    fault["path"] = "groups/" + id;
+    ASSERT_TRUE(h->emulator().AddFault(fault, &err)) << err;
+    StateResult r = h->Read(kType, created.state, created.priv);
+    EXPECT_TRUE(r.diags.Has(c.error)) << c.name << ": " << r.diags.text();
+    EXPECT_EQ(r.state, created.state) << c.name;
+  }
+  // A delete refused for another reason than 404 is still an error.
+  ASSERT_TRUE(h->emulator().AddFault(
+      {{"method", "DELETE"}, {"path", "groups/" + id}, {"status", 409}}, &err))
+      << err;
+  StateResult refused = h->Destroy(kType, created.state, created.priv);
+  EXPECT_TRUE(refused.diags.Has("error deleting project (" + id + "): ")) << refused.diags.text();
 }
 
 TEST_F(ProjectTest, DataSources) {
@@ -93,6 +131,16 @@ TEST_F(ProjectTest, DataSources) {
                                     h->Config("korvaneombrix_project", {{"name", "nope"}}, true));
   EXPECT_TRUE(missing.diags.Has("error getting project information: ")) << missing.diags.text();
 
+  // No project at all: an empty list and a zero count, never null.
+  h->emulator().Control("POST", "reset");
+  StateResult none =
+      h->ReadData("korvaneombrix_projects", h->Config("korvaneombrix_projects", {}, true));
+  ASSERT_TRUE(none.diags.ok()) << none.diags.text();
+  EXPECT_EQ(Attr(none.state, "results"), Value(ValueList{})) << Show(none.state);
+  EXPECT_EQ(Attr(none.state, "total_count"), Value(0)) << Show(none.state);
+  created = h->Create(kType, ProjectConfig("gamma", "org-9"));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+
   StateResult all =
       h->ReadData("korvaneombrix_projects", h->Config("korvaneombrix_projects", {}, true));
   ASSERT_TRUE(all.diags.ok()) << all.diags.text();
@@ -107,6 +155,37 @@ TEST_F(ProjectTest, DataSources) {
     EXPECT_EQ(Attr(p, "org_id").as_string(), "org-9");
   }
   EXPECT_TRUE(found) << Show(all.state);
+}
+
+TEST_F(ProjectTest, ListDataSourceReadsEveryPageWithinABound) {
+  ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 2}}).status, 200);
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(h->Create(kType, ProjectConfig("p" + std::to_string(i))).diags.ok());
+  const char* all = "korvaneombrix_projects";
+  StateResult listed = h->ReadData(all, h->Config(all, {}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  EXPECT_EQ(Attr(listed.state, "results").as_list().size(), 5u);
+  EXPECT_EQ(Attr(listed.state, "total_count").as_int(), 5);
+  EXPECT_EQ(h->Requests("GET", "groups").size(), 3u);
+
+  // A service that always has a next page: the read gives up with an error, not a loop.
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault(
+      {{"method", "GET"},
+       {"path", "groups"},
+       {"count", -1},
+       {"status", 200},
+       {"json",
+        {{"links", {{{"rel", "next"}, {"href", "http://127.0.0.1/x?pageNum=2"}}}},
+         {"results", {{{"id", "5f0000000000000000000001"}, {"name", "loop"}}}},
+         {"totalCount", 1}}}},
+      &err))
+      << err;
+  StateResult endless = h->ReadData(all, h->Config(all, {}, true));
+  EXPECT_TRUE(
+      endless.diags.Has("error listing projects: the service still had a next page after "
+                        "1000 pages"))
+      << endless.diags.text();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/attr_value.h"
 #include "plugin/type.h"
 #include "tests/plugin/test_provider.h"
 
@@ -197,6 +198,43 @@ TEST_F(ResourceDataTest, ValuesWrittenAsTheyReadKeepTheEarlierWireValue) {
   EXPECT_TRUE(st.as_map().at("grants").is_null());         // attributes may be
   d.SetId("");
   EXPECT_TRUE(d.State().is_null());
+}
+
+TEST(ResourceDataComputedTest, ComputedOnlyValuesAreAnswersNotGaps) {
+  // A data source: the configuration leaves every computed attribute null, the read writes
+  // zero values. Computed-only ones keep them (also inside nested blocks); an optional one the
+  // user left null stays null.
+  auto row = std::make_shared<Resource>();
+  row->schema["name"] = {.type = Kind::String, .computed = true};
+  row->schema["size"] = {.type = Kind::Int, .computed = true};
+  SchemaMap m;
+  m["count"] = {.type = Kind::Int, .computed = true};
+  m["ready"] = {.type = Kind::Bool, .computed = true};
+  m["names"] = {.type = Kind::List, .computed = true, .elem = Kind::String};
+  m["rows"] = {.type = Kind::List, .computed = true, .elem = row};
+  m["comment"] = {.type = Kind::String, .optional = true, .computed = true};
+  m = WithImplicitId(m);
+  Value config = ConformObject(m, Value(ValueMap{}));
+  ResourceData d(&m, Value::Null(), config);
+  d.SetId("x");
+  ASSERT_FALSE(d.Set("count", Value(0)));
+  ASSERT_FALSE(d.Set("ready", Value(false)));
+  ASSERT_FALSE(d.Set("names", Value(ValueList{})));
+  ASSERT_FALSE(d.Set("rows", Value(ValueList{ValueMap{{"name", ""}, {"size", 0}}})));
+  ASSERT_FALSE(d.Set("comment", Value("")));
+  const ValueMap st = d.State().as_map();
+  EXPECT_EQ(st.at("count"), Value(0));
+  EXPECT_EQ(st.at("ready"), Value(false));
+  EXPECT_EQ(st.at("names"), Value(ValueList{}));
+  ASSERT_EQ(st.at("rows").as_list().size(), 1u);
+  EXPECT_EQ(st.at("rows").as_list()[0].as_map().at("name"), Value(""));
+  EXPECT_EQ(st.at("rows").as_list()[0].as_map().at("size"), Value(0));
+  EXPECT_TRUE(st.at("comment").is_null());
+  // An empty list of blocks is an answer too.
+  ResourceData none(&m, Value::Null(), config);
+  none.SetId("y");
+  ASSERT_FALSE(none.Set("rows", Value(ValueList{})));
+  EXPECT_EQ(none.State().as_map().at("rows"), Value(ValueList{}));
 }
 
 TEST(ValueTest, NumbersCompareNumericallyAndTemporariesAreSafe) {
