@@ -182,6 +182,15 @@ TEST_F(SnapshotTest, StopEndsTheWait) {
   EXPECT_FALSE(SnapshotIdOf(r.state).empty()) << Show(r.state);
 }
 
+TEST_F(SnapshotTest, TimeLimitCheckedAtPlanTime) {
+  Diags bad =
+      h->Validate(kType, SnapshotConfig({{"timeouts", ValueList{ValueMap{{"create", "soon"}}}}}));
+  EXPECT_TRUE(bad.Has("time: invalid duration \"soon\"")) << bad.text();
+  EXPECT_TRUE(
+      h->Validate(kType, SnapshotConfig({{"timeouts", ValueList{ValueMap{{"create", "90m"}}}}}))
+          .ok());
+}
+
 TEST_F(SnapshotTest, ImportIdentifiers) {
   const std::string id = TakeSnapshot("manual");
   h->emulator().ClearJournal();
