@@ -297,5 +297,23 @@ TEST_F(PeeringTest, DataSources) {
   EXPECT_TRUE(Attr(none.state, "id").as_string().empty());
 }
 
+TEST_F(PeeringTest, ListsReadEveryPage) {
+  if (h->emulator().Control("PUT", "paging", {{"pageSize", 1}}).status != 200)
+    GTEST_SKIP() << "the emulator cannot change its page size";
+  ASSERT_TRUE(h->Create(kType, PeerConfig("GCP")).diags.ok());
+  ASSERT_TRUE(h->Create(kType, PeerConfig("AZURE")).diags.ok());
+  StateResult peers =
+      h->ReadData("korvaneombrix_network_peerings",
+                  h->Config("korvaneombrix_network_peerings", {{"project_id", project}}, true));
+  ASSERT_TRUE(peers.diags.ok()) << peers.diags.text();
+  EXPECT_EQ(Attr(peers.state, "results").as_list().size(), 2u);
+  StateResult listed =
+      h->ReadData("korvaneombrix_network_containers",
+                  h->Config("korvaneombrix_network_containers", {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  EXPECT_EQ(Attr(listed.state, "results").as_list().size(), 3u);
+  EXPECT_EQ(h->Requests("GET", "groups/*/containers").size(), 3u);
+}
+
 }  // namespace
 }  // namespace kotest
