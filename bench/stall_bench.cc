@@ -142,7 +142,7 @@ int main() {
   const tfplugin5::PlanResourceChange::Request req = PlanRequest();
   Plugin p;
   if (!p.Start()) {
-    std::fprintf(stderr, "cannot start the plugin\n");
+    std::fprintf(stderr, "cannot start the plugin: %s\n", p.proc ? p.proc->Stderr().c_str() : "");
     return 1;
   }
 

@@ -28,11 +28,26 @@ if(KO_STATIC_GRPC)
   list(REMOVE_DUPLICATES _ko_grpc_archives)
 endif()
 
+# A target with the property KO_STATIC_OPENSSL set gets a private, static copy
+# of OpenSSL (the plugin binary: fewer libraries and relocations at each
+# start; libcurl, loaded later, keeps the shared one). Such a target must link
+# with --as-needed so that the shared libraries named after the group drop out.
+find_library(_ko_ssl_a NAMES libssl.a NO_CACHE)
+find_library(_ko_crypto_a NAMES libcrypto.a NO_CACHE)
+set(_ko_static_ssl "$<BOOL:$<TARGET_PROPERTY:KO_STATIC_OPENSSL>>")
+if(_ko_ssl_a AND _ko_crypto_a)
+  set(_ko_ssl "$<IF:${_ko_static_ssl},${_ko_ssl_a},-lssl>")
+  set(_ko_crypto "$<IF:${_ko_static_ssl},${_ko_crypto_a},-lcrypto>")
+else()
+  set(_ko_ssl -lssl)
+  set(_ko_crypto -lcrypto)
+endif()
+
 add_library(ko_grpc INTERFACE)
 if(_ko_grpc_static_ok)
   message(STATUS "gRPC, protobuf and abseil: static")
   target_include_directories(ko_grpc INTERFACE ${GRPCPP_INCLUDE_DIRS} ${Protobuf_INCLUDE_DIRS})
-  target_link_libraries(ko_grpc INTERFACE -Wl,--start-group ${_ko_grpc_archives} -lz -lssl -lcrypto -Wl,--end-group
+  target_link_libraries(ko_grpc INTERFACE -Wl,--start-group ${_ko_grpc_archives} -lz ${_ko_ssl} ${_ko_crypto} -Wl,--end-group
                         OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB Threads::Threads dl rt atomic)
 else()
   message(STATUS "gRPC, protobuf and abseil: shared")

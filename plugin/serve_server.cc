@@ -4,12 +4,20 @@
 #include <unistd.h>
 
 #include <limits>
+#include <vector>
 
 namespace plugin {
 namespace {
 
 // Each open stream of a synchronous service holds a thread; allow plenty.
 constexpr int kMaxThreads = 256;
+
+// Stopped servers that stay until the process ends; held from static storage,
+// so that leak checkers see them as reachable, not lost.
+std::vector<grpc::Server*>& ServersLeftToExit() {
+  static auto* servers = new std::vector<grpc::Server*>;
+  return *servers;
+}
 
 }  // namespace
 
@@ -47,7 +55,7 @@ PluginServer::~PluginServer() {
   // Destroying the last gRPC object runs the library's teardown, which waits
   // for connections that the host has not closed yet; the stopped server is
   // left to the end of the process instead.
-  (void)server_.release();
+  if (server_) ServersLeftToExit().push_back(server_.release());
 }
 
 void PluginServer::Stop(std::chrono::milliseconds grace) {
