@@ -229,7 +229,7 @@ class Run:
             raise Failure(self.explain(
                 "step %s: `%s` exited %s (expected %s)" % (name, " ".join(argv), code, ok), base, out, err),
                 logged=True)
-        bad = protocol_complaints(step_log, importing)
+        bad = protocol_complaints(step_log, importing, self.scenario.get("refresh_drift", ()))
         if bad:
             raise Failure(self.explain(
                 "step %s: the host reported protocol problems in our plugin:\n%s" % (name, "\n".join(bad)),
@@ -526,6 +526,8 @@ COUNTED_KINDS = {
     "projects": None,
     "whitelist": "whitelist",
     "database_users": "databaseUsers",
+    "containers": "containers",
+    "peers": "peers",
     "clusters": "clusters",
 }
 
@@ -552,12 +554,14 @@ def split_plugin_log(host_log, plugin_log):
 
 
 # A refresh right after an import starts from the importer's sparse object,
-# so the host's drift note is expected there and nowhere else.
-IMPORT_DRIFT = re.compile(r"produced an unexpected new value for \S+ during refresh")
+# so the host's drift note is expected there; elsewhere only for the addresses
+# of a scenario's refresh_drift, whose read-back values other resources change
+# (a network container becomes provisioned once a peering uses it).
+IMPORT_DRIFT = re.compile(r"produced an unexpected new value for (\S+) during refresh")
 LOG_LINE_START = re.compile(r"^\d{4}-\d\d-\d\dT")
 
 
-def protocol_complaints(host_log, importing=False):
+def protocol_complaints(host_log, importing=False, drift=()):
     """The host's complaints about our plugin in a TRACE log, each with its
     continuation lines (the host lists the offending attributes below it)."""
     found = []
@@ -567,8 +571,9 @@ def protocol_complaints(host_log, importing=False):
             for line in f:
                 if LOG_LINE_START.match(line):
                     current = None
+                    drifted = IMPORT_DRIFT.search(line)
                     if any(p.search(line) for p in BAD_LOG_PATTERNS) and not (
-                            importing and IMPORT_DRIFT.search(line)):
+                            drifted and (importing or drifted.group(1) in drift)):
                         current = [line.rstrip()]
                         found.append(current)
                 elif current is not None and len(current) < 40:
