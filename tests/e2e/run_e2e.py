@@ -88,11 +88,11 @@ def tail(path, lines=60):
 class Emulator:
     """The local service emulator on a free loopback port, with fast state changes."""
 
-    def __init__(self, binary, log_path):
+    def __init__(self, binary, log_path, extra_flags=()):
         self.log_path = log_path
         self.log = open(log_path, "w")
         args = [binary, "--addr", "127.0.0.1:0", "--public-key", PUBLIC_KEY, "--private-key", PRIVATE_KEY]
-        args += emulator_fast_flags(binary)
+        args += emulator_fast_flags(binary) + list(extra_flags)
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=self.log, text=True)
         lines = queue.Queue()
         threading.Thread(target=lambda: lines.put(self.proc.stdout.readline()), daemon=True).start()
@@ -342,7 +342,8 @@ class Run:
 
     def run(self):
         self.write_cli_config()
-        self.emulator = Emulator(self.args.emulator, os.path.join(self.work, "emulator.log"))
+        self.emulator = Emulator(self.args.emulator, os.path.join(self.work, "emulator.log"),
+                                 self.scenario.get("emulator_flags", []))
         try:
             self.steps()
         except Failure as e:
@@ -366,6 +367,7 @@ class Run:
         self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", "-out=first.plan", ok=(0, 2))
         self.host(cfg, "apply", "apply", *common, "first.plan", writes=True)
         self.check_emulator("apply")
+        self.check_outputs(cfg)
         self.plan_expect(cfg, "plan-again")
 
         # Each change sets variables, must plan exactly the expected actions,
@@ -393,6 +395,7 @@ class Run:
                 ignore[spec["address"]] = spec.get("ignore", [])
             self.plan_expect(imp, "plan-imported", extra, ignore=ignore)
             self.check_emulator("import")
+        self.generate_config(extra)
 
         self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve", *extra)
         self.check_emulator("refresh")
@@ -402,6 +405,51 @@ class Run:
         if left:
             raise Failure("after destroy the state still holds %s" % ", ".join(left))
         self.check_emulator("destroy", after_destroy=True)
+
+    def check_outputs(self, cwd):
+        """Fails unless each output listed in the scenario's `outputs` has exactly that value."""
+        want = self.scenario.get("outputs", {})
+        if not want:
+            return
+        _, out = self.host(cwd, "outputs", "output", "-json", "-no-color")
+        got = {k: v.get("value") for k, v in json.loads(out or "{}").items()}
+        wrong = ["%s = %s (expected %s)" % (k, json.dumps(got.get(k)), json.dumps(v))
+                 for k, v in sorted(want.items()) if got.get(k) != v]
+        if wrong:
+            raise Failure("unexpected outputs:\n  %s" % "\n  ".join(wrong))
+
+    def generate_config(self, extra):
+        """For each `generate` entry, imports the address with an `import` block into a fresh
+        directory holding only the provider's settings, lets the host write the resource's
+        configuration, and checks that it validates and plans nothing but the import."""
+        specs = self.scenario.get("generate", [])
+        if not specs:
+            return
+        values = self.state_values(os.path.join(self.work, "config"))
+        for i, spec in enumerate(specs):
+            gen = os.path.join(self.work, "generate-%d" % i)
+            shutil.rmtree(gen, ignore_errors=True)
+            os.makedirs(gen)
+            src = os.path.join(self.args.source_dir, self.scenario["dir"])
+            shutil.copy(os.path.join(src, "versions.tf"), gen)
+            with open(os.path.join(gen, "import.tf"), "w") as f:
+                f.write('import {\n  to = %s\n  id = "%s"\n}\n' % (
+                    spec["address"], resolve_template(spec["id"], values)))
+            common = ["-no-color", "-input=false"]
+            self.host(gen, "generate-%d" % i, "plan", *common, "-generate-config-out=generated.tf",
+                      ok=(0, 2), importing=True)
+            self.host(gen, "generate-%d-validate" % i, "validate", "-no-color")
+            self.host(gen, "generate-%d-plan" % i, "plan", *common, "-out=gen.plan", ok=(0, 2),
+                      importing=True)
+            _, out = self.host(gen, "generate-%d-show" % i, "show", "-json", "-no-color", "gen.plan")
+            changes = ["%s: %s" % (rc["address"], "/".join(rc["change"]["actions"]))
+                       for rc in json.loads(out).get("resource_changes", [])
+                       if rc["change"]["actions"] != ["no-op"]]
+            if changes:
+                with open(os.path.join(gen, "generated.tf"), errors="replace") as f:
+                    generated = f.read()
+                raise Failure("step generate-%d: the generated configuration plans changes:\n  %s\n"
+                              "--- generated.tf ---\n%s" % (i, "\n  ".join(changes), generated))
         if self.mirror:
             self.mirror.later_inits(cfg)
 
@@ -504,6 +552,7 @@ class MirrorInstall:
             run.cli_config, run.extra_env = saved, {}
 
 
+
 def var_args(variables):
     return ["-var=%s=%s" % (k, v) for k, v in sorted(variables.items())]
 
@@ -580,6 +629,10 @@ def protocol_complaints(host_log, importing=False, drift=()):
                     current.append(line.rstrip())
     except OSError:
         pass
+    # An object deleted outside the host reads back as gone: the host's note for it is the
+    # expected drift, not a fault.
+    found = [c for c in found if not (IMPORT_DRIFT.search(c[0]) and len(c) > 1 and
+                                      "root object was present, but now absent" in c[1])]
     return ["\n".join(c)[:4000] for c in found]
 
 
