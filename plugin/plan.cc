@@ -3,6 +3,7 @@
 #include "plugin/plan.h"
 
 #include "plugin/attr_value.h"
+#include "plugin/timeouts.h"
 #include "plugin/type.h"
 
 namespace plugin {
@@ -17,6 +18,14 @@ const Value& Field(const Value& obj, const std::string& name) {
 
 bool HasDefault(const Schema& s) { return s.default_value.has_value() || bool(s.default_func); }
 bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
+
+// `obj` without the attribute `name`.
+Value Without(const Value& obj, const char* name) {
+  if (obj.kind() != Value::Kind::Map) return obj;
+  ValueMap m = obj.as_map();
+  m.erase(name);
+  return Value(std::move(m));
+}
 
 Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err);
 
@@ -188,7 +197,8 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
         if (!*err) *err = Error("default of \"" + name + "\": " + d.err.message());
       } else if (!d.value.is_null()) {
         Value v = Normalize(s, d.value);
-        if (has_prior && !p.is_null() && v == p) v = p;
+        // A null prior reads as the zero value (an imported object's unset defaults).
+        if (has_prior && (p.is_null() ? PresentAttr(s, p) == PresentAttr(s, v) : v == p)) v = p;
         out.emplace(name, std::move(v));
         continue;
       }
@@ -200,8 +210,9 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
     }
   }
   Value planned(out);
-  // When the object changes, computed-only values are decided again by the apply.
-  if (has_prior && planned != prior) {
+  // When the object changes, computed-only values are decided again by the apply. A change of
+  // the time limits alone changes nothing at the service.
+  if (has_prior && Without(planned, kTimeoutsBlock) != Without(prior, kTimeoutsBlock)) {
     for (const auto& [name, s] : m)
       if (ComputedOnly(s) && Field(cfg, name).is_null()) out[name] = Value::Unknown();
     planned = Value(std::move(out));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/plan.h"
 #include "plugin/resource_data.h"
 #include "plugin/type.h"
 
@@ -78,6 +79,33 @@ TEST_F(TimeoutsTest, AnOperationReadsTheUsersLimitElseTheTypesDefault) {
   ResourceData set(&schema_, Value::Null(), WithTimeouts(block));
   EXPECT_EQ(set.Timeout("create"), std::chrono::minutes(90));
   EXPECT_EQ(set.Timeout("delete"), std::chrono::minutes(10));
+}
+
+}  // namespace
+}  // namespace plugin
+
+namespace plugin {
+namespace {
+
+// Changing only the time limits is an update that the service never sees: the values the
+// service computed stay known in the plan.
+TEST(TimeoutsPlanTest, AChangeOfTheLimitsAloneKeepsComputedValuesKnown) {
+  Resource r;
+  r.schema["name"] = {.type = Kind::String, .required = true, .description = "A name."};
+  r.schema["uri"] = {.type = Kind::String, .computed = true, .description = "Its address."};
+  r.timeouts = {{"create", std::chrono::hours(3)}};
+  const SchemaMap m = WithImplicitId(ServedSchema(r));
+  auto obj = [](Value uri, Value block) {
+    return Value(
+        ValueMap{{"id", Value("x")}, {"name", Value("n")}, {"uri", uri}, {"timeouts", block}});
+  };
+  Value prior = obj(Value("mongodb://x"), Value(ValueList{}));
+  Value config = obj(Value::Null(), Value(ValueList{Value(ValueMap{{"create", Value("90m")}})}));
+  PlanResult p = PlanChange(m, prior, config);
+  ASSERT_FALSE(p.err) << p.err.message();
+  EXPECT_TRUE(p.requires_replace.empty());
+  EXPECT_EQ(p.planned.as_map().at("uri"), Value("mongodb://x"));
+  EXPECT_NE(p.planned, prior);  // still an update, which stores the new limit
 }
 
 }  // namespace
