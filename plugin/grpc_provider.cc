@@ -13,6 +13,7 @@
 #include "plugin/plan.h"
 #include "plugin/resource_data.h"
 #include "plugin/schema_convert.h"
+#include "plugin/timeouts.h"
 
 namespace plugin {
 namespace {
@@ -153,7 +154,7 @@ const GrpcProviderServer::TypeInfo* GrpcProviderServer::Lookup(const std::string
   if (!slot) {
     auto info = std::make_unique<TypeInfo>();
     info->res = it->second;
-    info->schema = WithImplicitId(it->second->schema);
+    info->schema = WithImplicitId(data_source ? it->second->schema : ServedSchema(*it->second));
     info->type = ImpliedType(info->schema, false);
     slot = std::move(info);
   }
@@ -287,9 +288,16 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
     current = ConformObject(ti->schema, current);
     auto meta = CurrentMeta();
     const base::Context* ctx = stop_.get();
-    if (!meta.ok()) return AddError(diags, meta.err.message());
+    if (!meta.ok()) {
+      // Not configured or stopping: the object is kept as it was, never dropped.
+      AddError(diags, meta.err.message());
+      Encode(current, ti->type, resp->mutable_new_state(), diags);
+      return;
+    }
     ResourceData d(&ti->schema, current, Value::Null());
-    Error err = ti->res->read ? ti->res->read(ctx, d, meta.value) : Error();
+    Error err = RunLogged(req->type_name(), "read", d, [&] {
+      return ti->res->read ? ti->res->read(ctx, d, meta.value) : Error();
+    });
     if (err) {
       AddError(diags, err.message());
       Encode(current, ti->type, resp->mutable_new_state(), diags);

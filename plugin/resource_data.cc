@@ -7,6 +7,7 @@
 
 #include "plugin/attr_value.h"
 #include "plugin/set_hash.h"
+#include "plugin/timeouts.h"
 #include "plugin/type.h"
 
 namespace plugin {
@@ -274,8 +275,20 @@ bool ResourceData::HasChange(const std::string& key) const {
   return p != s;
 }
 
-std::chrono::milliseconds ResourceData::Timeout(const std::string& /*which*/) const {
-  return std::chrono::minutes(20);
+std::chrono::milliseconds ResourceData::Timeout(const std::string& which) const {
+  std::chrono::milliseconds limit = std::chrono::minutes(20);
+  auto it = schema_->find(kTimeoutsBlock);
+  if (it == schema_->end()) return limit;
+  if (const Resource* block = NestedResource(it->second)) {
+    auto d = block->timeouts.find(which);
+    if (d != block->timeouts.end()) limit = d->second;
+  }
+  const Value v = Get(std::string(kTimeoutsBlock) + ".0." + which);
+  if (v.kind() == Value::Kind::String && !v.as_string().empty()) {
+    auto parsed = ParseDuration(v.as_string());
+    if (parsed.ok()) limit = parsed.value;  // a bad text was refused at plan time
+  }
+  return limit;
 }
 
 Value ResourceData::Object() const {

@@ -44,7 +44,8 @@ class ResourceData {
 
   // True when the planned value differs from the stored state.
   bool HasChange(const std::string& key) const;
-  // The time limit of an operation ("create", "update", "delete", ...): 20 minutes.
+  // The time limit of an operation ("create", "update", "delete"): the user's `timeouts` value,
+  // else the type's default, else 20 minutes.
   std::chrono::milliseconds Timeout(const std::string& which) const;
 
   // Framework use: the object value after the operation (sets applied, id
