@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test e2e demo bench format clean docs release install
+.PHONY: all deps build test e2e demo bench format clean fuzz test-asan test-tsan docs release install
 
 all: build
 
@@ -22,6 +22,19 @@ test: deps build
 
 demo:
 	bash scripts/demo.sh
+
+# libFuzzer targets of tests/fuzz, each for FUZZ_SECONDS, in build-fuzz (clang).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	bash scripts/fuzz.sh $(FUZZ_SECONDS) build-fuzz
+
+# Every test but the end-to-end ones under AddressSanitizer + UndefinedBehaviorSanitizer
+# (build-asan) or ThreadSanitizer (build-tsan); see docs/hardening.md.
+test-asan: deps
+	bash scripts/sanitize.sh asan build-asan
+
+test-tsan: deps
+	bash scripts/sanitize.sh tsan build-tsan
 
 bench: build
 	bash bench/run.sh $(BUILD_DIR)

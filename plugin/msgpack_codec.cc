@@ -157,6 +157,17 @@ void PackString(Packer& pk, const std::string& s) {
   pk.pack_str_body(s.data(), static_cast<uint32_t>(s.size()));
 }
 
+// A float64 (0xcb, big-endian bits). Not the packer's pack_double: that one turns whole
+// values into integers through a cast that is undefined for 2^64.
+void PackFloat64(Packer& pk, double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  char buf[9];
+  buf[0] = static_cast<char>(0xcb);
+  for (int i = 0; i < 8; ++i) buf[1 + i] = static_cast<char>(bits >> (56 - 8 * i));
+  pk.pack_bin_body(buf, sizeof buf);  // appends the bytes as they are
+}
+
 std::string NumberText(const Value& v) {
   if (v.kind() == Value::Kind::Int) return std::to_string(v.as_int());
   char buf[64];
@@ -219,7 +230,7 @@ Error Encode(Packer& pk, const Value& v, const Type& t, const std::string& path,
         if (IsWholeInt(d)) {
           pk.pack_int64(static_cast<int64_t>(d));
         } else {
-          pk.pack_double(d);
+          PackFloat64(pk, d);
         }
         return {};
       }

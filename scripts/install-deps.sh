@@ -9,6 +9,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev zlib1g-dev
   nlohmann-json3-dev libmsgpack-cxx-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
   python3 ca-certificates
 )
 

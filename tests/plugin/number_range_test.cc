@@ -45,6 +45,18 @@ TEST(IntRangeTest, WholeNumbersWithin64BitsPassOthersAreNamed) {
   EXPECT_EQ(IntRangeError(ratio, Value(1e30)), "");
 }
 
+TEST(NumberCodecTest, LargeAndFractionalNumbersRoundTripAsFloat64) {
+  const Type number = Type::Prim(Type::K::Number);
+  for (double d : {18446744073709551616.0, 9223372036854775808.0, -1e30, 1e300, 0.5, HUGE_VAL}) {
+    auto packed = MsgpackEncode(Value(d), number);
+    ASSERT_TRUE(packed.ok()) << d;
+    EXPECT_EQ(static_cast<unsigned char>(packed.value[0]), 0xcb) << d;
+    auto back = MsgpackDecode(packed.value, number);
+    ASSERT_TRUE(back.ok()) << d;
+    EXPECT_EQ(back.value, Value(d)) << d;
+  }
+}
+
 TEST(IntRangeTest, ValidationReportsTheAttribute) {
   auto r = std::make_shared<Resource>();
   r->schema["count"] = {.type = Kind::Int, .optional = true, .description = "A count."};

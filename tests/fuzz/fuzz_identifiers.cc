@@ -1,0 +1,20 @@
+// Identifiers from stored state and import commands: composite identifiers, the backup
+// import identifiers and CIDR blocks. Packing what was unpacked gives it back.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "korvaneombrix/backup_ids.h"
+#include "korvaneombrix/network_cidr.h"
+#include "korvaneombrix/state_id.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  korvaneombrix::StateIDValues ids = korvaneombrix::decodeStateID(text);
+  if (korvaneombrix::decodeStateID(korvaneombrix::encodeStateID(ids)) != ids) abort();
+  if (auto parts = korvaneombrix::splitBackupImportID(text)) {
+    if (parts->project + "-" + parts->cluster + "-" + parts->id != text) abort();
+  }
+  (void)korvaneombrix::parseCIDR(text);
+  return 0;
+}
