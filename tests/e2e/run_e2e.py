@@ -15,6 +15,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 import urllib.request
 import zipfile
 
@@ -41,6 +42,11 @@ BAD_LOG_PATTERNS = [
 
 # Requests that change the service; steps that only read must send none.
 WRITE_METHODS = {"POST", "PUT", "PATCH", "DELETE"}
+
+
+# Why the host defers a data source's read to apply: it depends on a pending change, or its
+# arguments are only known after apply (e.g. the identifier of an object being replaced).
+DEFERRED_READS = ("read_because_dependency_pending", "read_because_config_unknown")
 
 
 class Failure(Exception):
@@ -119,6 +125,17 @@ class Emulator:
                 return json.load(r)
         except Exception as e:  # noqa: BLE001 - any failure here is a scenario failure
             raise Failure("emulator API GET %s failed: %s" % (path, e))
+
+    def control(self, path, body):
+        """POST to the emulator's control API (e.g. "state" to change an object outside the
+        provider); decoded JSON."""
+        req = urllib.request.Request(self.root + "__control/" + path, data=json.dumps(body).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+        try:
+            with urllib.request.urlopen(req, timeout=10) as r:
+                return json.load(r)
+        except Exception as e:  # noqa: BLE001 - any failure here is a scenario failure
+            raise Failure("emulator control POST %s %s failed: %s" % (path, json.dumps(body), e))
 
     def journal(self):
         """The emulator's request journal, oldest first."""
@@ -308,7 +325,7 @@ class Run:
         seen = set()
         code, changes, outputs = self.planned_actions(cwd, name, extra)
         for addr, mode, action, reason, before, after in changes:
-            if mode == "data" and reason == "read_because_dependency_pending":
+            if mode == "data" and reason in DEFERRED_READS:
                 deferred.append(addr)
                 continue
             seen.add(addr)
@@ -382,6 +399,17 @@ class Run:
             self.plan_expect(cfg, "change-%d-again" % i, extra)
         extra = var_args(variables)
 
+        # Each outside change alters or removes an object through the emulator's control API
+        # ({address.attribute} templates filled from the state); the next plan must hold exactly
+        # the expected actions (none by default), which are then applied.
+        for i, spec in enumerate(self.scenario.get("outside", [])):
+            self.emulator.control("state", resolve_templates(spec["state"], self.state_values(cfg)))
+            self.plan_expect(cfg, "outside-%d-plan" % i, extra, spec.get("expect"))
+            if spec.get("expect"):
+                self.host(cfg, "outside-%d-apply" % i, "apply", *common, "-auto-approve", *extra,
+                          writes=True)
+                self.plan_expect(cfg, "outside-%d-again" % i, extra)
+
         imports = self.scenario.get("imports", [])
         if imports:
             values = self.state_values(cfg)
@@ -400,11 +428,22 @@ class Run:
         self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve", *extra)
         self.check_emulator("refresh")
         self.plan_expect(cfg, "plan-refreshed", extra)
-        self.host(cfg, "destroy", "destroy", *common, "-auto-approve", *extra, writes=True)
+        # Objects removed at the service just before destroy: destroy without a refresh sends
+        # their deletes, which must succeed on the service's 404.
+        gone = self.scenario.get("gone_before_destroy", [])
+        if gone:
+            values = self.state_values(cfg)
+            for spec in gone:
+                self.emulator.control("state", resolve_templates(spec, values))
+        self.host(cfg, "destroy", "destroy", *common, "-auto-approve", *extra,
+                  *(["-refresh=false"] if gone else []), writes=True)
         left = [a for a in self.state_values(cfg) if not a.startswith("data.")]
         if left:
             raise Failure("after destroy the state still holds %s" % ", ".join(left))
         self.check_emulator("destroy", after_destroy=True)
+        if self.mirror:
+            self.mirror.later_inits(cfg)
+        self.check_secrets()
 
     def check_outputs(self, cwd):
         """Fails unless each output listed in the scenario's `outputs` has exactly that value."""
@@ -450,8 +489,20 @@ class Run:
                     generated = f.read()
                 raise Failure("step generate-%d: the generated configuration plans changes:\n  %s\n"
                               "--- generated.tf ---\n%s" % (i, "\n  ".join(changes), generated))
-        if self.mirror:
-            self.mirror.later_inits(cfg)
+
+    def check_secrets(self):
+        """Fails when a value listed in the scenario's `secrets` appears in a log or in a
+        command's output (the outputs of `show -json`, which prints state values, excepted)."""
+        secrets = self.scenario.get("secrets", [])
+        logs = os.path.join(self.work, "logs")
+        for name in sorted(os.listdir(logs)) if secrets else []:
+            if name.endswith(".out") and "show" in name:
+                continue
+            with open(os.path.join(logs, name), errors="replace") as f:
+                text = f.read()
+            found = [s for s in secrets if s in text]
+            if found:
+                raise Failure("secret %s appears in %s" % (", ".join(found), os.path.join(logs, name)))
 
 
 class MirrorInstall:
@@ -552,9 +603,19 @@ class MirrorInstall:
             run.cli_config, run.extra_env = saved, {}
 
 
-
 def var_args(variables):
     return ["-var=%s=%s" % (k, v) for k, v in sorted(variables.items())]
+
+
+def resolve_templates(value, values):
+    """resolve_template applied to every text inside a JSON value."""
+    if isinstance(value, str):
+        return resolve_template(value, values)
+    if isinstance(value, list):
+        return [resolve_templates(v, values) for v in value]
+    if isinstance(value, dict):
+        return {k: resolve_templates(v, values) for k, v in value.items()}
+    return value
 
 
 def resolve_template(text, values):
@@ -581,9 +642,25 @@ COUNTED_KINDS = {
 }
 
 
+# Kinds kept under each cluster of each project; cancelled restore jobs stay listed by the
+# service, so only the others count.
+CLUSTER_KINDS = {
+    "snapshots": "backup/snapshots",
+    "restore_jobs": "backup/restoreJobs",
+}
+
+
 def emulator_count(emulator, kind):
     """How many objects of a kind the emulator holds, read through its admin API."""
     projects = emulator.api("groups").get("results", [])
+    if kind in CLUSTER_KINDS:
+        found = 0
+        for p in projects:
+            for c in emulator.api("groups/%s/clusters" % p["id"]).get("results", []):
+                items = emulator.api("groups/%s/clusters/%s/%s" % (
+                    p["id"], urllib.parse.quote(c["name"], safe=""), CLUSTER_KINDS[kind])).get("results", [])
+                found += sum(1 for i in items if not i.get("cancelled"))
+        return found
     if COUNTED_KINDS[kind] is None:
         return len(projects)
     return sum(len(emulator.api("groups/%s/%s" % (p["id"], COUNTED_KINDS[kind])).get("results", []))
