@@ -45,6 +45,7 @@ void FillBlock(const SchemaMap& m, bool in_resource, tfplugin5::Schema::Block* b
     nb->set_min_items(s.required ? 1 : 0);
     nb->set_max_items(s.max_items);
     FillBlock(NestedResource(s)->schema, in_resource, nb->mutable_block());
+    nb->mutable_block()->set_description(s.description);  // shown by the host and editors
   }
 }
 

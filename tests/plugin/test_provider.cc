@@ -252,6 +252,7 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   Schema rule = Attr(Kind::List);
   rule.optional = true;
   rule.elem = RuleBlock();
+  rule.description = "A firewall rule";
   t->schema["rule"] = rule;
   Schema zone = Attr(Kind::Set);
   zone.optional = true;
