@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "base/log.h"
 #include "korvaneombrix/provider.h"
 #include "korvaneombrix/version.h"
 #include "plugin/serve.h"
@@ -39,8 +38,8 @@ int main() {
   // throw-away certificate: the system configuration file is not read.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 #endif
-  base::Log("INFO", std::string("korvaneombrix provider v") + korvaneombrix::kVersion);
   plugin::ServeOpts opts;
   opts.provider_func = korvaneombrix::Provider;
+  opts.name_and_version = std::string("korvaneombrix provider v") + korvaneombrix::kVersion;
   return plugin::Serve(opts);
 }

@@ -65,6 +65,7 @@ int Serve(const ServeOpts& opts) {
     return 1;
   }
   if (!opts.provider_func) return Fail("no provider given to serve");
+  if (!opts.name_and_version.empty()) ServeLog("[INFO]", opts.name_and_version);
 
   // Before any other thread exists, so that every thread inherits the mask.
   BlockServeSignals();
