@@ -246,9 +246,7 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
             false);
   PlanResult imported_plan = h->Plan(kType, imported.state, config);
   ASSERT_TRUE(imported_plan.diags.ok()) << imported_plan.diags.text();
-  for (const char* key :
-       {"replication_specs", "advanced_configuration", "bi_connector", "provider_region_name"})
-    EXPECT_EQ(Attr(imported_plan.planned, key), Attr(imported.state, key)) << key;
+  EXPECT_EQ(imported_plan.planned, imported.state) << Show(imported_plan.planned);
 
   // Only the process arguments change: no modification request, a wait, then the arguments.
   attrs["advanced_configuration"] =

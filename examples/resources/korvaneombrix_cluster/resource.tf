@@ -13,7 +13,6 @@ resource "korvaneombrix_cluster" "example" {
   provider_name               = "AWS"
   provider_instance_size_name = "M10"
   provider_region_name        = "US_EAST_1"
-  backup_enabled              = false
 
   replication_specs {
     num_shards = 1
