@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,17 @@ inline void LogLine(const std::string& text) {
     p += w;
     n -= static_cast<size_t>(w);
   }
+}
+
+// True when someone may read DEBUG and TRACE lines: the host passes its log settings
+// (TF_LOG, TF_LOG_PROVIDER) to the plugin, and OQ_LOG turns on the HTTP dumps. With none
+// set the host drops such lines, so callers can skip building them.
+inline bool VerboseLogEnabled() {
+  for (const char* name : {"TF_LOG", "TF_LOG_PROVIDER", "OQ_LOG"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return true;
+  }
+  return false;
 }
 
 // Writes "[<level>] <text>", e.g. Log("DEBUG", "...").

@@ -15,6 +15,12 @@ for b in startup_bench plan_roundtrip_bench codec_bench client_get_bench; do
   fi
 done
 [ -x "$out/stall_bench" ] && "$out/stall_bench" >"$out/stall_bench.out" 2>&1 || true
+# The apply/plan/destroy cycle with the real host against the emulator, at 50 and 500 users.
+host="${KO_HOST_BIN:-}"
+[ -n "$host" ] || host=$(bash "$(dirname "$0")/../scripts/install-host.sh" 2>/dev/null | tail -1) || true
+if [ -x "$plugin" ] && [ -x "$build_dir/korvaneombrix-emulator" ] && [ -n "$host" ] && [ -x "$host" ]; then
+  python3 "$(dirname "$0")/cycle_cpu.py" "$build_dir" "$host" >"$out/cycle_cpu.out" 2>"$out/cycle_cpu.err" || true
+fi
 stripped_bytes=0
 if [ -x "$plugin" ]; then
   strip -o "$out/plugin.stripped" "$plugin" && stripped_bytes=$(stat -c %s "$out/plugin.stripped")
@@ -49,11 +55,23 @@ try:
 except OSError:
     pass
 
+cycle = {}
+try:
+    for line in open(os.path.join(out, "cycle_cpu.out")):
+        k, _, v = line.rstrip("\n").partition("\t")
+        cycle[k] = v
+except OSError:
+    pass
+
 def num(v):
     try:
         return float(v)
     except (TypeError, ValueError):
         return None
+
+def ratio(key):
+    small, big = num(cycle.get("u50_" + key)), num(cycle.get("u500_" + key))
+    return big / small if small and big is not None else None
 
 startup = bench("startup_bench")
 rss = median(startup, "BM_ResidentMemoryAfterGetSchema/iterations:5", "rss_kB")
@@ -66,8 +84,16 @@ rows = [
     ("start-up to handshake line, plaintext (median)", median(startup, "BM_SpawnToHandshake/tls:0/manual_time"), "ms", "-", None),
     ("resident memory after GetProviderSchema", rss / 1024 if rss else None, "MiB", "< 9", lambda v: v < 9),
     ("binary size, stripped", stripped / 1048576 if stripped else None, "MiB", "< 17.9 (Go plugin)", lambda v: v < 17.9),
-    ("plugin CPU, apply+plan+destroy, 10 entries / 50 users", None, "s", "< 0.57 (Go / 5)", None),
-    ("plugin CPU, 500 users vs 50 users", None, "x", "<= 10 (linear)", None),
+    ("plugin CPU, apply+plan+destroy, 10 entries / 50 users", num(cycle.get("u50_cycle_cpu_s")), "s", "< 0.57 (Go / 5)", lambda v: v < 0.57),
+    ("plugin CPU, same cycle, 50 entries / 500 users", num(cycle.get("u500_cycle_cpu_s")), "s", "-", None),
+    ("plugin CPU, 500 users vs 50 users", ratio("cycle_cpu_s"), "x", "<= 10 (linear)", lambda v: v <= 10),
+    ("apply wall time, 50 users", num(cycle.get("u50_apply_wall_s")), "s", "-", None),
+    ("apply wall time, 500 users", num(cycle.get("u500_apply_wall_s")), "s", "-", None),
+    ("apply wall time, 500 users vs 50 users", ratio("apply_wall_s"), "x", "<= 10 (linear)", lambda v: v <= 10),
+    ("plan wall time, 50 users", num(cycle.get("u50_plan_wall_s")), "s", "-", None),
+    ("plan wall time, 500 users", num(cycle.get("u500_plan_wall_s")), "s", "-", None),
+    ("plan wall time, 500 users vs 50 users", ratio("plan_wall_s"), "x", "<= 10 (linear)", lambda v: v <= 10),
+    ("most connections open to the service at once (500 users)", num(cycle.get("u500_max_conns")), "", "<= 10 (host parallelism)", lambda v: v <= 10),
 ]
 print(f"{'figure':58s} {'value':>10s}  {'unit':4s} {'target':20s} verdict")
 for name, value, unit, target, ok in rows:

@@ -101,6 +101,7 @@ void ValidateConfig(const tfplugin5::DynamicValue& dv, const Type& t, const Sche
 
 // Logs an RPC of the host at TRACE.
 void TraceRPC(const char* rpc, const std::string& type = "") {
+  if (!base::VerboseLogEnabled()) return;
   base::Log("TRACE", std::string("provider RPC ") + rpc + (type.empty() ? "" : " (" + type + ")"));
 }
 
@@ -111,6 +112,7 @@ Error RunLogged(const std::string& type, const char* op, const ResourceData& d, 
   const std::string before = d.Id();
   const auto start = std::chrono::steady_clock::now();
   Error err = fn();
+  if (!base::VerboseLogEnabled()) return err;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count();
