@@ -19,10 +19,6 @@ resource "korvaneombrix_cloud_provider_snapshot" "nightly" {
   cluster_name      = korvaneombrix_cluster.source.name
   description       = var.description
   retention_in_days = 3
-
-  timeouts {
-    create = "20m"
-  }
 }
 
 resource "korvaneombrix_cloud_provider_snapshot_restore_job" "download" {
