@@ -14,8 +14,6 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-constexpr int kMaxPages = 1000;
-
 // One element of `results` per cluster; a record without provider settings reads as zero values.
 plugin::ValueList flattenClusters(const std::vector<Cluster>& clusters) {
   plugin::ValueList out;
@@ -38,22 +36,13 @@ Error dataSourceKorvaneOmbrixClustersRead(const Context* ctx, ResourceData& d,
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
-  // Every page, up to a bound, so that a service that always answers "next" cannot loop us.
-  std::vector<Cluster> all;
-  for (int page = 1;; ++page) {
-    if (page > kMaxPages)
-      return Error("error reading cluster list for project(" + project + "): more than " +
-                   std::to_string(kMaxPages) + " pages");
-    ListOptions opts{.PageNum = page};
-    auto listed = c->Clusters->List(ctx, project, &opts);
-    if (IsNotFound(listed.resp, listed.err)) return {};
-    if (listed.err)
-      return Error("error reading cluster list for project(" + project +
-                   "): " + listed.err.message());
-    for (Cluster& one : listed.value) all.push_back(std::move(one));
-    if (listed.value.empty() || !listed.resp || listed.resp->IsLastPage()) break;
-  }
-  if (Error e = d.Set("results", flattenClusters(all)))
+  auto listed = listEveryPage<Cluster>(
+      [&](const ListOptions* opts) { return c->Clusters->List(ctx, project, opts); });
+  if (IsNotFound(listed.resp, listed.err)) return {};
+  if (listed.err)
+    return Error("error reading cluster list for project(" + project +
+                 "): " + listed.err.message());
+  if (Error e = d.Set("results", flattenClusters(listed.value)))
     return Error("error setting cluster list " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};

@@ -17,18 +17,10 @@ Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData&
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
-  std::vector<DatabaseUser> all;
-  for (int page = 1;; ++page) {
-    if (page > kMaxListPages) return tooManyPages("database users");
-    ListOptions opts;
-    opts.PageNum = page;
-    auto listed = c->DatabaseUsers->List(ctx, project, &opts);
-    if (listed.err)
-      return Error("error getting database users information: " + listed.err.message());
-    for (DatabaseUser& u : listed.value) all.push_back(std::move(u));
-    if (!listed.resp || listed.resp->IsLastPage() || listed.value.empty()) break;
-  }
-  if (Error e = d.Set("results", flattenDBUsers(all)))
+  auto listed = listEveryPage<DatabaseUser>(
+      [&](const ListOptions* opts) { return c->DatabaseUsers->List(ctx, project, opts); });
+  if (listed.err) return Error("error getting database users information: " + listed.err.message());
+  if (Error e = d.Set("results", flattenDBUsers(listed.value)))
     return Error("error setting `result` for database users: " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};

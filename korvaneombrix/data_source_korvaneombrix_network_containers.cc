@@ -12,26 +12,17 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-// A bound on the pages read, so that a service that always answers "next" cannot loop forever.
-constexpr int kMaxPages = 1000;
-
 Error dataSourceKorvaneOmbrixNetworkContainersRead(const Context* ctx, ResourceData& d,
                                                    const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
+  auto listed = listEveryPage<Container>(
+      [&](const ListOptions* opts) { return c->Containers->List(ctx, project, opts); });
+  if (listed.err)
+    return Error("error getting network peering containers information: " + listed.err.message());
   plugin::ValueList results;
-  for (int page = 1;; ++page) {
-    if (page > kMaxPages)
-      return Error("error getting network peering containers information: more than " +
-                   std::to_string(kMaxPages) + " pages");
-    ListOptions opts{.PageNum = page};
-    auto listed = c->Containers->List(ctx, project, &opts);
-    if (listed.err)
-      return Error("error getting network peering containers information: " + listed.err.message());
-    for (const Container& item : listed.value) results.push_back(flattenContainer(item));
-    if (listed.value.empty() || !listed.resp || listed.resp->IsLastPage()) break;
-  }
+  for (const Container& item : listed.value) results.push_back(flattenContainer(item));
   if (Error e = d.Set("results", results))
     return Error("error setting `result` for network containers: " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));

@@ -12,31 +12,21 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-// A bound on the pages read, so that a service that always answers "next" cannot loop forever.
-constexpr int kMaxPages = 1000;
-
 Error dataSourceKorvaneOmbrixNetworkPeeringsRead(const Context* ctx, ResourceData& d,
                                                  const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return notConfigured();
   const std::string project = d.Get("project_id").as_string();
+  auto listed = listEveryPage<Peer>(
+      [&](const ListOptions* opts) { return c->Peers->List(ctx, project, opts); });
+  if (listed.err)
+    return Error("error getting network peering connections information: " + listed.err.message());
   plugin::ValueList results;
-  for (int page = 1;; ++page) {
-    if (page > kMaxPages)
-      return Error("error getting network peering connections information: more than " +
-                   std::to_string(kMaxPages) + " pages");
-    ListOptions opts{.PageNum = page};
-    auto listed = c->Peers->List(ctx, project, &opts);
-    if (listed.err)
-      return Error("error getting network peering connections information: " +
-                   listed.err.message());
-    for (const Peer& p : listed.value) {
-      plugin::ValueMap item = flattenPeer(p);
-      item["peering_id"] = p.ID;
-      item["accepter_region_name"] = p.AccepterRegionName;
-      results.push_back(std::move(item));
-    }
-    if (listed.value.empty() || !listed.resp || listed.resp->IsLastPage()) break;
+  for (const Peer& p : listed.value) {
+    plugin::ValueMap item = flattenPeer(p);
+    item["peering_id"] = p.ID;
+    item["accepter_region_name"] = p.AccepterRegionName;
+    results.push_back(std::move(item));
   }
   if (Error e = d.Set("results", results))
     return Error("error setting `result` for network peering connections: " + e.message());

@@ -84,4 +84,24 @@ inline constexpr int kMaxListPages = 1000;
 // The error of a list that did not end within kMaxListPages pages.
 base::Error tooManyPages(const std::string& what);
 
+// Reads a list page by page until the service's last page, at most kMaxListPages pages; `fetch`
+// reads the page its options name. The items of every page, or the first error with its Response.
+template <class T, class Fetch>
+Ret<std::vector<T>> listEveryPage(Fetch fetch) {
+  Ret<std::vector<T>> all;
+  for (int page = 1; page <= kMaxListPages; ++page) {
+    ListOptions opts{.PageNum = page};
+    Ret<std::vector<T>> got = fetch(&opts);
+    all.resp = got.resp;
+    if (got.err) {
+      all.err = got.err;
+      return all;
+    }
+    for (T& item : got.value) all.value.push_back(std::move(item));
+    if (got.value.empty() || !got.resp || got.resp->IsLastPage()) return all;
+  }
+  all.err = base::Error("more than " + std::to_string(kMaxListPages) + " pages");
+  return all;
+}
+
 }  // namespace korvaneombrix
