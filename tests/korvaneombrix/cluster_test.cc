@@ -108,7 +108,9 @@ class ClusterTest : public ::testing::Test {
   StateResult PlanAndApply(const Value& prior, const Value& config, bool check_plan) {
     PlanResult plan = h->Plan(kType, prior, config);
     EXPECT_TRUE(plan.diags.ok()) << plan.diags.text();
-    if (check_plan) EXPECT_EQ(PlanProblems(config, prior, plan.planned), "");
+    if (check_plan) {
+      EXPECT_EQ(PlanProblems(config, prior, plan.planned), "");
+    }
     EXPECT_TRUE(plan.requires_replace.empty());
     StateResult applied = h->Apply(kType, prior, plan.planned, config, plan.priv);
     if (applied.diags.ok()) {

@@ -12,6 +12,14 @@
 namespace korvaneombrix {
 namespace {
 
+// The read role on admin.
+Role ReadRole() {
+  Role r;
+  r.RoleName = "read";
+  r.DatabaseName = "admin";
+  return r;
+}
+
 const Context* Bg() { return Context::Background(); }
 
 class LostCreateTest : public ::testing::Test {
@@ -58,7 +66,9 @@ class LostCreateTest : public ::testing::Test {
 };
 
 TEST_F(LostCreateTest, ClassifiesHowTheAnswerWasLost) {
-  Project p{.OrgID = options_.default_org_id, .Name = "beta"};
+  Project p;
+  p.OrgID = options_.default_org_id;
+  p.Name = "beta";
   auto send = [&] {
     auto r = client_->Projects->Create(Bg(), &p);
     return lostAnswer(r.resp, r.err, r.value.ID.empty());
@@ -97,12 +107,13 @@ TEST_F(LostCreateTest, AfterA2xxTheObjectFoundIsAdoptedOrTheLossReported) {
   u.Password = "pw";
   u.DatabaseName = "admin";
   u.GroupID = project_;
-  u.Roles = {{.RoleName = "read", .DatabaseName = "admin"}};
+  u.Roles = {ReadRole()};
   ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, &u).err);
   EXPECT_TRUE(
       recoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, "app").adopt);
 
-  std::vector<ProjectIPWhitelist> entries{{.CIDRBlock = "10.1.0.0/16"}};
+  std::vector<ProjectIPWhitelist> entries(1);
+  entries[0].CIDRBlock = "10.1.0.0/16";
   ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, &entries).err);
   EXPECT_TRUE(
       recoverWhitelistCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, {"10.1.0.0/16"})
@@ -136,7 +147,7 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
   u.Password = "pw";
   u.DatabaseName = "admin";
   u.GroupID = project_;
-  u.Roles = {{.RoleName = "read", .DatabaseName = "admin"}};
+  u.Roles = {ReadRole()};
   ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, &u).err);
   LostCreate user =
       recoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_, "app");
@@ -146,7 +157,8 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
             std::string::npos)
       << user.err.message();
 
-  std::vector<ProjectIPWhitelist> entries{{.IPAddress = "1.2.3.4"}};
+  std::vector<ProjectIPWhitelist> entries(1);
+  entries[0].IPAddress = "1.2.3.4";
   ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, &entries).err);
   LostCreate wl = recoverWhitelistCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_,
                                          {"1.2.3.4", "10.9.0.0/16"});

@@ -228,7 +228,9 @@ TEST_F(WhitelistTest, WhatTheServiceDidNotSendStaysNull) {
   for (const Value& e : Attr(imported.state, "whitelist").as_list()) {
     const bool by_ip = Attr(e, "ip_address").kind() == Value::Kind::String;
     EXPECT_TRUE(by_ip ? Attr(e, "comment") == Value("x") : Attr(e, "comment").is_null()) << Show(e);
-    if (!by_ip) EXPECT_EQ(Attr(e, "cidr_block"), Value("10.0.0.0/16")) << Show(e);
+    if (!by_ip) {
+      EXPECT_EQ(Attr(e, "cidr_block"), Value("10.0.0.0/16")) << Show(e);
+    }
   }
 }
 

@@ -149,7 +149,9 @@ TEST_F(SnapshotTest, FailedWaitsKeepTheSnapshot) {
     h->emulator().Control("DELETE", "faults");
     EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
     EXPECT_GE(clock.Elapsed() - start, c.elapsed);
-    if (!c.slow) EXPECT_LT(clock.Elapsed() - start, minutes(6)) << "waited on";
+    if (!c.slow) {
+      EXPECT_LT(clock.Elapsed() - start, minutes(6)) << "waited on";
+    }
     EXPECT_FALSE(SnapshotIdOf(r.state).empty()) << Show(r.state);
   }
 }

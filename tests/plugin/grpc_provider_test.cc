@@ -214,7 +214,9 @@ TEST_F(ProviderServiceTest, SchemaPresentsKindsFlagsAndBlocks) {
                                                      : tfplugin5::Schema::NestedBlock::SET);
     EXPECT_EQ(nb.min_items(), 0);
     EXPECT_EQ(FindAttr(nb.block(), "id"), nullptr);
-    if (nb.type_name() == "rule") EXPECT_EQ(nb.block().description(), "A firewall rule");
+    if (nb.type_name() == "rule") {
+      EXPECT_EQ(nb.block().description(), "A firewall rule");
+    }
   }
   const auto& ds = resp.data_source_schemas().at("test_lookup").block();
   ASSERT_NE(FindAttr(ds, "results"), nullptr);

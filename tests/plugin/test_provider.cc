@@ -145,7 +145,7 @@ TestStore& StoreOf(const Meta& m) { return *static_cast<TestStore*>(m.get()); }
 const char* kWritten[] = {"name", "size", "region",   "comment", "version", "tags",
                           "rule", "zone", "settings", "secret",  "enabled"};
 
-Error ReadThing(const Context* ctx, ResourceData& d, const Meta& meta) {
+Error ReadThing(const Context* /*ctx*/, ResourceData& d, const Meta& meta) {
   TestStore& st = StoreOf(meta);
   std::lock_guard<std::mutex> lock(st.mu);
   auto it = st.objects.find(d.Id());
@@ -305,7 +305,7 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
     }
     return ReadThing(ctx, d, meta);
   };
-  t->del = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
+  t->del = [](const Context* /*ctx*/, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
     std::lock_guard<std::mutex> lock(st.mu);
     st.objects.erase(d.Id());
@@ -329,7 +329,7 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   results.computed = true;
   results.elem = result_elem;
   ds->schema["results"] = results;
-  ds->read = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
+  ds->read = [](const Context* /*ctx*/, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
     std::lock_guard<std::mutex> lock(st.mu);
     ValueList out;
