@@ -269,12 +269,11 @@ plugin::ImportResult resourceKorvaneOmbrixClusterImportState(const Context* ctx,
                                                              const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const std::string given = d->Id();
-  const size_t dash = given.find('-');
-  if (dash == std::string::npos)
+  const auto parts = splitImportID(d->Id());
+  if (!parts)
     return {{},
             Error("import format error: to import a cluster, use the format {project_id}-{name}")};
-  const std::string project = given.substr(0, dash), name = given.substr(dash + 1);
+  const auto& [project, name] = *parts;
   auto got = c->Clusters->Get(ctx, project, name);
   if (got.err)
     return {{},

@@ -48,8 +48,7 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
   auto created = c->DatabaseUsers->Create(ctx, project, &req);
   if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
       how != LostAnswer::kNone) {
-    LostCreate found =
-        recoverDatabaseUserCreate(ctx, *c, how, created.err, project, req.Username);
+    LostCreate found = recoverDatabaseUserCreate(ctx, *c, how, created.err, project, req.Username);
     if (!found.adopt) return Error("error creating database user: " + found.err.message());
     created.value.Username = req.Username;
   } else if (created.err) {
@@ -93,13 +92,12 @@ plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context*
                                                                   const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const std::string given = d->Id();
-  const size_t dash = given.find('-');
-  if (dash == std::string::npos)
+  const auto parts = splitImportID(d->Id());
+  if (!parts)
     return {{},
             Error("import format error: to import a database user, use the format "
                   "{project_id}-{username}")};
-  const std::string project = given.substr(0, dash), username = given.substr(dash + 1);
+  const auto& [project, username] = *parts;
   auto got = c->DatabaseUsers->Get(ctx, project, username);
   if (got.err)
     return {{},

@@ -142,13 +142,12 @@ plugin::ImportResult resourceKorvaneOmbrixNetworkContainerImportState(
     const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const std::string given = d->Id();
-  const size_t dash = given.find('-');
-  if (dash == std::string::npos)
+  const auto parts = splitImportID(d->Id());
+  if (!parts)
     return {{},
             Error("import format error: to import a container, use the format "
                   "{project_id}-{container_id}")};
-  const std::string project = given.substr(0, dash), containerID = given.substr(dash + 1);
+  const auto& [project, containerID] = *parts;
   auto got = c->Containers->Get(ctx, project, containerID);
   if (got.err)
     return {{},
