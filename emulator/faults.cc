@@ -53,20 +53,22 @@ std::optional<int> FaultTable::Add(const nlohmann::json& spec, std::string* erro
       for (auto& [k, v] : spec["headers"].items()) f.headers[k] = v.get<std::string>();
     }
     f.delay = Millis(spec.value("delayMs", 0));
+    f.cut_at = spec.value("cutAt", -1);
   } catch (const nlohmann::json::exception& e) {
     *error = std::string("bad fault: ") + e.what();
     return std::nullopt;
   }
-  if (f.action != "respond" && f.action != "close" && f.action != "reset" && f.action != "delay") {
-    *error = "action must be respond, close, reset or delay";
+  if (f.action != "respond" && f.action != "close" && f.action != "reset" && f.action != "delay" &&
+      f.action != "cut") {
+    *error = "action must be respond, close, reset, delay or cut";
     return std::nullopt;
   }
   if (f.remaining == 0 || f.remaining < -1) {
     *error = "count must be positive, or -1 for unlimited";
     return std::nullopt;
   }
-  if (f.status < 100 || f.status > 599 || f.delay.count() < 0) {
-    *error = "status must lie in 100..599 and delayMs must not be negative";
+  if (f.status < 100 || f.status > 599 || f.delay.count() < 0 || f.cut_at < -1) {
+    *error = "status must lie in 100..599, and delayMs and cutAt must not be negative";
     return std::nullopt;
   }
   std::lock_guard<std::mutex> lock(mu_);
@@ -101,7 +103,8 @@ nlohmann::json FaultTable::List() const {
                    {"beforeAuth", f.before_auth},
                    {"action", f.action},
                    {"status", f.status},
-                   {"delayMs", f.delay.count()}});
+                   {"delayMs", f.delay.count()},
+                   {"cutAt", f.cut_at}});
   }
   return out;
 }

@@ -20,12 +20,13 @@ struct Fault {
   std::string path = "*";          // glob on the raw path ('*' any run, '?' one char)
   int remaining = 1;               // requests it still applies to; -1: unlimited
   bool before_auth = false;        // match before the digest check (also unauthenticated tries)
-  std::string action = "respond";  // respond | close | reset | delay
+  std::string action = "respond";  // respond | close | reset | delay | cut
   int status = 500;
   std::string body;
   std::string content_type;
   std::map<std::string, std::string> headers;
   Millis delay{0};
+  int cut_at = -1;  // cut: body bytes sent before the connection closes; -1: half the body
 };
 
 // Thread-safe list of armed faults.

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -79,7 +80,7 @@ struct Emulator::Impl {
                   json* entry) {
     (*entry)["fault"] = f.id;
     if (f.delay.count() > 0) Sleep(f.delay);
-    if (f.action == "delay") return false;
+    if (f.action == "delay" || f.action == "cut") return false;
     if (f.action == "close" || f.action == "reset") {
       if (!DropConnection(req.remote_addr, req.remote_port, req.local_port, f.action == "reset")) {
         Log("[WARN] fault " + std::to_string(f.id) + ": connection not found");
@@ -94,6 +95,22 @@ struct Emulator::Impl {
     if (!f.body.empty() || !f.content_type.empty()) res.set_content(f.body, f.content_type);
     (*entry)["status"] = f.status;
     return true;
+  }
+
+  // Serves the answer cut short: Content-Length promises the whole body (at least one byte),
+  // only its first `cut_at` bytes (default half) are sent, then the connection is closed.
+  static void CutAnswer(httplib::Response& res, std::string body, std::string type, int cut_at) {
+    if (body.empty()) body = " ";
+    if (type.empty()) type = "application/json";
+    const size_t keep =
+        cut_at < 0 ? body.size() / 2 : std::min(static_cast<size_t>(cut_at), body.size() - 1);
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(shared->size(), type,
+                             [shared, keep](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset < keep)
+                                 sink.write(shared->data() + offset, keep - offset);
+                               return false;  // ends the answer early: the server drops it
+                             });
   }
 
   json JournalEntry(const httplib::Request& req, const std::string& path,
@@ -126,8 +143,10 @@ struct Emulator::Impl {
           std::to_string(entry["status"].get<int>()));
       journal.Add(std::move(entry));
     };
+    std::optional<Fault> cut;  // a fault that cuts the real answer short
     if (auto f = faults.Take(req.method, rel, path, true)) {
       if (ApplyFault(*f, req, res, &entry)) return finish(res.status);
+      if (f->action == "cut") cut = f;
     }
     std::string authorization = req.get_header_value("Authorization");
     DigestVerdict verdict = auth->Verify(
@@ -142,11 +161,16 @@ struct Emulator::Impl {
               ? "Current user is not authorized to perform this action (" + verdict.detail + ")."
               : "You are not authorized for this resource.");
       res.status = 401;
-      res.set_content(r.body, r.content_type);
+      if (cut) {
+        CutAnswer(res, r.body, r.content_type, cut->cut_at);
+      } else {
+        res.set_content(r.body, r.content_type);
+      }
       return finish(401);
     }
     if (auto f = faults.Take(req.method, rel, path, false)) {
       if (ApplyFault(*f, req, res, &entry)) return finish(res.status);
+      if (f->action == "cut") cut = f;
     }
     ApiRequest api;
     api.method = req.method;
@@ -164,7 +188,9 @@ struct Emulator::Impl {
       reply = ErrorReply(500, "UNEXPECTED_ERROR", std::string("Unexpected error: ") + e.what());
     }
     res.status = reply.status;
-    if (!reply.body.empty() || !reply.content_type.empty()) {
+    if (cut) {
+      CutAnswer(res, reply.body, reply.content_type, cut->cut_at);
+    } else if (!reply.body.empty() || !reply.content_type.empty()) {
       res.set_content(reply.body, reply.content_type);
     }
     finish(reply.status);

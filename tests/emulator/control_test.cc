@@ -49,6 +49,33 @@ TEST_F(ControlTest, FaultsAnswerTheNextMatchingRequestsOnly) {
   EXPECT_EQ(Api("GET", "groups").status, 200);
 }
 
+TEST_F(ControlTest, CutAnswerIsServedThenDroppedPartWay) {
+  std::string error;
+  ASSERT_TRUE(emu_.AddFault(
+      {{"method", "POST"}, {"path", "groups"}, {"action", "cut"}, {"cutAt", 5}}, &error))
+      << error;
+  HttpAnswer cut = Api("POST", "groups", R"({"name":"cut","orgId":"5f0a0d0e0c0b0a0908070605"})");
+  EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE) << cut.error;
+  EXPECT_EQ(cut.status, 201);
+  EXPECT_EQ(cut.body.size(), 5u) << cut.body;
+  // The service did its work: only the answer was lost.
+  EXPECT_EQ(Api("GET", "groups/byName/cut").status, 200);
+  nlohmann::json journal = emu_.Journal();
+  bool recorded = false;
+  for (const auto& r : journal) {
+    recorded = recorded || (r["method"] == "POST" && r["status"] == 201 && r.contains("fault"));
+  }
+  EXPECT_TRUE(recorded) << journal.dump();
+
+  // By default half of the body arrives.
+  std::string p = CreateProject("half");
+  std::string whole = Api("GET", "groups/" + p).body;
+  ASSERT_TRUE(emu_.AddFault({{"method", "GET"}, {"path", "groups/*"}, {"action", "cut"}}, &error));
+  HttpAnswer half = Api("GET", "groups/" + p);
+  EXPECT_EQ(half.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(half.body, whole.substr(0, whole.size() / 2));
+}
+
 TEST_F(ControlTest, FaultBeforeAuthAndOverHttp) {
   HttpCall add;
   add.method = "POST";
