@@ -31,10 +31,10 @@ fuzz: deps
 # Every test but the end-to-end ones under AddressSanitizer + UndefinedBehaviorSanitizer
 # (build-asan) or ThreadSanitizer (build-tsan); see docs/hardening.md.
 test-asan: deps
-	bash scripts/sanitize.sh asan build-asan
+	JOBS=$(JOBS) bash scripts/sanitize.sh asan build-asan
 
 test-tsan: deps
-	bash scripts/sanitize.sh tsan build-tsan
+	JOBS=$(JOBS) bash scripts/sanitize.sh tsan build-tsan
 
 bench: build
 	bash bench/run.sh $(BUILD_DIR)

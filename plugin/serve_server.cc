@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <limits>
-#include <vector>
+
+#include <grpc/grpc.h>
 
 namespace plugin {
 namespace {
@@ -12,11 +13,16 @@ namespace {
 // Each open stream of a synchronous service holds a thread; allow plenty.
 constexpr int kMaxThreads = 256;
 
-// Stopped servers that stay until the process ends; held from static storage,
-// so that leak checkers see them as reachable, not lost.
-std::vector<grpc::Server*>& ServersLeftToExit() {
-  static auto* servers = new std::vector<grpc::Server*>;
-  return *servers;
+// Keeps gRPC initialised until the process ends. Its teardown, run when the last
+// gRPC object goes, waits for connections that the host has not closed yet; with
+// this reference held, a stopped server can be destroyed (joining its threads)
+// without starting that teardown.
+void KeepGrpcUntilExit() {
+  static const bool kept = [] {
+    grpc_init();
+    return true;
+  }();
+  (void)kept;
 }
 
 }  // namespace
@@ -30,6 +36,7 @@ PluginServer::PluginServer(ServerConfig config)
       stdio_(&streams_) {}
 
 Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
+  KeepGrpcUntilExit();
   std::unique_ptr<PluginServer> s(new PluginServer(std::move(config)));
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + s->config_.socket_path, s->config_.creds);
@@ -51,11 +58,8 @@ Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
 }
 
 PluginServer::~PluginServer() {
+  // The server is destroyed stopped: its request threads are joined here.
   Stop(std::chrono::milliseconds(0));
-  // Destroying the last gRPC object runs the library's teardown, which waits
-  // for connections that the host has not closed yet; the stopped server is
-  // left to the end of the process instead.
-  if (server_) ServersLeftToExit().push_back(server_.release());
 }
 
 void PluginServer::Stop(std::chrono::milliseconds grace) {

@@ -4,6 +4,7 @@
 #   asan: AddressSanitizer with UndefinedBehaviorSanitizer, float-cast-overflow included;
 #   tsan: ThreadSanitizer.
 # Any report fails the run. Usage: sanitize.sh asan|tsan [build-dir] [ctest args...]
+# JOBS (default: the number of processors) bounds the parallel compile jobs.
 set -euo pipefail
 kind=${1:?usage: sanitize.sh asan|tsan [build-dir] [ctest args...]}
 dir=${2:-build-$kind}
@@ -39,5 +40,5 @@ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$make_program" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" "${extra[@]}" >/dev/null
-ninja -C "$dir"
+ninja -C "$dir" -j "${JOBS:-$(nproc)}"
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -LE 'e2e|fuzz' "$@"

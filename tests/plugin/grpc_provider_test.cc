@@ -462,7 +462,7 @@ TEST_F(ProviderServiceTest, OptionalComputedNestedListsFollowConfigOrKeepService
   ExpectConsistent(uplanned, updated, "update");
   EXPECT_EQ(updated.as_map().at("grant"), grants);
   EXPECT_EQ(updated.as_map().at("label"), labels);
-  EXPECT_EQ(store_->objects["t-1"]["grant"].as_list()[0].as_map().at("scope"), Value(""));
+  EXPECT_EQ(store_->Object("t-1")["grant"].as_list()[0].as_map().at("scope"), Value(""));
 
   // A refresh keeps the planned nulls, and planning again is a no-op.
   const Value refreshed = Read(updated);

@@ -200,7 +200,7 @@ TEST_F(ServeProcessTest, OnlyTheHostsCertificateMayCall) {
   auto ch = MutualTls(f);
   EXPECT_TRUE(HealthCheck(ch, "plugin", &status).ok());
   EXPECT_TRUE(Shutdown(ch).ok());
-  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0));
+  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0)) << p->Stderr();
 }
 
 TEST_F(ServeProcessTest, PlaintextHandshakeInTheSocketDirectoryWithVersionWarnings) {
@@ -227,7 +227,7 @@ TEST_F(ServeProcessTest, PlaintextHandshakeInTheSocketDirectoryWithVersionWarnin
   EXPECT_TRUE(HealthCheck(ch, "plugin", &status).ok());
   EXPECT_EQ(status, kServing);
   EXPECT_TRUE(Shutdown(ch).ok());
-  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0));
+  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0)) << p->Stderr();
   EXPECT_FALSE(Exists(f[3]));
 }
 
@@ -247,7 +247,7 @@ TEST_F(ServeProcessTest, InterruptsAreCountedAndIgnored) {
   int status = 0;
   EXPECT_TRUE(HealthCheck(ch, "plugin", &status).ok());
   EXPECT_TRUE(Shutdown(ch).ok());
-  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0));
+  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0)) << p->Stderr();
 }
 
 TEST_F(ServeProcessTest, EndsAndRemovesItsSocketWhenTheHostDies) {

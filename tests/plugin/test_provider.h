@@ -3,6 +3,7 @@
 // kind and flag, one data source, and an in-memory remote store. Grants and
 // labels (optional+computed nested lists/sets) left out get the service's own.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,13 +20,21 @@ void PrintTo(const Value& v, std::ostream* os);
 
 namespace plugin::testing {
 
-// The "remote" objects, keyed by identifier.
+// The "remote" objects, keyed by identifier. The provider's operations run on the
+// server's threads: `objects` and `next_id` are used only under `mu`.
 struct TestStore {
   std::mutex mu;
   std::map<std::string, ValueMap> objects;
   int next_id = 1;
   // When set, create fails after setting the identifier.
-  bool fail_create_after_id = false;
+  std::atomic<bool> fail_create_after_id = false;
+
+  // A copy of the object `id` taken under the lock; empty when there is none.
+  ValueMap Object(const std::string& id) {
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = objects.find(id);
+    return it == objects.end() ? ValueMap{} : it->second;
+  }
 };
 
 // Set hash of the `tags` set: the tag's length times 1111, so "abcd" -> 4444.
