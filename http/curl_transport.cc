@@ -336,6 +336,12 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   api.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   impl_->Give(h);
 
+  // A body cut short after the status line: the service did answer, so the answer is kept
+  // for the caller to judge (a 2xx still means that the request took effect).
+  if (rc == CURLE_PARTIAL_FILE && resp->status_code != 0 && !t.cancelled && !t.too_large) {
+    resp->body_cut = true;
+    rc = CURLE_OK;
+  }
   if (rc != CURLE_OK) {
     if (t.tls_timed_out) return {nullptr, Error("TLS handshake timeout")};
     if (t.cancelled) return {nullptr, t.ctx->Err()};

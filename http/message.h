@@ -59,6 +59,9 @@ struct HttpResponse {
   HttpHeaders headers;
   std::string body;
   std::shared_ptr<const HttpRequest> request;  // the request this answers
+  // The connection ended before the whole body (as its length announced) arrived: the
+  // status and headers are the service's, `body` holds only what came.
+  bool body_cut = false;
 };
 
 // Sends one request and returns its response or a transport failure.

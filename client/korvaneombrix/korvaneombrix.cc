@@ -194,6 +194,20 @@ bool IsNotFound(const ResponsePtr& resp, const Error& err) {
   return err && resp != nullptr && resp->StatusCode() == 404;
 }
 
+namespace {
+
+// A longer reason (an error page of a proxy, say) is shortened in messages.
+constexpr size_t kMaxReasonInMessage = 1024;
+
+std::string ShortReason(const std::string& reason) {
+  if (reason.size() <= kMaxReasonInMessage) return reason;
+  size_t n = kMaxReasonInMessage;
+  while (n > 0 && (static_cast<unsigned char>(reason[n]) & 0xC0) == 0x80) --n;  // whole UTF-8
+  return reason.substr(0, n) + "... (" + std::to_string(reason.size()) + " bytes)";
+}
+
+}  // namespace
+
 std::string ErrorResponse::Message() const {
   std::string method, url;
   int status = 0;
@@ -205,7 +219,7 @@ std::string ErrorResponse::Message() const {
     }
   }
   return method + " " + url + ": " + std::to_string(status) + " (request " +
-         base::QuoteString(Reason) + ") " + Detail;
+         base::QuoteString(ShortReason(Reason)) + ") " + Detail;
 }
 
 Error CheckResponse(const std::shared_ptr<http::HttpResponse>& r) {
@@ -379,6 +393,13 @@ RespErr Client::Do(const Context* ctx, const http::HttpRequest& req, const Targe
   if (on_completed_) on_completed_(req, *http);
   auto resp = std::make_shared<Response>(http);
   if (Error err = CheckResponse(http)) return {resp, err};
+  if (http->body_cut && (target.sink != nullptr || target.decode)) {
+    // Still without a Response, but telling that the service did answer 2xx.
+    return {nullptr, Error(OpName(req.method) + " " + base::QuoteString(req.url) + ": the " +
+                               std::to_string(http->status_code) + " answer was cut short after " +
+                               std::to_string(http->body.size()) + " bytes of its body",
+                           std::make_shared<UndecodedAnswer>(http->status_code))};
+  }
   if (target.sink != nullptr) {
     *target.sink = http->body;
   } else if (target.decode) {

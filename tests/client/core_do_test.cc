@@ -50,6 +50,19 @@ TEST_F(DoTest, NonJsonErrorBodyBecomesTheReason) {
             std::string("GET ") + kUrl + ": 500 (request \"upstream \\\"broke\\\"\\n\") ");
 }
 
+TEST_F(DoTest, LongErrorPageIsShortenedInTheMessageOnly) {
+  const std::string page = "<p>\xc3\xa9</p>" + std::string(5000, 'x');
+  t_->Answer(502, page);
+  ::testing::internal::CaptureStderr();
+  RespErr r = Get();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(AsErrorResponse(r.err)->Reason, page);
+  EXPECT_LT(r.err.message().size(), 1200u);
+  EXPECT_NE(r.err.message().find("... (" + std::to_string(page.size()) + " bytes)"),
+            std::string::npos)
+      << r.err.message();
+}
+
 TEST_F(DoTest, ErrorFieldsMatchWithoutRegardToCase) {
   t_->Answer(409, R"({"ERROR":409,"Reason":"Conflict","DETAIL":"taken"})");
   t_->Answer(401, "");

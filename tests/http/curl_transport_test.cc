@@ -26,6 +26,15 @@ class CurlTransportTest : public ::testing::Test {
     auto record = [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> l(mu_);
       seen_.push_back(req);
+      if (req.path == "/cut") {  // promises 10 bytes, sends 4, then drops the connection
+        res.status = 201;
+        res.set_content_provider(10, "application/json",
+                                 [](size_t, size_t, httplib::DataSink& sink) {
+                                   sink.write("{\"id", 4);
+                                   return false;
+                                 });
+        return;
+      }
       res.status = 201;
       res.set_header("X-Multi", "a");
       res.set_header("X-Multi", "b");
@@ -92,6 +101,18 @@ TEST_F(CurlTransportTest, ParsesTheAnswer) {
   EXPECT_EQ(r.value->headers.Values("x-multi"), (std::vector<std::string>{"a", "b"}));
   ASSERT_NE(r.value->request, nullptr);
   EXPECT_EQ(r.value->request->url, Request("GET", "/").url);
+}
+
+TEST_F(CurlTransportTest, ABodyCutShortKeepsTheStatusAndSaysSo) {
+  CurlTransport t;
+  auto cut = t.RoundTrip(Request("POST", "/cut"));
+  ASSERT_FALSE(cut.err) << cut.err.message();
+  EXPECT_EQ(cut.value->status_code, 201);
+  EXPECT_EQ(cut.value->body, "{\"id");
+  EXPECT_TRUE(cut.value->body_cut);
+  auto whole = t.RoundTrip(Request("GET", "/"));
+  ASSERT_FALSE(whole.err) << whole.err.message();
+  EXPECT_FALSE(whole.value->body_cut);
 }
 
 TEST_F(CurlTransportTest, SequentialAndParallelRequestsShareOneConnectionPool) {

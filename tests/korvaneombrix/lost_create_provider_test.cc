@@ -1,6 +1,6 @@
 // The creates of projects, database users and whitelists when the answer is lost: the object
 // already exists at the service (made by a first create), then the next create's answer comes
-// back empty (recorded) or the connection is reset (named, with the import command).
+// back empty or cut short (recorded) or the connection is reset (named, with the import command).
 #include <gtest/gtest.h>
 
 #include "tests/korvaneombrix/provider_fixture.h"
@@ -50,6 +50,19 @@ TEST_F(LostCreateProviderTest, ProjectIsRecordedAfterAnEmpty2xxAndNamedAfterARes
   EXPECT_TRUE(named.diags.Has("\"tofu import korvaneombrix_project.<name> " + id + "\""))
       << named.diags.text();
   EXPECT_TRUE(named.state.is_null());  // never adopted silently
+}
+
+TEST_F(LostCreateProviderTest, ProjectIsRecordedAfterA2xxCutShort) {
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault(
+      {{"method", "POST"}, {"path", "groups"}, {"action", "cut"}, {"cutAt", 10}}, &err))
+      << err;
+  StateResult adopted =
+      h->Create("korvaneombrix_project",
+                h->Config("korvaneombrix_project", {{"name", "p1"}, {"org_id", "o"}}));
+  ASSERT_TRUE(adopted.diags.ok()) << adopted.diags.text();
+  EXPECT_EQ(Attr(adopted.state, "name").as_string(), "p1");
+  EXPECT_EQ(Attr(adopted.state, "id").as_string().size(), 24u);
 }
 
 TEST_F(LostCreateProviderTest, DatabaseUserAndWhitelist) {
