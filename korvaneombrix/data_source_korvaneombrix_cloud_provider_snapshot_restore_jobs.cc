@@ -12,7 +12,7 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-// The service's list call reads the one page the service answers by default.
+// Reads every page of the list; the total is the service's count of the first page.
 Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context* ctx,
                                                                   ResourceData& d,
                                                                   const plugin::Meta& meta) {
@@ -21,13 +21,19 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context*
   SnapshotReqPathParameters p;
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
-  auto listed = c->CloudProviderSnapshotRestoreJobs->List(ctx, &p);
+  int64_t total = 0;
+  auto listed = listEveryPage<CloudProviderSnapshotRestoreJob>([&](const ListOptions* opts) {
+    auto page = c->CloudProviderSnapshotRestoreJobs->List(ctx, &p, opts);
+    if (opts->PageNum == 1) total = page.value.TotalCount;
+    return Ret<std::vector<CloudProviderSnapshotRestoreJob>>{
+        std::move(page.value.Results), std::move(page.resp), std::move(page.err)};
+  });
   if (listed.err)
     return Error("error getting cloudProviderSnapshotRestoreJobs information: " +
                  listed.err.message());
-  if (Error e = d.Set("results", flattenCloudProviderSnapshotRestoreJobs(listed.value.Results)))
+  if (Error e = d.Set("results", flattenCloudProviderSnapshotRestoreJobs(listed.value)))
     return Error("error setting `results`: " + e.message());
-  if (Error e = d.Set("total_count", listed.value.TotalCount))
+  if (Error e = d.Set("total_count", total))
     return Error("error setting `total_count`: " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};

@@ -12,7 +12,7 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-// The service's list call reads the one page the service answers by default.
+// Reads every page of the list; the total is the service's count of the first page.
 Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, ResourceData& d,
                                                         const plugin::Meta& meta) {
   Client* c = clientOf(meta);
@@ -20,12 +20,18 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, Reso
   SnapshotReqPathParameters p;
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
-  auto listed = c->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p);
+  int64_t total = 0;
+  auto listed = listEveryPage<CloudProviderSnapshot>([&](const ListOptions* opts) {
+    auto page = c->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p, opts);
+    if (opts->PageNum == 1) total = page.value.TotalCount;
+    return Ret<std::vector<CloudProviderSnapshot>>{std::move(page.value.Results),
+                                                   std::move(page.resp), std::move(page.err)};
+  });
   if (listed.err)
     return Error("error getting cloudProviderSnapshots information: " + listed.err.message());
-  if (Error e = d.Set("results", flattenCloudProviderSnapshots(listed.value.Results)))
+  if (Error e = d.Set("results", flattenCloudProviderSnapshots(listed.value)))
     return Error("error setting `results`: " + e.message());
-  if (Error e = d.Set("total_count", listed.value.TotalCount))
+  if (Error e = d.Set("total_count", total))
     return Error("error setting `total_count`: " + e.message());
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};

@@ -1,4 +1,4 @@
-// Data source korvaneombrix_clusters: the clusters of a project (the service's first page).
+// Data source korvaneombrix_clusters: the clusters of a project.
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster_mapping.h"
 #include "korvaneombrix/cluster_schema.h"

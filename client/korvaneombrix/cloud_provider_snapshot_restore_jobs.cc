@@ -18,12 +18,16 @@ std::string JobPath(const SnapshotReqPathParameters& p) {
 }  // namespace
 
 Ret<CloudProviderSnapshotRestoreJobs> CloudProviderSnapshotRestoreJobsServiceOp::List(
-    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+    const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+    const ListOptions* opts) {
   if (Error e = CheckSnapshotPathParameters(requestParameters)) {
     return Ret<CloudProviderSnapshotRestoreJobs>{{}, nullptr, e};
   }
+  Error err;
+  const std::string path = WithListOptions(JobsPath(*requestParameters), opts, err);
+  if (err) return Ret<CloudProviderSnapshotRestoreJobs>{{}, nullptr, err};
   return FetchWithLinks<CloudProviderSnapshotRestoreJobs>(
-      *client_, ctx, client_->NewRequest(ctx, "GET", JobsPath(*requestParameters), kNoBody));
+      *client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
 Ret<Job> CloudProviderSnapshotRestoreJobsServiceOp::Get(

@@ -65,9 +65,11 @@ struct JsonRecord<CloudProviderSnapshotRestoreJobs> {
 class CloudProviderSnapshotRestoreJobsService {
  public:
   virtual ~CloudProviderSnapshotRestoreJobsService() = default;
-  // GET groups/{project}/clusters/{cluster}/backup/restoreJobs: the whole envelope.
+  // GET groups/{project}/clusters/{cluster}/backup/restoreJobs: the whole envelope of the page
+  // the options name (the service's first page when none).
   virtual Ret<CloudProviderSnapshotRestoreJobs> List(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) = 0;
+      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+      const ListOptions* opts = nullptr) = 0;
   // GET groups/{project}/clusters/{cluster}/backup/restoreJobs/{job}.
   virtual Ret<CloudProviderSnapshotRestoreJob> Get(
       const Context* ctx, const SnapshotReqPathParameters* requestParameters) = 0;
@@ -86,8 +88,9 @@ class CloudProviderSnapshotRestoreJobsServiceOp final
     : public CloudProviderSnapshotRestoreJobsService {
  public:
   explicit CloudProviderSnapshotRestoreJobsServiceOp(Client* client) : client_(client) {}
-  Ret<CloudProviderSnapshotRestoreJobs> List(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
+  Ret<CloudProviderSnapshotRestoreJobs> List(const Context* ctx,
+                                             const SnapshotReqPathParameters* requestParameters,
+                                             const ListOptions* opts = nullptr) override;
   Ret<CloudProviderSnapshotRestoreJob> Get(
       const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
   Ret<CloudProviderSnapshotRestoreJob> Create(

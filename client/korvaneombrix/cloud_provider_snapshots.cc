@@ -28,12 +28,16 @@ std::string SnapshotPath(const SnapshotReqPathParameters& p) {
 }  // namespace
 
 Ret<CloudProviderSnapshots> CloudProviderSnapshotsServiceOp::GetAllCloudProviderSnapshots(
-    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+    const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+    const ListOptions* opts) {
   if (Error e = CheckSnapshotPathParameters(requestParameters)) {
     return Ret<CloudProviderSnapshots>{{}, nullptr, e};
   }
-  return FetchWithLinks<CloudProviderSnapshots>(
-      *client_, ctx, client_->NewRequest(ctx, "GET", SnapshotsPath(*requestParameters), kNoBody));
+  Error err;
+  const std::string path = WithListOptions(SnapshotsPath(*requestParameters), opts, err);
+  if (err) return Ret<CloudProviderSnapshots>{{}, nullptr, err};
+  return FetchWithLinks<CloudProviderSnapshots>(*client_, ctx,
+                                                client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
 Ret<CloudProviderSnapshot> CloudProviderSnapshotsServiceOp::GetOneCloudProviderSnapshot(

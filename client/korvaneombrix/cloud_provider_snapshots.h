@@ -74,9 +74,11 @@ struct JsonRecord<CloudProviderSnapshots> {
 class CloudProviderSnapshotsService {
  public:
   virtual ~CloudProviderSnapshotsService() = default;
-  // GET groups/{project}/clusters/{cluster}/backup/snapshots: the whole envelope.
+  // GET groups/{project}/clusters/{cluster}/backup/snapshots: the whole envelope of the page the
+  // options name (the service's first page when none).
   virtual Ret<CloudProviderSnapshots> GetAllCloudProviderSnapshots(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) = 0;
+      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+      const ListOptions* opts = nullptr) = 0;
   // GET groups/{project}/clusters/{cluster}/backup/snapshots/{snapshot}.
   virtual Ret<CloudProviderSnapshot> GetOneCloudProviderSnapshot(
       const Context* ctx, const SnapshotReqPathParameters* requestParameters) = 0;
@@ -94,7 +96,8 @@ class CloudProviderSnapshotsServiceOp final : public CloudProviderSnapshotsServi
  public:
   explicit CloudProviderSnapshotsServiceOp(Client* client) : client_(client) {}
   Ret<CloudProviderSnapshots> GetAllCloudProviderSnapshots(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+      const ListOptions* opts = nullptr) override;
   Ret<CloudProviderSnapshot> GetOneCloudProviderSnapshot(
       const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
   Ret<CloudProviderSnapshot> Create(const Context* ctx,

@@ -253,6 +253,8 @@ TEST_F(SnapshotTest, DataSources) {
   EXPECT_EQ(Attr(none.state, "id").as_string().rfind("ostrell-", 0), 0u);
 
   const std::string first = TakeSnapshot("first"), second = TakeSnapshot("second");
+  // One snapshot per page: the list is read page after page.
+  ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 1}}).status, 200);
   StateResult listed = h->ReadData(all, list_config);
   ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
   const ValueList& results = Attr(listed.state, "results").as_list();
@@ -261,6 +263,7 @@ TEST_F(SnapshotTest, DataSources) {
   EXPECT_EQ(Attr(results[1], "description").as_string(), "second");
   EXPECT_EQ(Attr(results[1], "status").as_string(), "completed");
   EXPECT_EQ(Attr(listed.state, "total_count"), Value(2));
+  EXPECT_EQ(h->Requests("GET", "groups/*/clusters/*/backup/snapshots").size(), 3u);
 
   StateResult single = h->ReadData(
       one,
