@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test e2e demo bench format clean fuzz test-asan test-tsan docs release install
+.PHONY: all deps build test e2e demo bench format clean fuzz test-asan test-tsan e2e-tsan docs release install
 
 all: build
 
@@ -35,6 +35,19 @@ test-asan: deps
 
 test-tsan: deps
 	JOBS=$(JOBS) bash scripts/sanitize.sh tsan build-tsan
+
+# The forty-resource end-to-end run with the plugin and emulator built under ThreadSanitizer
+# (build-tsan-plugin, the flags and options of scripts/sanitize.sh tsan); a report fails it.
+e2e-tsan: TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer -g
+e2e-tsan: deps
+	cmake -S . -B build-tsan-plugin -G Ninja -DCMAKE_MAKE_PROGRAM=$$(command -v /usr/bin/ninja || command -v ninja) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKO_STATIC_GRPC=OFF -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)" >/dev/null
+	ninja -C build-tsan-plugin -j $(JOBS) terraform-provider-korvaneombrix korvaneombrix-emulator
+	rm -rf build-tsan-plugin/tsan && mkdir -p build-tsan-plugin/tsan
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp:log_path=$(CURDIR)/build-tsan-plugin/tsan/report \
+	  python3 tests/e2e/test_concurrency.py --source-dir . --build-dir build-tsan-plugin $(if $(E2E_HOST),--host $(E2E_HOST))
 
 bench: build
 	bash bench/run.sh $(BUILD_DIR)
