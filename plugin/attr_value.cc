@@ -420,6 +420,9 @@ bool Compatible(const SchemaMap& m, const Value& base, const Value& written) {
 
 Value MergeWritten(const Schema& s, const Value& base, const Value& written) {
   if (base.is_unknown() || written.is_unknown()) return written;
+  // A plan never holds null for an attribute with a default: a null base is an empty prior
+  // state (an import), and what the operation read is the value.
+  if (base.is_null() && (s.default_value || s.default_func)) return written;
   // An unknown inside `base` reads as a zero value but must not be kept.
   if (!base.contains_unknown() && PresentAttr(s, base) == PresentAttr(s, written)) return base;
   const Resource* r = NestedResource(s);

@@ -408,10 +408,14 @@ TEST_F(ClusterTest, Import) {
   EXPECT_TRUE(
       missing.diags.Has("couldn't import cluster my-cluster in project " + project + ", error: "))
       << missing.diags.text();
-  ASSERT_TRUE(Create(ClusterConfig({{"name", "my-cluster"}})).diags.ok());
+  ASSERT_TRUE(Create(ClusterConfig({{"name", "my-cluster"}, {"provider_backup_enabled", true}}))
+                  .diags.ok());
   StateResult found = h->Import(kType, project + "-my-cluster");
   ASSERT_TRUE(found.diags.ok()) << found.diags.text();
   EXPECT_EQ(Attr(found.state, "name"), Value("my-cluster"));
+  // Settings the service reports are read back, false ones included.
+  EXPECT_EQ(Attr(found.state, "backup_enabled"), Value(false));
+  EXPECT_EQ(Attr(found.state, "provider_backup_enabled"), Value(true));
 }
 
 TEST_F(ClusterTest, DataSources) {

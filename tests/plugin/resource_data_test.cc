@@ -237,6 +237,21 @@ TEST(ResourceDataComputedTest, ComputedOnlyValuesAreAnswersNotGaps) {
   EXPECT_EQ(none.State().as_map().at("rows"), Value(ValueList{}));
 }
 
+TEST(ResourceDataComputedTest, ImportedStateKeepsReadZeroValuesOfDefaultedAttributes) {
+  // An import reads into an empty prior state. An attribute with a default is never null in a
+  // plan, so the false read is kept; one without a default stays null as the user left it.
+  SchemaMap m;
+  m["backup"] = {.type = Kind::Bool, .optional = true, .default_value = Value(false)};
+  m["note"] = {.type = Kind::String, .optional = true};
+  m = WithImplicitId(m);
+  ResourceData d(&m, ConformObject(m, Value(ValueMap{{"id", "x"}})), Value::Null());
+  ASSERT_FALSE(d.Set("backup", Value(false)));
+  ASSERT_FALSE(d.Set("note", Value("")));
+  const ValueMap st = d.State().as_map();
+  EXPECT_EQ(st.at("backup"), Value(false));
+  EXPECT_TRUE(st.at("note").is_null());
+}
+
 TEST(ValueTest, NumbersCompareNumericallyAndTemporariesAreSafe) {
   EXPECT_EQ(Value(1), Value(1.0));
   EXPECT_NE(Value(1), Value(1.5));
