@@ -295,11 +295,19 @@ std::shared_ptr<Client> Client::NewClient(http::RoundTripperPtr http_client) {
 }
 
 Error Client::SetBaseURL(const std::string& url) {
+  // A text with an "@" may hold a user name and password: errors then do not quote it.
+  const bool may_hold_credentials = url.find('@') != std::string::npos;
   base::Result<http::Url> u = http::Url::Parse(url);
-  if (u.err) return u.err;
+  if (u.err) {
+    if (may_hold_credentials)
+      return Error("base URL is not a valid URL (not shown: it has an \"@\")");
+    return u.err;
+  }
   std::string scheme = u.value.Scheme();
   if ((scheme != "http" && scheme != "https") || u.value.HostPort().empty()) {
-    return Error("base URL " + base::QuoteString(url) + " is not an absolute http or https URL");
+    return Error("base URL " +
+                 (may_hold_credentials ? std::string("") : base::QuoteString(url) + " ") +
+                 "is not an absolute http or https URL");
   }
   if (u.value.HasUserInfo()) {
     // Credentials in the URL would show in every error text; the key pair authenticates.

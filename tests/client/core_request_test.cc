@@ -106,7 +106,8 @@ TEST_F(RequestTest, SetBaseURLKeepsTheApiPath) {
     EXPECT_EQ(c_->NewRequest(ctx_, "GET", "groups", nullptr).value.url, c.base + "groups");
   }
   for (const char* bad : {"ftp://h/api/", "groups/x", "", "http://",
-                          "http://user:secret@127.0.0.1:8080/api/ombrix/v1.0/"}) {
+                          "http://user:secret@127.0.0.1:8080/api/ombrix/v1.0/",
+                          "ftp://user:secret@h/", "http://user:secret@h:99999/", "user:secret@"}) {
     Error err = c_->SetBaseURL(bad);
     EXPECT_TRUE(err) << bad;
     EXPECT_EQ(err.message().find("secret"), std::string::npos) << err.message();
