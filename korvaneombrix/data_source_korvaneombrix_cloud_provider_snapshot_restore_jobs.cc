@@ -22,12 +22,11 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context*
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
   int64_t total = 0;
-  auto listed = listEveryPage<CloudProviderSnapshotRestoreJob>([&](const ListOptions* opts) {
-    auto page = c->CloudProviderSnapshotRestoreJobs->List(ctx, &p, opts);
-    if (opts->PageNum == 1) total = page.value.TotalCount;
-    return Ret<std::vector<CloudProviderSnapshotRestoreJob>>{
-        std::move(page.value.Results), std::move(page.resp), std::move(page.err)};
-  });
+  auto listed = listEveryEnvelope<CloudProviderSnapshotRestoreJob>(
+      [&](const ListOptions* opts) {
+        return c->CloudProviderSnapshotRestoreJobs->List(ctx, &p, opts);
+      },
+      &total);
   if (listed.err)
     return Error("error getting cloudProviderSnapshotRestoreJobs information: " +
                  listed.err.message());

@@ -21,12 +21,11 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, Reso
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
   int64_t total = 0;
-  auto listed = listEveryPage<CloudProviderSnapshot>([&](const ListOptions* opts) {
-    auto page = c->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p, opts);
-    if (opts->PageNum == 1) total = page.value.TotalCount;
-    return Ret<std::vector<CloudProviderSnapshot>>{std::move(page.value.Results),
-                                                   std::move(page.resp), std::move(page.err)};
-  });
+  auto listed = listEveryEnvelope<CloudProviderSnapshot>(
+      [&](const ListOptions* opts) {
+        return c->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p, opts);
+      },
+      &total);
   if (listed.err)
     return Error("error getting cloudProviderSnapshots information: " + listed.err.message());
   if (Error e = d.Set("results", flattenCloudProviderSnapshots(listed.value)))

@@ -110,4 +110,16 @@ Ret<std::vector<T>> listEveryPage(Fetch fetch) {
   return all;
 }
 
+// listEveryPage for calls that answer the whole envelope (`Results`, `TotalCount`); `total` gets
+// the service's count from the first page.
+template <class T, class Fetch>
+Ret<std::vector<T>> listEveryEnvelope(Fetch fetch, int64_t* total) {
+  return listEveryPage<T>([&](const ListOptions* opts) {
+    auto page = fetch(opts);
+    if (opts->PageNum == 1) *total = page.value.TotalCount;
+    return Ret<std::vector<T>>{std::move(page.value.Results), std::move(page.resp),
+                               std::move(page.err)};
+  });
+}
+
 }  // namespace korvaneombrix
