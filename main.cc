@@ -5,7 +5,7 @@
 
 #include "korvaneombrix/provider.h"
 #include "korvaneombrix/version.h"
-#include "plugin/serve.h"
+#include "plugin/serve/serve.h"
 
 #ifdef KO_PRIVATE_OPENSSL
 #include <openssl/crypto.h>

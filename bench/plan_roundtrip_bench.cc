@@ -4,10 +4,10 @@
 
 #include "plugin/grpc_provider.h"
 #include "plugin/msgpack_codec.h"
-#include "plugin/serve_server.h"
-#include "plugin/serve_socket.h"
-#include "plugin/tls_cert.h"
-#include "plugin/tls_credentials.h"
+#include "plugin/serve/serve_server.h"
+#include "plugin/serve/serve_socket.h"
+#include "plugin/serve/tls_cert.h"
+#include "plugin/serve/tls_credentials.h"
 #include "plugin/type.h"
 #include "proto/tfplugin5.grpc.pb.h"
 

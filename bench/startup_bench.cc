@@ -5,12 +5,12 @@
 
 #include <fstream>
 
-#include "plugin/serve_handshake.h"
-#include "plugin/tls_cert.h"
-#include "plugin/tls_credentials.h"
+#include "plugin/serve/serve_handshake.h"
+#include "plugin/serve/tls_cert.h"
+#include "plugin/serve/tls_credentials.h"
 #include "proto/grpc_controller.grpc.pb.h"
 #include "proto/tfplugin5.grpc.pb.h"
-#include "tests/plugin/serve_test_process.h"
+#include "tests/plugin/serve/serve_test_process.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "korvaneombrix/backup_ids.h"
-#include "korvaneombrix/network_cidr.h"
-#include "korvaneombrix/state_id.h"
+#include "korvaneombrix/backup/backup_ids.h"
+#include "korvaneombrix/network/network_cidr.h"
+#include "korvaneombrix/common/state_id.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

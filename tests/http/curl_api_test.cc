@@ -13,9 +13,9 @@
 #include "http/curl_api.h"
 #include "http/curl_transport.h"
 #include "http/url.h"
-#include "plugin/serve_handshake.h"
+#include "plugin/serve/serve_handshake.h"
 #include "proto/tfplugin5.grpc.pb.h"
-#include "tests/plugin/serve_test_process.h"
+#include "tests/plugin/serve/serve_test_process.h"
 
 namespace http {
 namespace {

@@ -1,0 +1,164 @@
+// Resource korvaneombrix_cloud_provider_snapshot: an on-demand backup snapshot of a cluster.
+#include <chrono>
+
+#include "base/log.h"
+#include "client/korvaneombrix/cloud_provider_snapshots.h"
+#include "korvaneombrix/backup/backup_ids.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/backup/snapshot_wait.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using plugin::Value;
+
+Error resourceKorvaneOmbrixCloudProviderSnapshotRead(const Context* ctx, ResourceData& d,
+                                                     const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  SnapshotReqPathParameters p = backupPathParameters(d.Id(), "snapshot_id");
+  auto got = c->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, "snapshot");
+    return {};
+  }
+  if (got.err) return Error("error getting snapshot Information: " + got.err.message());
+  const CloudProviderSnapshot& s = got.value;
+  if (s.ID != p.SnapshotID)
+    return answerMismatch("snapshot", p.SnapshotID,
+                          s.ID.empty() ? "no snapshot ID" : "snapshot " + s.ID);
+  const std::pair<const char*, Value> attrs[] = {
+      {"snapshot_id", s.ID},
+      {"created_at", s.CreatedAt},
+      {"expires_at", s.ExpiresAt},
+      {"master_key_uuid", s.MasterKeyUUID},
+      {"korvaned_version", s.KorvanedVersion},
+      {"snapshot_type", s.SnapshotType},
+      {"status", s.Status},
+      {"storage_size_bytes", s.StorageSizeBytes},
+      {"type", s.Type},
+  };
+  for (const auto& [name, v] : attrs) {
+    if (Error e = d.Set(name, v))
+      return Error(std::string("error setting `") + name + "` for snapshot (" + p.SnapshotID +
+                   "): " + e.message());
+  }
+  return {};
+}
+
+Error resourceKorvaneOmbrixCloudProviderSnapshotCreate(const Context* ctx, ResourceData& d,
+                                                       const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  SnapshotReqPathParameters p;
+  p.GroupID = d.Get("project_id").as_string();
+  p.ClusterName = d.Get("cluster_name").as_string();
+  CloudProviderSnapshot req;
+  req.Description = d.Get("description").as_string();
+  req.RetentionInDays = d.Get("retention_in_days").as_int();
+  auto created = c->CloudProviderSnapshots->Create(ctx, &p, &req);
+  if (created.err) return Error("error taking a snapshot: " + created.err.message());
+  if (created.value.ID.empty())
+    return Error("error taking a snapshot: the service's answer holds no snapshot ID");
+  p.SnapshotID = created.value.ID;
+  // Recorded before the wait, so that a failed or interrupted wait leaves the snapshot in the
+  // state (tainted) instead of unknown to the host.
+  d.SetId(backupStateID("snapshot_id", p.SnapshotID, p.GroupID, p.ClusterName));
+  plugin::WaitResult w =
+      plugin::WaitForStateContext(ctx, snapshotWaitConf(ctx, p, c, d.Timeout("create")));
+  if (w.err) return Error("error " + w.err.message());
+  return resourceKorvaneOmbrixCloudProviderSnapshotRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixCloudProviderSnapshotDelete(const Context* ctx, ResourceData& d,
+                                                       const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  SnapshotReqPathParameters p = backupPathParameters(d.Id(), "snapshot_id");
+  auto res = c->CloudProviderSnapshots->Delete(ctx, &p);
+  if (IsNotFound(res.resp, res.err)) return {};
+  if (res.err)
+    return Error("error deleting a snapshot (" + p.SnapshotID + "): " + res.err.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotImportState(
+    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  auto parts = splitBackupImportID(d->Id());
+  if (!parts)
+    return {{},
+            Error("import format error: to import a snapshot, use the format "
+                  "{project_id}-{cluster_name}-{snapshot_id}")};
+  SnapshotReqPathParameters p;
+  p.GroupID = parts->project;
+  p.ClusterName = parts->cluster;
+  p.SnapshotID = parts->id;
+  auto got = c->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
+  if (got.err)
+    return {{},
+            Error("couldn't import snapshot " + parts->cluster + " in project " + parts->project +
+                  ", error: " + got.err.message())};
+  d->SetId(backupStateID("snapshot_id", parts->id, parts->project, parts->cluster));
+  auto warn = [&](const char* name, const Value& v) {
+    if (Error e = d->Set(name, v))
+      base::Log("WARN",
+                std::string("Error setting ") + name + " for (" + d->Id() + "): " + e.message());
+  };
+  warn("project_id", parts->project);
+  warn("cluster_name", parts->cluster);
+  warn("description", got.value.Description);
+  // Where the service reports the retention, the imported snapshot keeps it, so that the
+  // configuration that took it plans no replacement.
+  if (got.value.RetentionInDays > 0) warn("retention_in_days", got.value.RetentionInDays);
+  return {{d}, {}};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshot() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .force_new = true,
+                             .description = "ID of the project that holds the cluster."};
+  r->schema["cluster_name"] = {.type = Kind::String,
+                               .required = true,
+                               .force_new = true,
+                               .description = "Name of the cluster to take the snapshot of."};
+  r->schema["description"] = {.type = Kind::String,
+                              .required = true,
+                              .force_new = true,
+                              .description = "Description of the snapshot."};
+  r->schema["retention_in_days"] = {.type = Kind::Int,
+                                    .required = true,
+                                    .force_new = true,
+                                    .description = "Number of days the snapshot is kept."};
+  auto computed = [](Kind kind, const char* description) {
+    return plugin::Schema{.type = kind, .computed = true, .description = description};
+  };
+  r->schema["snapshot_id"] = computed(Kind::String, "ID of the snapshot.");
+  r->schema["created_at"] = computed(Kind::String, "When the snapshot was taken.");
+  r->schema["expires_at"] = computed(Kind::String, "When the snapshot expires.");
+  r->schema["master_key_uuid"] =
+      computed(Kind::String, "ID of the encryption master key of the snapshot.");
+  r->schema["korvaned_version"] =
+      computed(Kind::String, "Version of the database server that wrote the snapshot.");
+  r->schema["snapshot_type"] = computed(Kind::String, "Kind of snapshot, such as onDemand.");
+  r->schema["status"] = computed(Kind::String, "Progress of the snapshot, such as completed.");
+  r->schema["storage_size_bytes"] = computed(Kind::Int, "Size of the snapshot in bytes.");
+  r->schema["type"] = computed(Kind::String, "Type of the cluster the snapshot was taken of.");
+  r->timeouts = {{"create", std::chrono::hours(3)}};
+  r->create = resourceKorvaneOmbrixCloudProviderSnapshotCreate;
+  r->read = resourceKorvaneOmbrixCloudProviderSnapshotRead;
+  r->del = resourceKorvaneOmbrixCloudProviderSnapshotDelete;
+  r->importer = resourceKorvaneOmbrixCloudProviderSnapshotImportState;
+  return r;
+}
+
+}  // namespace korvaneombrix

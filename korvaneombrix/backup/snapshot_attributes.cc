@@ -1,0 +1,49 @@
+// Snapshot records as data-source attributes.
+#include "korvaneombrix/backup/snapshot_attributes.h"
+
+namespace korvaneombrix {
+
+using plugin::Kind;
+using plugin::Value;
+
+const std::vector<ComputedAttribute>& snapshotComputedAttributes() {
+  static const std::vector<ComputedAttribute> attrs = {
+      {"created_at", Kind::String, "When the snapshot was taken."},
+      {"description", Kind::String, "Description of the snapshot."},
+      {"expires_at", Kind::String, "When the snapshot expires."},
+      {"master_key_uuid", Kind::String, "ID of the encryption master key of the snapshot."},
+      {"korvaned_version", Kind::String, "Version of the database server that wrote it."},
+      {"snapshot_type", Kind::String, "Kind of snapshot, such as onDemand."},
+      {"status", Kind::String, "Progress of the snapshot, such as completed."},
+      {"storage_size_bytes", Kind::Int, "Size of the snapshot in bytes."},
+      {"type", Kind::String, "Type of the cluster the snapshot was taken of."},
+  };
+  return attrs;
+}
+
+std::vector<Value> snapshotComputedValues(const CloudProviderSnapshot& s) {
+  return {s.CreatedAt,    s.Description, s.ExpiresAt,        s.MasterKeyUUID, s.KorvanedVersion,
+          s.SnapshotType, s.Status,      s.StorageSizeBytes, s.Type};
+}
+
+std::shared_ptr<plugin::Resource> snapshotBlock() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["id"] = {.type = Kind::String, .computed = true, .description = "ID of the snapshot."};
+  for (const auto& a : snapshotComputedAttributes())
+    r->schema[a.name] = {.type = a.kind, .computed = true, .description = a.description};
+  return r;
+}
+
+Value flattenCloudProviderSnapshots(const std::vector<CloudProviderSnapshot>& snapshots) {
+  plugin::ValueList out;
+  const auto& attrs = snapshotComputedAttributes();
+  for (const auto& s : snapshots) {
+    plugin::ValueMap m{{"id", s.ID}};
+    std::vector<Value> values = snapshotComputedValues(s);
+    for (size_t i = 0; i < attrs.size(); ++i) m[attrs[i].name] = values[i];
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,71 @@
+// Data source korvaneombrix_clusters: the clusters of a project.
+#include "client/korvaneombrix/clusters.h"
+#include "korvaneombrix/cluster/cluster_mapping.h"
+#include "korvaneombrix/cluster/cluster_schema.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using plugin::Value;
+
+// One element of `results` per cluster; a record without provider settings reads as zero values.
+plugin::ValueList flattenClusters(const std::vector<Cluster>& clusters) {
+  plugin::ValueList out;
+  for (const Cluster& c : clusters) {
+    plugin::ValueMap m = flattenClusterAttributes(c);
+    m["name"] = c.Name;
+    const std::pair<const char*, Value> zero[] = {
+        {"provider_instance_size_name", ""}, {"provider_name", ""},
+        {"backing_provider_name", ""},       {"provider_disk_iops", 0},
+        {"provider_disk_type_name", ""},     {"provider_encrypt_ebs_volume", false},
+        {"provider_region_name", ""},        {"provider_volume_type", ""}};
+    for (const auto& [key, v] : zero) m.emplace(key, v);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+Error dataSourceKorvaneOmbrixClustersRead(const Context* ctx, ResourceData& d,
+                                          const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  auto listed = listEveryPage<Cluster>(
+      [&](const ListOptions* opts) { return c->Clusters->List(ctx, project, opts); });
+  if (IsNotFound(listed.resp, listed.err)) return {};
+  if (listed.err)
+    return Error("error reading cluster list for project(" + project +
+                 "): " + listed.err.message());
+  if (Error e = d.Set("results", flattenClusters(listed.value)))
+    return Error("error setting cluster list " + e.message());
+  d.SetId(plugin::PrefixedUniqueId("ostrell-"));
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters() {
+  auto cluster = std::make_shared<plugin::Resource>();
+  cluster->schema["name"] = {
+      .type = Kind::String, .computed = true, .description = "Name of the cluster."};
+  addClusterDataAttributes(cluster->schema);
+
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .description = "Identifier of the project whose clusters to list."};
+  r->schema["results"] = {.type = Kind::List,
+                          .computed = true,
+                          .elem = cluster,
+                          .description = "The clusters of the project."};
+  r->read = dataSourceKorvaneOmbrixClustersRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

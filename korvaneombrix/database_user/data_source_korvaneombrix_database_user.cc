@@ -1,0 +1,47 @@
+// Data source korvaneombrix_database_user: one database user looked up by name.
+#include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/database_user/database_user_roles.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error dataSourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  const std::string username = d.Get("username").as_string();
+  auto got = c->DatabaseUsers->Get(ctx, project, username);
+  if (got.err) return Error("error getting database user information: " + got.err.message());
+  if (Error e = setDatabaseUserAttributes(d, got.value, d.Id())) return e;
+  d.SetId(got.value.Username);
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .description = "Identifier of the project the user belongs to."};
+  r->schema["username"] = {
+      .type = Kind::String, .required = true, .description = "Name of the database user."};
+  r->schema["database_name"] = {.type = Kind::String,
+                                .computed = true,
+                                .description = "Database against which the user authenticates."};
+  r->schema["roles"] = {.type = Kind::List,
+                        .computed = true,
+                        .elem = roleBlock(false, true),
+                        .description = "Roles granted to the user, in the service's order."};
+  r->read = dataSourceKorvaneOmbrixDatabaseUserRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

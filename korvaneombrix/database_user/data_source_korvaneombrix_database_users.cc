@@ -1,0 +1,59 @@
+// Data source korvaneombrix_database_users: the database users of a project, page after page.
+#include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/database_user/database_user_roles.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData& d,
+                                               const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  auto listed = listEveryPage<DatabaseUser>(
+      [&](const ListOptions* opts) { return c->DatabaseUsers->List(ctx, project, opts); });
+  if (listed.err) return Error("error getting database users information: " + listed.err.message());
+  if (Error e = d.Set("results", flattenDBUsers(listed.value)))
+    return Error("error setting `result` for database users: " + e.message());
+  d.SetId(plugin::PrefixedUniqueId("ostrell-"));
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
+  auto user = std::make_shared<plugin::Resource>();
+  user->schema["project_id"] = {.type = Kind::String,
+                                .computed = true,
+                                .description = "Identifier of the project the user belongs to."};
+  user->schema["username"] = {
+      .type = Kind::String, .computed = true, .description = "Name of the database user."};
+  user->schema["database_name"] = {.type = Kind::String,
+                                   .computed = true,
+                                   .description = "Database against which the user authenticates."};
+  user->schema["roles"] = {.type = Kind::List,
+                           .computed = true,
+                           .elem = roleBlock(false, true),
+                           .description = "Roles granted to the user, in the service's order."};
+
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .validate_func = plugin::NoZeroValues(),
+                             .description = "Identifier of the project whose users are listed."};
+  r->schema["results"] = {.type = Kind::List,
+                          .computed = true,
+                          .elem = user,
+                          .description = "One block per database user of the project."};
+  r->read = dataSourceKorvaneOmbrixDatabaseUsersRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,150 @@
+// Resource korvaneombrix_database_user: one database user of a project.
+#include "base/log.h"
+#include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/database_user/database_user_roles.h"
+#include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/common/state_id.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+std::string userStateID(const std::string& project, const std::string& username) {
+  return encodeStateID({{"project_id", project}, {"username", username}});
+}
+
+Error resourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
+                                            const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  auto got = c->DatabaseUsers->Get(ctx, ids["project_id"], ids["username"]);
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, "database user");
+    return {};
+  }
+  if (got.err) return Error("error getting database user information: " + got.err.message());
+  if (got.value.Username != ids["username"])
+    return answerMismatch("database user", d.Id(), "it names user \"" + got.value.Username + "\"");
+  return setDatabaseUserAttributes(d, got.value, d.Id());
+}
+
+Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  DatabaseUser req;
+  req.Roles = expandRoles(d);
+  req.GroupID = project;
+  req.Username = d.Get("username").as_string();
+  req.DatabaseName = d.Get("database_name").as_string();
+  if (auto [pw, ok] = d.GetOk("password"); ok) req.Password = pw.as_string();
+  auto created = c->DatabaseUsers->Create(ctx, project, &req);
+  if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
+      how != LostAnswer::kNone) {
+    LostCreate found = recoverDatabaseUserCreate(ctx, *c, how, created.err, project, req.Username);
+    if (!found.adopt) return Error("error creating database user: " + found.err.message());
+    created.value.Username = req.Username;
+  } else if (created.err) {
+    return Error("error creating database user: " + created.err.message());
+  }
+  d.SetId(userStateID(project, created.value.Username));
+  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  const std::string project = ids["project_id"], username = ids["username"];
+  auto got = c->DatabaseUsers->Get(ctx, project, username);
+  if (got.err) return Error("error getting database user information: " + got.err.message());
+  DatabaseUser rec = std::move(got.value);
+  if (d.HasChange("password")) rec.Password = d.Get("password").as_string();
+  if (d.HasChange("roles")) rec.Roles = expandRoles(d);
+  auto updated = c->DatabaseUsers->Update(ctx, project, username, &rec);
+  if (updated.err)
+    return Error("error updating database user(" + username + "): " + updated.err.message());
+  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixDatabaseUserDelete(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  auto res = c->DatabaseUsers->Delete(ctx, ids["project_id"], ids["username"]);
+  if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
+  if (res.err)
+    return Error("error deleting database user (" + ids["username"] + "): " + res.err.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context* ctx,
+                                                                  std::shared_ptr<ResourceData> d,
+                                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  const auto parts = splitImportID(d->Id());
+  if (!parts)
+    return {{},
+            Error("import format error: to import a database user, use the format "
+                  "{project_id}-{username}")};
+  const auto& [project, username] = *parts;
+  auto got = c->DatabaseUsers->Get(ctx, project, username);
+  if (got.err)
+    return {{},
+            Error("couldn't import user " + username + " in project " + project +
+                  ", error: " + got.err.message())};
+  d->SetId(userStateID(project, got.value.Username));
+  if (Error e = d->Set("project_id", got.value.GroupID))
+    base::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
+  return {{d}, {}};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Identifier of the project the user belongs to; a change creates a new user."};
+  r->schema["username"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Name of the database user; a change creates a new user."};
+  // The update sends only password and role changes, so another database
+  // name can only be had by a new user.
+  r->schema["database_name"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Database against which the user authenticates; a change creates a new user."};
+  r->schema["password"] = {.type = Kind::String,
+                           .optional = true,
+                           .sensitive = true,
+                           .description = "Password of the user, sent on create and when changed."};
+  r->schema["roles"] = {.type = Kind::List,
+                        .optional = true,
+                        .computed = true,
+                        .elem = roleBlock(true, true),
+                        .description = "Roles granted to the user, in the configured order."};
+  r->create = resourceKorvaneOmbrixDatabaseUserCreate;
+  r->read = resourceKorvaneOmbrixDatabaseUserRead;
+  r->update = resourceKorvaneOmbrixDatabaseUserUpdate;
+  r->del = resourceKorvaneOmbrixDatabaseUserDelete;
+  r->importer = resourceKorvaneOmbrixDatabaseUserImportState;
+  return r;
+}
+
+}  // namespace korvaneombrix

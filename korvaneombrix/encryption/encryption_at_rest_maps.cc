@@ -1,0 +1,114 @@
+// Conversions of the encryption-at-rest maps: every value arrives as text; unreadable flags and
+// regions give false and an empty field, never an error.
+#include "korvaneombrix/encryption/encryption_at_rest_maps.h"
+
+#include <string>
+
+#include "korvaneombrix/common/lenient.h"
+#include "korvaneombrix/common/region.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Kind;
+using plugin::Schema;
+using plugin::Value;
+
+// The entry `key` of a map value; null when the value is no map or lacks the key.
+Value entry(const Value& map, const std::string& key) {
+  if (map.kind() != Value::Kind::Map) return Value();
+  const auto& m = map.as_map();
+  auto it = m.find(key);
+  return it == m.end() ? Value() : it->second;
+}
+
+Schema entryOf(Kind kind, bool force_new, bool sensitive, const char* description) {
+  return {.type = kind,
+          .required = true,
+          .force_new = force_new,
+          .sensitive = sensitive,
+          .description = description};
+}
+
+}  // namespace
+
+AwsKms expandAwsKms(const Value& awsKms) {
+  AwsKms out;
+  out.Enabled = toBool(entry(awsKms, "enabled"));
+  out.AccessKeyID = toText(entry(awsKms, "access_key_id"));
+  out.SecretAccessKey = toText(entry(awsKms, "secret_access_key"));
+  out.CustomerMasterKeyID = toText(entry(awsKms, "customer_master_key_id"));
+  const Value region = entry(awsKms, "region");
+  if (!toText(region).empty()) {
+    auto r = valRegion(Value(toText(region)));
+    if (!r.err) out.Region = r.value;
+  }
+  return out;
+}
+
+AzureKeyVault expandAzureKeyVault(const plugin::ResourceData& d) {
+  auto text = [&](const char* key) { return toText(d.Get(std::string("azure_key_vault.") + key)); };
+  AzureKeyVault out;
+  out.Enabled = toBool(d.Get("azure_key_vault.enabled"));
+  out.ClientID = text("client_id");
+  out.AzureEnvironment = text("azure_environment");
+  out.SubscriptionID = text("subscription_id");
+  out.ResourceGroupName = text("resource_group_name");
+  out.KeyVaultName = text("key_vault_name");
+  out.KeyIdentifier = text("key_identifier");
+  out.Secret = text("secret");
+  out.TenantID = text("tenant_id");
+  return out;
+}
+
+GoogleCloudKms expandGoogleCloudKms(const plugin::ResourceData& d) {
+  GoogleCloudKms out;
+  out.Enabled = toBool(d.Get("google_cloud_kms.enabled"));
+  out.ServiceAccountKey = toText(d.Get("google_cloud_kms.service_account_key"));
+  out.KeyVersionResourceID = toText(d.Get("google_cloud_kms.key_version_resource_id"));
+  return out;
+}
+
+std::shared_ptr<plugin::Resource> awsKmsEntries() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["enabled"] = entryOf(Kind::Bool, false, false, "Whether AWS KMS encrypts the data.");
+  r->schema["access_key_id"] =
+      entryOf(Kind::String, false, false, "Access key ID of the AWS credentials.");
+  r->schema["secret_access_key"] =
+      entryOf(Kind::String, false, true, "Secret access key of the AWS credentials.");
+  r->schema["customer_master_key_id"] =
+      entryOf(Kind::String, false, false, "ID of the AWS customer master key.");
+  r->schema["region"] = entryOf(Kind::String, false, false, "AWS region of the key.");
+  return r;
+}
+
+std::shared_ptr<plugin::Resource> azureKeyVaultEntries() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["enabled"] =
+      entryOf(Kind::Bool, true, false, "Whether Azure Key Vault encrypts the data.");
+  r->schema["client_id"] = entryOf(Kind::String, true, false, "Client ID of the Azure app.");
+  r->schema["azure_environment"] =
+      entryOf(Kind::String, true, false, "Azure environment of the key vault.");
+  r->schema["subscription_id"] = entryOf(Kind::String, true, false, "Azure subscription ID.");
+  r->schema["resource_group_name"] =
+      entryOf(Kind::String, true, false, "Azure resource group of the key vault.");
+  r->schema["key_vault_name"] = entryOf(Kind::String, true, false, "Name of the key vault.");
+  r->schema["key_identifier"] =
+      entryOf(Kind::String, true, false, "Identifier of the key in the vault.");
+  r->schema["secret"] = entryOf(Kind::String, true, false, "Secret of the Azure app.");
+  r->schema["tenant_id"] = entryOf(Kind::String, true, false, "Azure tenant ID.");
+  return r;
+}
+
+std::shared_ptr<plugin::Resource> googleCloudKmsEntries() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["enabled"] =
+      entryOf(Kind::Bool, true, false, "Whether Google Cloud KMS encrypts the data.");
+  r->schema["service_account_key"] =
+      entryOf(Kind::String, true, false, "Key of the Google Cloud service account, as JSON.");
+  r->schema["key_version_resource_id"] =
+      entryOf(Kind::String, true, false, "Resource ID of the key version.");
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,120 @@
+// Resource korvaneombrix_encryption_at_rest: a project's encryption at rest with a customer key.
+// The service keeps one setting per project and never returns its secrets, so read only checks
+// that the setting can be read and keeps the configured values.
+#include "base/log.h"
+#include "client/korvaneombrix/encryptions_at_rest.h"
+#include "korvaneombrix/encryption/encryption_at_rest_maps.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error resourceKorvaneOmbrixEncryptionAtRestRead(const Context* ctx, ResourceData& d,
+                                                const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = c->EncryptionsAtRest->Get(ctx, d.Id());
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, "the encryption at rest of project");
+    return {};
+  }
+  if (got.err) return Error("error getting Encryption at Rest information: " + got.err.message());
+  if (!got.value.GroupID.empty() && got.value.GroupID != d.Id())
+    return answerMismatch("encryption at rest", d.Id(), "project " + got.value.GroupID);
+  return {};
+}
+
+Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  EncryptionAtRest req;
+  req.GroupID = project;
+  req.AwsKms = expandAwsKms(d.Get("aws_kms"));
+  req.AzureKeyVault = expandAzureKeyVault(d);
+  req.GoogleCloudKms = expandGoogleCloudKms(d);
+  auto created = c->EncryptionsAtRest->Create(ctx, &req);
+  if (created.err) return Error("error creating Encryption at Rest: " + created.err.message());
+  d.SetId(project);
+  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = c->EncryptionsAtRest->Get(ctx, d.Id());
+  if (got.err) return Error("error getting encryption at rest information: " + got.err.message());
+  EncryptionAtRest rec = std::move(got.value);
+  if (d.HasChange("aws_kms")) rec.AwsKms = expandAwsKms(d.Get("aws_kms"));
+  rec.GroupID = d.Id();
+  auto updated = c->EncryptionsAtRest->Create(ctx, &rec);
+  if (updated.err)
+    return Error("error updating encryption at rest (" + d.Id() + "): " + updated.err.message());
+  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixEncryptionAtRestDelete(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto res = c->EncryptionsAtRest->Delete(ctx, d.Id());
+  if (IsNotFound(res.resp, res.err)) return {};
+  if (res.err)
+    return Error("error deleting a encryptionAtRest (" + d.Id() + "): " + res.err.message());
+  return {};
+}
+
+// The identifier is the project's; it is also recorded as `project_id`, so that the imported
+// state plans no replacement. The secrets cannot be read back and stay unset.
+plugin::ImportResult resourceKorvaneOmbrixEncryptionAtRestImportState(
+    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+  plugin::ImportResult r = plugin::ImportStatePassthrough(ctx, d, meta);
+  if (r.err) return r;
+  if (Error e = d->Set("project_id", d->Id()))
+    base::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
+  return r;
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .force_new = true,
+                             .description = "ID of the project whose data is encrypted."};
+  r->schema["aws_kms"] = {.type = Kind::Map,
+                          .optional = true,
+                          .sensitive = true,
+                          .elem = awsKmsEntries(),
+                          .description = "Settings of the customer key held in AWS KMS."};
+  r->schema["azure_key_vault"] = {
+      .type = Kind::Map,
+      .optional = true,
+      .force_new = true,
+      .sensitive = true,
+      .elem = azureKeyVaultEntries(),
+      .description = "Settings of the customer key held in Azure Key Vault."};
+  r->schema["google_cloud_kms"] = {
+      .type = Kind::Map,
+      .optional = true,
+      .force_new = true,
+      .sensitive = true,
+      .elem = googleCloudKmsEntries(),
+      .description = "Settings of the customer key held in Google Cloud KMS."};
+  r->create = resourceKorvaneOmbrixEncryptionAtRestCreate;
+  r->read = resourceKorvaneOmbrixEncryptionAtRestRead;
+  r->update = resourceKorvaneOmbrixEncryptionAtRestUpdate;
+  r->del = resourceKorvaneOmbrixEncryptionAtRestDelete;
+  r->importer = resourceKorvaneOmbrixEncryptionAtRestImportState;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,70 @@
+// Data source korvaneombrix_network_peering: one peering connection by identifier.
+#include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/network/network_peering.h"
+#include "korvaneombrix/network/network_refresh.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error dataSourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& d,
+                                                const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  const std::string peerID = d.Get("peering_id").as_string();
+  auto got = c->Peers->Get(ctx, project, peerID);
+  if (IsNotFound(got.resp, got.err)) return {};
+  if (got.err)
+    return Error("error reading Korvane Network Peering Connection (" + peerID +
+                 "): " + got.err.message());
+  auto setError = [&peerID](const std::string& name, const Error& e) {
+    return Error("error setting `" + name + "` for Network Peering Connection (" + peerID +
+                 "): " + e.message());
+  };
+  const Peer& p = got.value;
+  if (!p.AccepterRegionName.empty()) {
+    if (Error e = d.Set("accepter_region_name", p.AccepterRegionName))
+      return setError("accepter_region_name", e);
+  }
+  plugin::ValueMap values = flattenPeer(p);
+  values["ombrix_id"] = p.ID;
+  for (const char* name :
+       {"aws_account_id", "container_id", "route_table_cidr_block", "vpc_id", "connection_id",
+        "error_state_name", "ombrix_id", "status_name", "ombrix_cidr_block", "azure_directory_id",
+        "azure_subscription_id", "resource_group_name", "vnet_name", "error_state", "status",
+        "gcp_project_id", "network_name", "error_message"}) {
+    if (Error e = d.Set(name, values[name])) return setError(name, e);
+  }
+  if (Error e = d.Set("provider_name", peerProviderName(p)))
+    return Error("[WARN] Error setting provider_name for (" + d.Id() + "): " + e.message());
+  d.SetId(p.ID);
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeering() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .description = "Identifier of the project that owns the connection."};
+  r->schema["peering_id"] = {.type = Kind::String,
+                             .required = true,
+                             .description = "The service's identifier of the connection."};
+  for (const auto& [name, description] : peerAttributeDescriptions()) {
+    r->schema[name] = {.type = Kind::String, .computed = true, .description = description};
+  }
+  r->schema["ombrix_id"] = {.type = Kind::String,
+                            .computed = true,
+                            .description = "The service's identifier of the connection."};
+  r->read = dataSourceKorvaneOmbrixNetworkPeeringRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,60 @@
+// Data source korvaneombrix_network_peerings: every peering connection of a project.
+#include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/network/network_peering.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+
+Error dataSourceKorvaneOmbrixNetworkPeeringsRead(const Context* ctx, ResourceData& d,
+                                                 const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  auto listed = listEveryPage<Peer>(
+      [&](const ListOptions* opts) { return c->Peers->List(ctx, project, opts); });
+  if (listed.err)
+    return Error("error getting network peering connections information: " + listed.err.message());
+  plugin::ValueList results;
+  for (const Peer& p : listed.value) {
+    plugin::ValueMap item = flattenPeer(p);
+    item["peering_id"] = p.ID;
+    item["accepter_region_name"] = p.AccepterRegionName;
+    results.push_back(std::move(item));
+  }
+  if (Error e = d.Set("results", results))
+    return Error("error setting `result` for network peering connections: " + e.message());
+  d.SetId(plugin::PrefixedUniqueId("ostrell-"));
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings() {
+  auto item = std::make_shared<plugin::Resource>();
+  item->schema["peering_id"] = {.type = Kind::String,
+                                .computed = true,
+                                .description = "The service's identifier of the connection."};
+  for (const auto& [name, description] : peerAttributeDescriptions()) {
+    item->schema[name] = {.type = Kind::String, .computed = true, .description = description};
+  }
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {
+      .type = Kind::String,
+      .required = true,
+      .description = "Identifier of the project whose connections are listed."};
+  r->schema["results"] = {.type = Kind::List,
+                          .computed = true,
+                          .elem = item,
+                          .description = "The connections of the project, one element each."};
+  r->read = dataSourceKorvaneOmbrixNetworkPeeringsRead;
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,233 @@
+// Resource korvaneombrix_network_container: the service-side network of a
+// project on one cloud provider, to which peering connections attach.
+#include <chrono>
+
+#include "base/log.h"
+#include "client/korvaneombrix/containers.h"
+#include "korvaneombrix/network/network_container.h"
+#include "korvaneombrix/network/network_refresh.h"
+#include "korvaneombrix/network/network_wait.h"
+#include "korvaneombrix/common/region.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/common/state_id.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using namespace std::chrono_literals;
+
+constexpr const char* kWhat = "Korvane Network Peering Container";
+
+Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d,
+                                                const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  const std::string containerID = ids["container_id"];
+  auto got = c->Containers->Get(ctx, ids["project_id"], containerID);
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, kWhat);
+    return {};
+  }
+  if (got.err)
+    return Error("error reading " + std::string(kWhat) + " (" + containerID +
+                 "): " + got.err.message());
+  if (got.value.ID != containerID)
+    return answerMismatch(kWhat, containerID,
+                          got.value.ID.empty() ? "no id" : "id " + got.value.ID);
+  const Container& rec = got.value;
+  // A region the service does not report for this provider keeps what the user wrote, so
+  // that a region configured on a container of another provider does not read back empty.
+  auto region = [&d](const char* name, const std::string& reported) {
+    return reported.empty() ? plugin::Value(d.Get(name).as_string()) : plugin::Value(reported);
+  };
+  const std::pair<const char*, plugin::Value> sets[] = {
+      {"region_name", region("region_name", rec.RegionName)},
+      {"region", region("region", rec.Region)},
+      {"azure_subscription_id", rec.AzureSubscriptionID},
+      {"provisioned", rec.Provisioned.value_or(false)},
+      {"gcp_project_id", rec.GCPProjectID},
+      {"network_name", rec.NetworkName},
+      {"vpc_id", rec.VPCID},
+      {"vnet_name", rec.VNetName},
+      {"container_id", rec.ID},
+  };
+  for (const auto& [name, value] : sets) {
+    if (Error e = d.Set(name, value))
+      return Error("error setting `" + std::string(name) + "` for Network Container (" +
+                   containerID + "): " + e.message());
+  }
+  return {};
+}
+
+Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  const std::string provider = d.Get("provider_name").as_string();
+  Container req;
+  req.OmbrixCIDRBlock = d.Get("ombrix_cidr_block").as_string();
+  req.ProviderName = provider;
+  if (provider == "AWS") {
+    auto region = valRegion(d.Get("region_name"));
+    if (region.err) return Error("`region_name` must be set when `provider_name` is AWS");
+    req.RegionName = region.value;
+  }
+  if (provider == "AZURE") {
+    auto region = valRegion(d.Get("region"));
+    if (region.err) return Error("`region` must be set when `provider_name` is AZURE");
+    req.Region = region.value;
+  }
+  auto created = c->Containers->Create(ctx, project, &req);
+  if (created.err)
+    return Error("error creating " + std::string(kWhat) + ": " + created.err.message());
+  d.SetId(containerStateID(project, created.value.ID));
+  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  Container req;
+  if (d.HasChange("ombrix_cidr_block")) {
+    req.OmbrixCIDRBlock = d.Get("ombrix_cidr_block").as_string();
+    req.ProviderName = d.Get("provider_name").as_string();
+  }
+  if (d.HasChange("provider_name")) req.ProviderName = d.Get("provider_name").as_string();
+  // A region the table does not hold is left out of the request.
+  if (d.HasChange("region_name")) req.RegionName = valRegion(d.Get("region_name")).value;
+  if (d.HasChange("region")) req.Region = valRegion(d.Get("region")).value;
+  const bool any = !req.OmbrixCIDRBlock.empty() || !req.ProviderName.empty() ||
+                   !req.RegionName.empty() || !req.Region.empty();
+  if (any) {
+    auto updated = c->Containers->Update(ctx, ids["project_id"], ids["container_id"], &req);
+    if (updated.err)
+      return Error("error updating " + std::string(kWhat) + " (" + ids["container_id"] +
+                   "): " + updated.err.message());
+  }
+  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, meta);
+}
+
+// Sends no request itself: the refresh function deletes the container once it is free.
+Error resourceKorvaneOmbrixNetworkContainerDelete(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  plugin::StateChangeConf conf;
+  conf.pending = {kContainerProvisioned};
+  conf.target = {kContainerDeleted};
+  conf.refresh =
+      resourceNetworkContainerRefreshFunc(ctx, ids["project_id"], ids["container_id"], c);
+  conf.timeout = d.Timeout("delete");
+  conf.min_timeout = 10s;
+  conf.delay = 2min;
+  conf.clock = networkWaitClock();
+  auto waited = plugin::WaitForStateContext(ctx, conf);
+  if (waited.err)
+    return Error("error deleting " + std::string(kWhat) + " (" + ids["container_id"] +
+                 "): " + waited.err.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixNetworkContainerImportState(
+    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  const auto parts = splitImportID(d->Id());
+  if (!parts)
+    return {{},
+            Error("import format error: to import a container, use the format "
+                  "{project_id}-{container_id}")};
+  const auto& [project, containerID] = *parts;
+  auto got = c->Containers->Get(ctx, project, containerID);
+  if (got.err)
+    return {{},
+            Error("couldn't import container " + containerID + " in project " + project +
+                  ", error: " + got.err.message())};
+  d->SetId(containerStateID(project, got.value.ID));
+  auto warnIf = [&](const std::string& prefix, const Error& e) {
+    if (e) base::Log("WARN", prefix + " (" + containerID + "): " + e.message());
+  };
+  warnIf("Error setting project_id for", d->Set("project_id", project));
+  warnIf("Error setting provider_name for", d->Set("provider_name", got.value.ProviderName));
+  warnIf("Error setting ombrix_cidr_block for",
+         d->Set("ombrix_cidr_block", got.value.OmbrixCIDRBlock));
+  warnIf("Error setting container_id", d->Set("container_id", got.value.ID));
+  return {{d}, {}};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {.type = Kind::String,
+                             .required = true,
+                             .force_new = true,
+                             .description = "Identifier of the project that owns the container."};
+  r->schema["ombrix_cidr_block"] = {
+      .type = Kind::String,
+      .required = true,
+      .description = "CIDR block of the container's network; a change is sent as an update."};
+  r->schema["provider_name"] = {
+      .type = Kind::String,
+      .optional = true,
+      .default_value = plugin::Value("AWS"),
+      .validate_func = plugin::StringInSlice({"AWS", "GCP", "AZURE"}, false),
+      .description = "Cloud provider of the container: AWS, GCP or AZURE."};
+  r->schema["region_name"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .state_func = containerRegionState,
+      .description =
+          "AWS region of the container, required for AWS (stored in the service's "
+          "form, such as US_EAST_1)."};
+  r->schema["region"] = {.type = Kind::String,
+                         .optional = true,
+                         .computed = true,
+                         .state_func = containerRegionState,
+                         .description =
+                             "Azure region of the container, required for AZURE (stored in the "
+                             "service's form, such as US_EAST_2)."};
+  r->schema["azure_subscription_id"] = {
+      .type = Kind::String,
+      .computed = true,
+      .description = "Azure subscription of the container's network."};
+  r->schema["provisioned"] = {
+      .type = Kind::Bool,
+      .computed = true,
+      .description = "True while the container is in use by a cluster or a peering connection."};
+  r->schema["gcp_project_id"] = {.type = Kind::String,
+                                 .computed = true,
+                                 .description = "GCP project of the container's network."};
+  r->schema["network_name"] = {.type = Kind::String,
+                               .computed = true,
+                               .description = "Name of the container's GCP network."};
+  r->schema["vpc_id"] = {.type = Kind::String,
+                         .computed = true,
+                         .description = "Identifier of the container's AWS VPC."};
+  r->schema["vnet_name"] = {.type = Kind::String,
+                            .computed = true,
+                            .description = "Name of the container's Azure virtual network."};
+  r->schema["container_id"] = {.type = Kind::String,
+                               .computed = true,
+                               .description = "The service's identifier of the container."};
+  r->create = resourceKorvaneOmbrixNetworkContainerCreate;
+  r->read = resourceKorvaneOmbrixNetworkContainerRead;
+  r->update = resourceKorvaneOmbrixNetworkContainerUpdate;
+  r->del = resourceKorvaneOmbrixNetworkContainerDelete;
+  r->importer = resourceKorvaneOmbrixNetworkContainerImportState;
+  r->timeouts = {{"delete", std::chrono::hours(1)}};
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,361 @@
+// Resource korvaneombrix_network_peering: a peering connection between a
+// network container and a network in the customer's AWS, GCP or Azure account.
+#include <chrono>
+#include <tuple>
+#include <vector>
+
+#include "base/ascii.h"
+#include "base/log.h"
+#include "client/korvaneombrix/containers.h"
+#include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/network/network_peering.h"
+#include "korvaneombrix/network/network_refresh.h"
+#include "korvaneombrix/network/network_wait.h"
+#include "korvaneombrix/common/region.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/common/state_id.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+namespace {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using namespace std::chrono_literals;
+
+constexpr const char* kWhat = "Korvane Network Peering Connection";
+
+const std::vector<std::string> kSettlePending = {"INITIATING", "FINALIZING", "ADDING_PEER",
+                                                 "WAITING_FOR_USER"};
+const std::vector<std::string> kSettleTarget = {"AVAILABLE", "PENDING_ACCEPTANCE"};
+
+Error setError(const char* name, const std::string& peerID, const Error& e) {
+  return Error("error setting `" + std::string(name) + "` for Network Peering Connection (" +
+               peerID + "): " + e.message());
+}
+
+// Waits until the connection is available or waits for the user's acceptance.
+Error waitForSettled(const Context* ctx, Client* c, const std::string& project,
+                     const std::string& peerID, const std::string& containerID,
+                     std::chrono::milliseconds timeout, std::chrono::milliseconds min_interval,
+                     std::chrono::milliseconds delay) {
+  plugin::StateChangeConf conf;
+  conf.pending = kSettlePending;
+  conf.target = kSettleTarget;
+  conf.refresh = resourceNetworkPeeringRefreshFunc(ctx, peerID, project, containerID, c);
+  conf.timeout = timeout;
+  conf.min_timeout = min_interval;
+  conf.delay = delay;
+  conf.clock = networkWaitClock();
+  auto waited = plugin::WaitForStateContext(ctx, conf);
+  if (waited.err)
+    return Error("error creating " + std::string(kWhat) + ": " + waited.err.message());
+  return {};
+}
+
+Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& d,
+                                              const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  const std::string project = ids["project_id"], peerID = ids["peer_id"];
+  auto got = c->Peers->Get(ctx, project, peerID);
+  if (IsNotFound(got.resp, got.err)) {
+    markGone(d, kWhat);
+    return {};
+  }
+  if (got.err)
+    return Error("error reading " + std::string(kWhat) + " (" + peerID + "): " + got.err.message());
+  const Peer& p = got.value;
+  if (p.ID != peerID) return answerMismatch(kWhat, peerID, p.ID.empty() ? "no id" : "id " + p.ID);
+  if (!p.AccepterRegionName.empty()) {
+    if (Error e = d.Set("accepter_region_name", p.AccepterRegionName))
+      return setError("accepter_region_name", peerID, e);
+  }
+  // Attributes the user may write keep the written value when the service reports none (the
+  // members of another provider, which the create does not send).
+  auto set = [&d, &peerID](const char* name, const std::string& reported, bool user_set) {
+    plugin::Value v = reported.empty() && user_set ? plugin::Value(d.Get(name).as_string())
+                                                   : plugin::Value(reported);
+    if (Error e = d.Set(name, v)) return setError(name, peerID, e);
+    return Error();
+  };
+  const std::tuple<const char*, const std::string*, bool> sets[] = {
+      {"aws_account_id", &p.AWSAccountId, true},
+      {"route_table_cidr_block", &p.RouteTableCIDRBlock, true},
+      {"vpc_id", &p.VpcID, true},
+      {"connection_id", &p.ConnectionID, false},
+      {"error_state_name", &p.ErrorStateName, false},
+      {"ombrix_id", &p.ID, false},
+      {"status_name", &p.StatusName, false},
+      {"azure_directory_id", &p.AzureDirectoryID, true},
+      {"azure_subscription_id", &p.AzureSubscriptionId, true},
+      {"resource_group_name", &p.ResourceGroupName, true},
+      {"vnet_name", &p.VNetName, true},
+      // Not in the update's partial record, but an imported Azure connection needs it, or its
+      // configuration would plan a replacement.
+      {"ombrix_cidr_block", &p.OmbrixCIDRBlock, true},
+      {"error_state", &p.ErrorState, false},
+      {"status", &p.Status, false},
+      {"gcp_project_id", &p.GCPProjectID, true},
+      {"network_name", &p.NetworkName, true},
+      {"error_message", &p.ErrorMessage, false},
+      {"peer_id", &p.ID, false},
+  };
+  for (const auto& [name, value, user_set] : sets) {
+    if (Error e = set(name, *value, user_set)) return e;
+  }
+  std::string gcpProject, vpcName;
+  if (base::EqualFold(ids["provider_name"], "GCP")) {
+    auto container = c->Containers->Get(ctx, project, p.ContainerID);
+    if (container.err) return container.err;
+    gcpProject = container.value.GCPProjectID;
+    vpcName = container.value.NetworkName;
+  }
+  if (Error e = set("ombrix_gcp_project_id", gcpProject, true)) return e;
+  if (Error e = set("ombrix_vpc_name", vpcName, true)) return e;
+  return {};
+}
+
+// The first of the provider's required attributes that is unset or empty, with its message.
+Error checkProviderAttributes(const ResourceData& d, const std::string& provider) {
+  auto missing = [&provider](const char* name) {
+    return Error("`" + std::string(name) + "` must be set when `provider_name` is `" + provider +
+                 "`");
+  };
+  std::vector<const char*> required;
+  if (provider == "AWS") {
+    if (valRegion(d.Get("accepter_region_name"), {"network_peering"}).err)
+      return missing("accepter_region_name");
+    required = {"aws_account_id", "route_table_cidr_block", "vpc_id"};
+  } else if (provider == "GCP") {
+    required = {"gcp_project_id", "network_name"};
+  } else if (provider == "AZURE") {
+    required = {"ombrix_cidr_block", "azure_directory_id", "azure_subscription_id",
+                "resource_group_name", "vnet_name"};
+  }
+  for (const char* name : required) {
+    if (!d.GetOk(name).second) return missing(name);
+  }
+  return {};
+}
+
+Error resourceKorvaneOmbrixNetworkPeeringCreate(const Context* ctx, ResourceData& d,
+                                                const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  const std::string provider = d.Get("provider_name").as_string();
+  const std::string containerID = d.Get("container_id").as_string();
+  if (Error e = checkProviderAttributes(d, provider)) return e;
+  Peer req;
+  req.ContainerID = containerID;
+  req.ProviderName = provider;
+  auto text = [&d](const char* name) { return d.Get(name).as_string(); };
+  if (provider == "AWS") {
+    req.AccepterRegionName = valRegion(d.Get("accepter_region_name"), {"network_peering"}).value;
+    req.AWSAccountId = text("aws_account_id");
+    req.RouteTableCIDRBlock = text("route_table_cidr_block");
+    req.VpcID = text("vpc_id");
+  } else if (provider == "GCP") {
+    req.GCPProjectID = text("gcp_project_id");
+    req.NetworkName = text("network_name");
+  } else if (provider == "AZURE") {
+    req.OmbrixCIDRBlock = text("ombrix_cidr_block");
+    req.AzureDirectoryID = text("azure_directory_id");
+    req.AzureSubscriptionId = text("azure_subscription_id");
+    req.ResourceGroupName = text("resource_group_name");
+    req.VNetName = text("vnet_name");
+  }
+  auto created = c->Peers->Create(ctx, project, &req);
+  if (created.err)
+    return Error("error creating " + std::string(kWhat) + ": " + created.err.message());
+  // Recorded before the wait: a failed or interrupted wait leaves the connection in the state.
+  d.SetId(peerStateID(project, created.value.ID, provider));
+  if (Error e = waitForSettled(ctx, c, project, created.value.ID, containerID, d.Timeout("create"),
+                               10s, 30s))
+    return e;
+  return resourceKorvaneOmbrixNetworkPeeringRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData& d,
+                                                const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  const std::string project = ids["project_id"], peerID = ids["peer_id"];
+  Peer req;
+  bool any = false;
+  auto take = [&](const char* name, std::string Peer::*field) {
+    if (!d.HasChange(name)) return;
+    req.*field = d.Get(name).as_string();
+    any = any || !(req.*field).empty();
+  };
+  if (d.HasChange("accepter_region_name")) {
+    // A region the table does not hold is left out of the request.
+    req.AccepterRegionName = valRegion(d.Get("accepter_region_name"), {"network_peering"}).value;
+    any = any || !req.AccepterRegionName.empty();
+  }
+  take("aws_account_id", &Peer::AWSAccountId);
+  take("provider_name", &Peer::ProviderName);
+  take("route_table_cidr_block", &Peer::RouteTableCIDRBlock);
+  take("vpc_id", &Peer::VpcID);
+  take("azure_directory_id", &Peer::AzureDirectoryID);
+  take("azure_subscription_id", &Peer::AzureSubscriptionId);
+  take("resource_group_name", &Peer::ResourceGroupName);
+  take("vnet_name", &Peer::VNetName);
+  take("gcp_project_id", &Peer::GCPProjectID);
+  take("network_name", &Peer::NetworkName);
+  if (any) {
+    auto updated = c->Peers->Update(ctx, project, peerID, &req);
+    if (updated.err)
+      return Error("error updating " + std::string(kWhat) + " (" + peerID +
+                   "): " + updated.err.message());
+  }
+  if (Error e = waitForSettled(ctx, c, project, peerID, d.Get("container_id").as_string(),
+                               d.Timeout("update"), 30s, 1min))
+    return e;
+  return resourceKorvaneOmbrixNetworkPeeringRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixNetworkPeeringDelete(const Context* ctx, ResourceData& d,
+                                                const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  StateIDValues ids = decodeStateID(d.Id());
+  const std::string project = ids["project_id"], peerID = ids["peer_id"];
+  auto deleted = c->Peers->Delete(ctx, project, peerID);
+  if (IsNotFound(deleted.resp, deleted.err)) return {};
+  if (deleted.err)
+    return Error("error deleting " + std::string(kWhat) + " (" + peerID +
+                 "): " + deleted.err.message());
+  base::Log("INFO", "Waiting for Korvane Network Peering Connection to be destroyed");
+  plugin::StateChangeConf conf;
+  conf.pending = {"AVAILABLE",   "INITIATING",       "PENDING_ACCEPTANCE", "FINALIZING",
+                  "ADDING_PEER", "WAITING_FOR_USER", "TERMINATING",        "DELETING"};
+  conf.target = {kPeerDeleted};
+  conf.refresh =
+      resourceNetworkPeeringRefreshFunc(ctx, peerID, project, d.Get("container_id").as_string(), c);
+  conf.timeout = d.Timeout("delete");
+  conf.min_timeout = 30s;
+  conf.delay = 10s;
+  conf.clock = networkWaitClock();
+  auto waited = plugin::WaitForStateContext(ctx, conf);
+  if (waited.err)
+    return Error("error deleting " + std::string(kWhat) + " (" + peerID +
+                 "): " + waited.err.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixNetworkPeeringImportState(const Context* ctx,
+                                                                    std::shared_ptr<ResourceData> d,
+                                                                    const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  const std::string given = d->Id();
+  const size_t first = given.find('-');
+  const size_t second = first == std::string::npos ? first : given.find('-', first + 1);
+  if (second == std::string::npos)
+    return {{},
+            Error("import format error: to import a peer, use the format "
+                  "{project_id}-{peer_id}-{provider_name}")};
+  const std::string project = given.substr(0, first);
+  const std::string peerID = given.substr(first + 1, second - first - 1);
+  auto got = c->Peers->Get(ctx, project, peerID);
+  if (got.err)
+    return {{},
+            Error("couldn't import peer " + peerID + " in project " + project +
+                  ", error: " + got.err.message())};
+  const std::string provider = peerProviderName(got.value);
+  auto warnIf = [&](const char* name, const Error& e) {
+    if (e)
+      base::Log("WARN",
+                "Error setting " + std::string(name) + " for (" + peerID + "): " + e.message());
+  };
+  warnIf("project_id", d->Set("project_id", project));
+  warnIf("container_id", d->Set("container_id", got.value.ContainerID));
+  warnIf("provider_name", d->Set("provider_name", provider));
+  d->SetId(peerStateID(project, got.value.ID, provider));
+  return {{d}, {}};
+}
+
+// A text attribute that the user may set and that is read back from the service.
+plugin::Schema optionalText(std::string description, bool force_new = false) {
+  return {.type = Kind::String,
+          .optional = true,
+          .computed = true,
+          .force_new = force_new,
+          .description = std::move(description)};
+}
+
+// A text attribute that only the service sets.
+plugin::Schema readBack(std::string description) {
+  return {.type = Kind::String, .computed = true, .description = std::move(description)};
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
+  auto r = std::make_shared<plugin::Resource>();
+  auto& s = r->schema;
+  s["project_id"] = {.type = Kind::String,
+                     .required = true,
+                     .force_new = true,
+                     .description = "Identifier of the project that owns the connection."};
+  s["container_id"] = {.type = Kind::String,
+                       .required = true,
+                       .force_new = true,
+                       .description = "Identifier of the network container the connection joins."};
+  s["accepter_region_name"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .state_func = accepterRegionState,
+      .description =
+          "AWS region of the peer VPC, required for AWS (stored in the service's form, "
+          "such as us-east-1)."};
+  s["aws_account_id"] = optionalText("AWS account of the peer VPC, required for AWS.");
+  s["peer_id"] = readBack("The service's identifier of the connection.");
+  s["provider_name"] = {.type = Kind::String,
+                        .optional = true,
+                        .default_value = plugin::Value("AWS"),
+                        .validate_func = plugin::StringInSlice({"AWS", "AZURE", "GCP"}, false),
+                        .description = "Cloud provider of the peer network: AWS, AZURE or GCP."};
+  s["route_table_cidr_block"] =
+      optionalText("CIDR block of the peer VPC's route table, required for AWS.");
+  s["vpc_id"] = optionalText("Identifier of the peer VPC, required for AWS.");
+  s["connection_id"] = readBack("The cloud provider's identifier of the peering connection.");
+  s["error_state_name"] = readBack("Name of the connection's error state, if any.");
+  s["ombrix_id"] = readBack("The service's identifier of the connection.");
+  s["status_name"] = readBack("Status of an AWS connection.");
+  s["ombrix_cidr_block"] = optionalText(
+      "CIDR block of the container's network, required for AZURE; a change replaces the "
+      "connection.",
+      true);
+  s["azure_directory_id"] = optionalText("Azure directory of the peer, required for AZURE.");
+  s["azure_subscription_id"] = optionalText("Azure subscription of the peer, required for AZURE.");
+  s["resource_group_name"] =
+      optionalText("Resource group of the peer virtual network, required for AZURE.");
+  s["vnet_name"] = optionalText("Name of the peer virtual network, required for AZURE.");
+  s["error_state"] = readBack("Error state of a GCP or Azure connection, if any.");
+  s["status"] = readBack("Status of a GCP or Azure connection.");
+  s["gcp_project_id"] = optionalText("GCP project of the peer network, required for GCP.");
+  s["network_name"] = optionalText("Name of the peer GCP network, required for GCP.");
+  s["ombrix_gcp_project_id"] =
+      optionalText("GCP project of the container's network (GCP connections).");
+  s["ombrix_vpc_name"] = optionalText("Name of the container's GCP network (GCP connections).");
+  s["error_message"] = readBack("Error text of the connection, if any.");
+  r->create = resourceKorvaneOmbrixNetworkPeeringCreate;
+  r->read = resourceKorvaneOmbrixNetworkPeeringRead;
+  r->update = resourceKorvaneOmbrixNetworkPeeringUpdate;
+  r->del = resourceKorvaneOmbrixNetworkPeeringDelete;
+  r->importer = resourceKorvaneOmbrixNetworkPeeringImportState;
+  r->timeouts = {{"create", std::chrono::hours(1)},
+                 {"update", std::chrono::minutes(20)},
+                 {"delete", std::chrono::hours(1)}};
+  return r;
+}
+
+}  // namespace korvaneombrix

@@ -1,0 +1,256 @@
+// Resource korvaneombrix_project_ip_whitelist: a group of whitelist entries of
+// one project, created in one request and deleted entry by entry.
+#include "client/korvaneombrix/project_ip_whitelist.h"
+
+#include "base/log.h"
+#include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/network/network_cidr.h"
+#include "korvaneombrix/project/project_ip_whitelist.h"
+#include "korvaneombrix/resources.h"
+#include "korvaneombrix/common/state_id.h"
+#include "plugin/resource_data.h"
+#include "plugin/validators.h"
+
+namespace korvaneombrix {
+
+using base::Error;
+using plugin::Kind;
+using plugin::ResourceData;
+using plugin::Value;
+using Entries = std::vector<ProjectIPWhitelist>;
+
+int64_t filterParamsHash(const Value& block) {
+  const auto& m = block.as_map();
+  auto text = [&m](const char* name) -> std::string {
+    auto it = m.find(name);
+    return it == m.end() ? std::string() : it->second.as_string();
+  };
+  const std::string ip = text("ip_address");
+  if (!ip.empty()) return plugin::HashString(ip);
+  auto parsed = parseCIDR(text("cidr_block"));
+  return plugin::HashString(parsed.err ? "<nil>" : parsed.value.network);
+}
+
+std::vector<std::string> whiteListMap(const Entries& entries) {
+  std::vector<std::string> keys;
+  for (const auto& e : entries) {
+    if (!e.CIDRBlock.empty()) {
+      keys.push_back(e.CIDRBlock);
+    } else if (!e.IPAddress.empty()) {
+      keys.push_back(e.IPAddress);
+    }
+  }
+  return keys;
+}
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at - start));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+// A text the service sent, or null when it sent none, so that a configuration generated from
+// an imported state leaves the attribute out instead of writing "".
+Value sentOrNull(const std::string& text) { return text.empty() ? Value::Null() : Value(text); }
+
+Value flattenWhitelist(const Entries& entries) {
+  plugin::ValueList out;
+  for (const auto& e : entries) {
+    out.push_back(plugin::ValueMap{{"cidr_block", sentOrNull(e.CIDRBlock)},
+                                   {"ip_address", sentOrNull(e.IPAddress)},
+                                   {"comment", sentOrNull(e.Comment)}});
+  }
+  return out;
+}
+
+std::string entriesID(const std::string& project, const Entries& entries) {
+  return encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(entries), ",")}});
+}
+
+// Fetches every entry named in the identifier, in the identifier's order; entries the service
+// no longer has (404) are left out.
+base::Result<Entries> getProjectIPWhitelist(const Context* ctx, const ResourceData& d, Client& c) {
+  StateIDValues ids = decodeStateID(d.Id());
+  Entries out;
+  for (const std::string& key : split(ids["entries"], ',')) {
+    auto got = c.ProjectIPWhitelist->Get(ctx, ids["project_id"], key);
+    if (IsNotFound(got.resp, got.err)) {
+      base::Log("WARN", "project IP whitelist entry " + key + " of project " + ids["project_id"] +
+                            " was not found at the service: dropping it from the state");
+      continue;
+    }
+    if (got.err)
+      return {{}, Error("error getting project IP whitelist information: " + got.err.message())};
+    if (got.value.CIDRBlock.empty() && got.value.IPAddress.empty())
+      return {{},
+              answerMismatch("project IP whitelist entry", key,
+                             "it holds neither a CIDR block nor an IP address")};
+    out.push_back(std::move(got.value));
+  }
+  return {std::move(out), {}};
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceData& d,
+                                                  const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = getProjectIPWhitelist(ctx, d, *c);
+  if (got.err) return got.err;
+  if (got.value.empty()) {
+    markGone(d, "project IP whitelist");
+    return {};
+  }
+  if (Error e = d.Set("whitelist", flattenWhitelist(got.value)))
+    return Error("error getting project IP whitelist information: " + e.message());
+  // Entries found gone leave the identifier too, so that delete does not ask for them again.
+  d.SetId(entriesID(decodeStateID(d.Id())["project_id"], got.value));
+  return {};
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
+                                                    const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  auto [configured, set] = d.GetOk("whitelist");
+  Entries entries;
+  for (const Value& b : configured.as_list()) {
+    ProjectIPWhitelist e;
+    const auto& m = b.as_map();
+    auto text = [&m](const char* name) -> std::string {
+      auto it = m.find(name);
+      return it == m.end() ? std::string() : it->second.as_string();
+    };
+    e.CIDRBlock = text("cidr_block");
+    e.IPAddress = text("ip_address");
+    e.Comment = text("comment");
+    entries.push_back(std::move(e));
+  }
+  auto created = c->ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
+  if (LostAnswer how = lostAnswer(created.resp, created.err, false); how != LostAnswer::kNone) {
+    LostCreate found =
+        recoverWhitelistCreate(ctx, *c, how, created.err, project, whiteListMap(entries));
+    if (!found.adopt) return Error("error creating project IP whitelist: " + found.err.message());
+  } else if (created.err) {
+    return Error("error creating project IP whitelist: " + created.err.message());
+  }
+  d.SetId(entriesID(project, entries));
+  return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistDelete(const Context* ctx, ResourceData& d,
+                                                    const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto got = getProjectIPWhitelist(ctx, d, *c);
+  if (got.err) return got.err;
+  const std::string project = decodeStateID(d.Id())["project_id"];
+  Error last;
+  for (const std::string& key : whiteListMap(got.value)) {
+    auto res = c->ProjectIPWhitelist->Delete(ctx, project, key);
+    if (res.err && !IsNotFound(res.resp, res.err)) last = res.err;
+  }
+  if (last) return Error("error deleting project IP whitelist: " + last.message());
+  return {};
+}
+
+plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
+    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return {{}, notConfigured()};
+  const std::string project = d->Id();
+  auto listed = c->ProjectIPWhitelist->List(ctx, project, nullptr);
+  if (listed.err)
+    return {{},
+            Error("Couldn't import ip whitelist [] in project_id " + project +
+                  ", error: " + listed.err.message())};
+  if (Error e = d->Set("project_id", project)) {
+    base::Log("WARN", "Error setting project_id for (" + project + "): " + e.message());
+    return {{}, e};
+  }
+  if (Error e = d->Set("whitelist", flattenWhitelist(listed.value))) {
+    base::Log("WARN", "Error setting whitelist for (" + project + "): " + e.message());
+    return {{}, e};
+  }
+  d->SetId(entriesID(project, listed.value));
+  return {{d}, {}};
+}
+
+}  // namespace
+
+plugin::ValidationResult validateWhitelistEntry(const Value& entry) {
+  plugin::ValidationResult res;
+  if (entry.kind() != Value::Kind::Map) return res;
+  const auto& m = entry.as_map();
+  auto text = [&m](const char* name) -> std::string {
+    auto it = m.find(name);
+    return it == m.end() ? std::string() : it->second.as_string();
+  };
+  const std::string cidr = text("cidr_block"), ip = text("ip_address");
+  if (!cidr.empty() && !ip.empty()) {
+    res.errors.emplace_back("a whitelist entry sets both cidr_block (" + cidr +
+                            ") and ip_address (" + ip + "): set exactly one of them");
+  } else if (cidr.empty() && ip.empty()) {
+    res.errors.emplace_back(
+        "a whitelist entry sets neither cidr_block nor ip_address: set exactly one of them");
+  }
+  return res;
+}
+
+std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
+  auto block = std::make_shared<plugin::Resource>();
+  block->schema["cidr_block"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .force_new = true,
+      .validate_func = validateNetworkCIDR(),
+      .description = "Network allowed to connect, as a CIDR block; set this or ip_address."};
+  block->schema["ip_address"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .force_new = true,
+      .validate_func = plugin::SingleIP(),
+      .description = "Single IP address allowed to connect; set this or cidr_block."};
+  block->schema["comment"] = {.type = Kind::String,
+                              .optional = true,
+                              .computed = true,
+                              .validate_func = plugin::NoZeroValues(),
+                              .description = "Free text that says what the entry is for."};
+  block->validate = validateWhitelistEntry;
+
+  auto r = std::make_shared<plugin::Resource>();
+  r->schema["project_id"] = {
+      .type = Kind::String,
+      .required = true,
+      .force_new = true,
+      .description = "Identifier of the project whose whitelist holds the entries."};
+  r->schema["whitelist"] = {
+      .type = Kind::Set,
+      .required = true,
+      .force_new = true,
+      .elem = block,
+      .set_func = filterParamsHash,
+      .description = "Entries of the project's IP whitelist; any change replaces the group."};
+  r->create = resourceKorvaneOmbrixProjectIPWhitelistCreate;
+  r->read = resourceKorvaneOmbrixProjectIPWhitelistRead;
+  r->del = resourceKorvaneOmbrixProjectIPWhitelistDelete;
+  r->importer = resourceKorvaneOmbrixProjectIPWhitelistImportState;
+  return r;
+}
+
+}  // namespace korvaneombrix

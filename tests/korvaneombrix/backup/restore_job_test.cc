@@ -1,0 +1,232 @@
+// korvaneombrix_cloud_provider_snapshot_restore_job and its data sources: the delivery_type
+// check, and the resource driven through the plugin protocol against the emulator.
+#include <gtest/gtest.h>
+
+#include "korvaneombrix/backup/restore_job_delivery.h"
+#include "korvaneombrix/common/state_id.h"
+#include "tests/korvaneombrix/backup/snapshot_fixture.h"
+
+namespace kotest {
+namespace {
+
+using nlohmann::json;
+
+const char* kType = "korvaneombrix_cloud_provider_snapshot_restore_job";
+
+TEST(DeliveryType, Validator) {
+  const std::string both =
+      "\"delivery_type\" you need to implement only one: automated and "
+      "download delivery types";
+  const std::string cluster = "\"delivery_type\" target_cluster_name must be set";
+  const std::string project = "\"delivery_type\" target_project_id must be set";
+  const std::string no_cluster =
+      "\"delivery_type\" it's not necessary implement target_cluster_name when you are using "
+      "download delivery type";
+  const std::string no_project =
+      "\"delivery_type\" it's not necessary implement target_project_id when you are using "
+      "download delivery type";
+  struct Case {
+    const char* name;
+    ValueMap in;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"both true", {{"automated", "true"}, {"download", "true"}}, {both}},
+      {"both false", {{"automated", "false"}, {"download", "false"}}, {both}},
+      {"neither key", {{"target_cluster_name", "c2"}}, {both}},
+      {"empty map", {}, {both}},
+      {"automated without targets", {{"automated", "true"}}, {cluster, project}},
+      {"automated with empty targets",
+       {{"automated", "true"},
+        {"download", "false"},
+        {"target_cluster_name", ""},
+        {"target_project_id", ""}},
+       {cluster, project}},
+      {"automated without project",
+       {{"automated", "true"}, {"target_cluster_name", "c2"}},
+       {project}},
+      {"automated",
+       {{"automated", "true"}, {"target_cluster_name", "c2"}, {"target_project_id", "p2"}},
+       {}},
+      {"download", {{"download", "true"}}, {}},
+      {"download with automated false", {{"download", "true"}, {"automated", "false"}}, {}},
+      {"download with an empty target",
+       {{"download", "true"}, {"target_cluster_name", ""}},
+       {no_cluster}},
+      {"download with targets",
+       {{"download", "true"}, {"target_cluster_name", "c2"}, {"target_project_id", "p2"}},
+       {no_cluster, no_project}},
+      {"only download false", {{"download", "false"}}, {}},
+      {"only automated false", {{"automated", "false"}}, {}},
+      {"flags that are not true or false", {{"automated", "yes"}}, {}},
+  };
+  for (const auto& c : cases) {
+    plugin::ValidationResult r = korvaneombrix::validateDeliveryType(Value(c.in), "delivery_type");
+    std::vector<std::string> got;
+    for (const auto& e : r.errors) got.push_back(e.message());
+    EXPECT_EQ(got, c.errors) << c.name;
+    EXPECT_TRUE(r.warnings.empty()) << c.name;
+  }
+}
+
+class RestoreJobTest : public BackupTest {
+ protected:
+  void SetUp() override {
+    BackupTest::SetUp();
+    snapshot = TakeSnapshot("for restores");
+  }
+  Value JobConfig(ValueMap delivery) {
+    return h->Config(kType, {{"project_id", project},
+                             {"cluster_name", cluster},
+                             {"snapshot_id", snapshot},
+                             {"delivery_type", delivery}});
+  }
+  std::string JobIdOf(const Value& state) {
+    return korvaneombrix::decodeStateID(Attr(state, "id").as_string())["snapshot_restore_job_id"];
+  }
+  std::string snapshot;
+};
+
+TEST_F(RestoreJobTest, DownloadLifecycle) {
+  Value config = JobConfig({{"download", "true"}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  EXPECT_EQ(LastBody("POST", "groups/*/clusters/c1/backup/restoreJobs"),
+            json::parse(R"({"snapshotId":")" + snapshot + R"(","deliveryType":"download"})"));
+  const std::string id = JobIdOf(created.state);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Attr(created.state, "snapshot_restore_job_id").as_string(), id);
+  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
+  EXPECT_EQ(ids["project_id"], project);
+  EXPECT_EQ(ids["cluster_name"], cluster);
+
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Attr(refreshed.state, "delivery_url").as_list().size(), 1u) << Show(refreshed.state);
+  EXPECT_FALSE(Attr(refreshed.state, "finished_at").as_string().empty());
+  EXPECT_EQ(Attr(refreshed.state, "cancelled"), Value(false));
+  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
+
+  // The import records the job as a download, so the same configuration plans nothing.
+  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "delivery_type"), Value(ValueMap{{"download", "true"}}));
+  EXPECT_EQ(Attr(imported.state, "snapshot_id").as_string(), snapshot);
+  EXPECT_EQ(JobIdOf(imported.state), id);
+  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
+  EXPECT_TRUE(after_import.requires_replace.empty());
+
+  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/clusters/c1/backup/restoreJobs/" + id).size(), 1u);
+
+  // Gone from the service: the read drops it, a second delete succeeds.
+  ASSERT_TRUE(h->emulator().ForceState({{"kind", "restoreJob"},
+                                        {"projectId", project},
+                                        {"clusterName", cluster},
+                                        {"id", id},
+                                        {"remove", true}}));
+  StateResult gone = h->Read(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
+  EXPECT_TRUE(h->Destroy(kType, refreshed.state, refreshed.priv).diags.ok());
+}
+
+TEST_F(RestoreJobTest, AutomatedJobIsOnlyForgotten) {
+  AddCluster("target");
+  Value config = JobConfig(
+      {{"automated", "true"}, {"target_cluster_name", "target"}, {"target_project_id", project}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  EXPECT_EQ(LastBody("POST", "groups/*/clusters/c1/backup/restoreJobs"),
+            json::parse(R"({"snapshotId":")" + snapshot +
+                        R"(","deliveryType":"automated","targetClusterName":"target",
+                           "targetGroupId":")" +
+                        project + R"("})"));
+  const std::string id = JobIdOf(created.state);
+
+  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "delivery_type"), Value(ValueMap{{"automated", "true"},
+                                                                  {"target_cluster_name", "target"},
+                                                                  {"target_project_id", project}}));
+
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, created.state, created.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_TRUE(h->Requests("DELETE", "*").empty());
+}
+
+TEST_F(RestoreJobTest, ValidatedAtPlanTime) {
+  h->emulator().ClearJournal();
+  Diags d = h->Validate(kType, JobConfig({{"automated", "true"}, {"download", "true"}}));
+  EXPECT_TRUE(d.Has("you need to implement only one: automated and download delivery types"))
+      << d.text();
+  EXPECT_TRUE(h->Requests("*", "*").empty());
+}
+
+TEST_F(RestoreJobTest, Failures) {
+  Value ghost = h->Config(kType, {{"project_id", project},
+                                  {"cluster_name", cluster},
+                                  {"snapshot_id", "nope"},
+                                  {"delivery_type", ValueMap{{"download", "true"}}}});
+  StateResult failed = h->Create(kType, ghost);
+  EXPECT_TRUE(failed.diags.Has("error restore a snapshot: ")) << failed.diags.text();
+
+  StateResult bad = h->Import(kType, project + "-" + cluster);
+  EXPECT_TRUE(
+      bad.diags.Has("import format error: to import a cloudProviderSnapshotRestoreJob, "
+                    "use the format {project_id}-{cluster_name}-{job_id}"))
+      << bad.diags.text();
+  StateResult missing = h->Import(kType, project + "-" + cluster + "-j1");
+  EXPECT_TRUE(missing.diags.Has("couldn't import cloudProviderSnapshotRestoreJob " + cluster +
+                                " in project " + project + ", error: "))
+      << missing.diags.text();
+  EXPECT_TRUE(missing.diags.Has("404")) << missing.diags.text();
+}
+
+TEST_F(RestoreJobTest, DataSources) {
+  const char* one = "korvaneombrix_cloud_provider_snapshot_restore_job";
+  const char* all = "korvaneombrix_cloud_provider_snapshot_restore_jobs";
+  Value list_config = h->Config(all, {{"project_id", project}, {"cluster_name", cluster}}, true);
+  StateResult none = h->ReadData(all, list_config);
+  ASSERT_TRUE(none.diags.ok()) << none.diags.text();
+  EXPECT_EQ(Attr(none.state, "results"), Value(ValueList{}));
+  EXPECT_EQ(Attr(none.state, "total_count"), Value(0));
+
+  StateResult created = h->Create(kType, JobConfig({{"download", "true"}}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  const std::string id = JobIdOf(created.state);
+
+  StateResult listed = h->ReadData(all, list_config);
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const ValueList& results = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(Attr(results[0], "id").as_string(), id);
+  EXPECT_EQ(Attr(results[0], "delivery_type").as_string(), "download");
+  EXPECT_EQ(Attr(results[0], "snapshot_id").as_string(), snapshot);
+  EXPECT_EQ(Attr(results[0], "target_cluster_name").as_string(), "");
+  EXPECT_EQ(Attr(listed.state, "total_count"), Value(1));
+  EXPECT_EQ(Attr(listed.state, "id").as_string().rfind("ostrell-", 0), 0u);
+
+  StateResult single = h->ReadData(
+      one,
+      h->Config(one, {{"project_id", project}, {"cluster_name", cluster}, {"job_id", id}}, true));
+  ASSERT_TRUE(single.diags.ok()) << single.diags.text();
+  EXPECT_EQ(Attr(single.state, "id").as_string(), id);
+  EXPECT_EQ(Attr(single.state, "delivery_type").as_string(), "download");
+  EXPECT_EQ(Attr(single.state, "delivery_url").as_list().size(), 1u);
+  EXPECT_EQ(Attr(single.state, "expired"), Value(false));
+
+  StateResult ghost = h->ReadData(
+      one,
+      h->Config(one, {{"project_id", project}, {"cluster_name", cluster}, {"job_id", "j1"}}, true));
+  EXPECT_TRUE(ghost.diags.Has("error getting cloudProviderSnapshotRestoreJob Information: "))
+      << ghost.diags.text();
+}
+
+}  // namespace
+}  // namespace kotest

@@ -1,0 +1,286 @@
+// korvaneombrix_cloud_provider_snapshot and its data sources, driven through the plugin
+// protocol; the waits run in virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "korvaneombrix/backup/backup_ids.h"
+#include "korvaneombrix/common/state_id.h"
+#include "tests/korvaneombrix/backup/snapshot_fixture.h"
+
+namespace kotest {
+namespace {
+
+using nlohmann::json;
+using std::chrono::minutes;
+
+const char* kType = "korvaneombrix_cloud_provider_snapshot";
+
+class SnapshotTest : public BackupTest {
+ protected:
+  Value SnapshotConfig(ValueMap extra = {}) {
+    ValueMap m{{"project_id", project},
+               {"cluster_name", cluster},
+               {"description", "nightly"},
+               {"retention_in_days", 3}};
+    for (auto& [k, v] : extra) m[k] = v;
+    return h->Config(kType, m);
+  }
+  std::string SnapshotIdOf(const Value& state) {
+    return korvaneombrix::decodeStateID(Attr(state, "id").as_string())["snapshot_id"];
+  }
+};
+
+TEST_F(SnapshotTest, Lifecycle) {
+  Value config = SnapshotConfig();
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  // Completed at the first poll, which comes after the fixed delay.
+  EXPECT_EQ(clock.Elapsed(), minutes(5));
+  EXPECT_EQ(LastBody("POST", "groups/*/clusters/c1/backup/snapshots"),
+            json::parse(R"({"retentionInDays":3,"description":"nightly"})"));
+  const std::string id = Attr(created.state, "snapshot_id").as_string();
+  ASSERT_FALSE(id.empty());
+  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
+  EXPECT_EQ(ids, (korvaneombrix::StateIDValues{
+                     {"snapshot_id", id}, {"project_id", project}, {"cluster_name", cluster}}));
+  EXPECT_EQ(Attr(created.state, "status").as_string(), "completed");
+  EXPECT_EQ(Attr(created.state, "storage_size_bytes").as_int(), 1073741824);
+  EXPECT_EQ(Attr(created.state, "snapshot_type").as_string(), "onDemand");
+
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
+
+  for (const char* attr : {"description", "retention_in_days", "cluster_name"}) {
+    ValueMap m;
+    m[attr] = std::string(attr) == "retention_in_days" ? Value(4) : Value("other");
+    PlanResult p = h->Plan(kType, refreshed.state, SnapshotConfig(m), refreshed.priv);
+    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+    EXPECT_NE(std::find(p.requires_replace.begin(), p.requires_replace.end(), attr),
+              p.requires_replace.end())
+        << attr;
+  }
+
+  // Import "{project_id}-{cluster_name}-{snapshot_id}" restores the configured values as well,
+  // the retention included where the service reports it.
+  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
+  EXPECT_EQ(after_import.planned, h->Presented(kType, imported.state))
+      << Show(after_import.planned);
+  EXPECT_TRUE(after_import.requires_replace.empty());
+
+  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/clusters/c1/backup/snapshots/" + id).size(), 1u);
+
+  // Gone: the read drops it from the state; deleting it again succeeds.
+  StateResult gone = h->Read(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
+  EXPECT_TRUE(h->Destroy(kType, refreshed.state, refreshed.priv).diags.ok());
+}
+
+// Every wait that fails leaves the snapshot recorded (the host taints it), and create reports
+// the waiter's error as "error <waiter error>".
+TEST_F(SnapshotTest, FailedWaitsKeepTheSnapshot) {
+  struct Case {
+    const char* name;
+    json fault;  // on the polls, none when null
+    ValueMap extra;
+    bool slow;
+    const char* error;
+    minutes elapsed;  // virtual time of the whole wait, at least
+  };
+  const Case cases[] = {
+      {"failed ends the wait at once",
+       {{"status", 200}, {"json", {{"status", "failed"}}}},
+       {},
+       false,
+       "has the status \"failed\"",
+       minutes(5)},
+      {"404 is the unexpected state DELETED",
+       {{"status", 404}, {"json", {{"error", 404}, {"reason", "Not Found"}}}},
+       {},
+       false,
+       "error unexpected state 'DELETED', wanted target 'completed'",
+       minutes(5)},
+      {"a service error ends the wait",
+       {{"status", 400}, {"json", {{"error", 400}, {"reason", "Bad Request"}}}},
+       {},
+       false,
+       "(request \"Bad Request\")",
+       minutes(5)},
+      {"the user's time limit",
+       nullptr,
+       {{"timeouts", ValueList{ValueMap{{"create", "30m"}}}}},
+       true,
+       "error timeout while waiting for state to become 'completed' (last state: 'queued', "
+       "timeout: 30m0s)",
+       minutes(30)},
+      {"three hours by default",
+       nullptr,
+       {},
+       true,
+       "error timeout while waiting for state to become 'completed' (last state: 'queued', "
+       "timeout: 3h0m0s)",
+       minutes(180)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ko::emulator::Delays delays;
+    if (c.slow) delays.snapshot = std::chrono::hours(10);
+    h->emulator().SetDelays(delays);
+    if (!c.fault.is_null()) {
+      json f = c.fault;
+      f["method"] = "GET";
+      f["path"] = "groups/*/clusters/*/backup/snapshots/*";
+      f["count"] = -1;
+      ASSERT_TRUE(h->emulator().AddFault(f));
+    }
+    const auto start = clock.Elapsed();
+    StateResult r = h->Create(kType, SnapshotConfig(c.extra));
+    h->emulator().Control("DELETE", "faults");
+    EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
+    EXPECT_GE(clock.Elapsed() - start, c.elapsed);
+    if (!c.slow) {
+      EXPECT_LT(clock.Elapsed() - start, minutes(6)) << "waited on";
+    }
+    EXPECT_FALSE(SnapshotIdOf(r.state).empty()) << Show(r.state);
+  }
+}
+
+TEST_F(SnapshotTest, FailedSnapshotErrorNamesIt) {
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/clusters/*/backup/snapshots/*"},
+                                      {"count", -1},
+                                      {"status", 200},
+                                      {"json", {{"status", "failed"}}}}));
+  StateResult r = h->Create(kType, SnapshotConfig());
+  const std::string id = SnapshotIdOf(r.state);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(r.diags.Has("error snapshot " + id + " has the status \"failed\"")) << r.diags.text();
+}
+
+// Stop ends the wait at once; the snapshot stays recorded.
+TEST_F(SnapshotTest, StopEndsTheWait) {
+  korvaneombrix::setSnapshotWaitClock(nullptr);  // the real five minutes
+  StateResult r;
+  std::thread apply([&] { r = h->Create(kType, SnapshotConfig()); });
+  while (h->Requests("POST", "groups/*/clusters/*/backup/snapshots").empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  grpc::ClientContext ctx;
+  tfplugin5::Stop::Request req;
+  tfplugin5::Stop::Response resp;
+  ASSERT_TRUE(h->stub().Stop(&ctx, req, &resp).ok());
+  apply.join();
+  EXPECT_TRUE(r.diags.Has("interrupted")) << r.diags.text();
+  EXPECT_FALSE(SnapshotIdOf(r.state).empty()) << Show(r.state);
+}
+
+TEST_F(SnapshotTest, TimeLimitCheckedAtPlanTime) {
+  Diags bad =
+      h->Validate(kType, SnapshotConfig({{"timeouts", ValueList{ValueMap{{"create", "soon"}}}}}));
+  EXPECT_TRUE(bad.Has("time: invalid duration \"soon\"")) << bad.text();
+  EXPECT_TRUE(
+      h->Validate(kType, SnapshotConfig({{"timeouts", ValueList{ValueMap{{"create", "90m"}}}}}))
+          .ok());
+}
+
+TEST_F(SnapshotTest, ImportIdentifiers) {
+  const std::string id = TakeSnapshot("manual");
+  h->emulator().ClearJournal();
+  StateResult bad = h->Import(kType, project + "-" + cluster);
+  EXPECT_TRUE(
+      bad.diags.Has("import format error: to import a snapshot, use the format "
+                    "{project_id}-{cluster_name}-{snapshot_id}"))
+      << bad.diags.text();
+  EXPECT_TRUE(h->Requests("GET", "*").empty());
+
+  // Everything after the second hyphen is the snapshot: "my" is the cluster here.
+  StateResult hyphen = h->Import(kType, project + "-my-cluster-" + id);
+  EXPECT_TRUE(hyphen.diags.Has("couldn't import snapshot my in project " + project + ", error: "))
+      << hyphen.diags.text();
+  EXPECT_EQ(h->Requests("GET", "groups/*/clusters/my/backup/snapshots/cluster-" + id).size(), 1u);
+
+  StateResult ok = h->Import(kType, project + "-" + cluster + "-" + id);
+  ASSERT_TRUE(ok.diags.ok()) << ok.diags.text();
+  EXPECT_EQ(Attr(ok.state, "description").as_string(), "manual");
+  EXPECT_EQ(Attr(ok.state, "retention_in_days").as_int(), 2);
+  EXPECT_EQ(Attr(ok.state, "cluster_name").as_string(), cluster);
+  EXPECT_EQ(SnapshotIdOf(ok.state), id);
+}
+
+TEST(BackupImportID, SplitsAtTheFirstTwoHyphens) {
+  struct Case {
+    const char* in;
+    bool ok;
+    const char *project, *cluster, *id;
+  };
+  const Case cases[] = {
+      {"p1-c1-s1", true, "p1", "c1", "s1"},
+      {"p1-my-cluster-s1", true, "p1", "my", "cluster-s1"},
+      {"p1--s1", true, "p1", "", "s1"},
+      {"p1-c1-", true, "p1", "c1", ""},
+      {"p1-c1", false, "", "", ""},
+      {"p1", false, "", "", ""},
+      {"", false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    auto got = korvaneombrix::splitBackupImportID(c.in);
+    ASSERT_EQ(got.has_value(), c.ok) << c.in;
+    if (!got) continue;
+    EXPECT_EQ(got->project, c.project) << c.in;
+    EXPECT_EQ(got->cluster, c.cluster) << c.in;
+    EXPECT_EQ(got->id, c.id) << c.in;
+  }
+}
+
+TEST_F(SnapshotTest, DataSources) {
+  const char* one = "korvaneombrix_cloud_provider_snapshot";
+  const char* all = "korvaneombrix_cloud_provider_snapshots";
+  Value list_config = h->Config(all, {{"project_id", project}, {"cluster_name", cluster}}, true);
+  StateResult none = h->ReadData(all, list_config);
+  ASSERT_TRUE(none.diags.ok()) << none.diags.text();
+  EXPECT_EQ(Attr(none.state, "results"), Value(ValueList{}));
+  EXPECT_EQ(Attr(none.state, "total_count"), Value(0));
+  EXPECT_EQ(Attr(none.state, "id").as_string().rfind("ostrell-", 0), 0u);
+
+  const std::string first = TakeSnapshot("first"), second = TakeSnapshot("second");
+  // One snapshot per page: the list is read page after page.
+  ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 1}}).status, 200);
+  StateResult listed = h->ReadData(all, list_config);
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const ValueList& results = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(Attr(results[0], "id").as_string(), first);
+  EXPECT_EQ(Attr(results[1], "description").as_string(), "second");
+  EXPECT_EQ(Attr(results[1], "status").as_string(), "completed");
+  EXPECT_EQ(Attr(listed.state, "total_count"), Value(2));
+  EXPECT_EQ(h->Requests("GET", "groups/*/clusters/*/backup/snapshots").size(), 3u);
+
+  StateResult single = h->ReadData(
+      one,
+      h->Config(one, {{"project_id", project}, {"cluster_name", cluster}, {"snapshot_id", second}},
+                true));
+  ASSERT_TRUE(single.diags.ok()) << single.diags.text();
+  EXPECT_EQ(Attr(single.state, "id").as_string(), second);
+  EXPECT_EQ(Attr(single.state, "description").as_string(), "second");
+  EXPECT_EQ(Attr(single.state, "storage_size_bytes").as_int(), 1073741824);
+
+  StateResult ghost = h->ReadData(
+      one,
+      h->Config(one, {{"project_id", project}, {"cluster_name", cluster}, {"snapshot_id", "nope"}},
+                true));
+  EXPECT_TRUE(ghost.diags.Has("error getting cloudProviderSnapshot Information: "))
+      << ghost.diags.text();
+}
+
+}  // namespace
+}  // namespace kotest

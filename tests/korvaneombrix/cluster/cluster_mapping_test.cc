@@ -1,0 +1,306 @@
+// The lenient conversions and the cluster's expand and flatten functions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "korvaneombrix/cluster/cluster_mapping.h"
+#include "korvaneombrix/common/lenient.h"
+#include "korvaneombrix/resources.h"
+#include "plugin/plan.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Value;
+using plugin::ValueList;
+using plugin::ValueMap;
+
+TEST(Lenient, ToBool) {
+  const std::pair<Value, bool> cases[] = {
+      {Value(true), true},    {Value(false), false}, {Value(), false},        {Value(0), false},
+      {Value(7), true},       {Value(-1), true},     {Value("1"), true},      {Value("t"), true},
+      {Value("T"), true},     {Value("TRUE"), true}, {Value("true"), true},   {Value("True"), true},
+      {Value("0"), false},    {Value("f"), false},   {Value("False"), false}, {Value("yes"), false},
+      {Value("tRUE"), false}, {Value(""), false}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(toBool(in), want) << in.as_string();
+}
+
+TEST(Lenient, ToInt) {
+  const std::pair<Value, int64_t> cases[] = {{Value(int64_t{9007199254740993}), 9007199254740993},
+                                             {Value(2.9), 2},
+                                             {Value(-2.9), -2},
+                                             {Value(true), 1},
+                                             {Value(false), 0},
+                                             {Value(), 0},
+                                             {Value("2048"), 2048},
+                                             {Value("-12"), -12},
+                                             {Value("+5"), 5},
+                                             {Value("0x400"), 1024},
+                                             {Value("0X1f"), 31},
+                                             {Value("010"), 8},
+                                             {Value("08"), 0},
+                                             {Value("0"), 0},
+                                             {Value("9223372036854775807"), INT64_MAX},
+                                             {Value("-9223372036854775808"), INT64_MIN},
+                                             {Value("9223372036854775808"), 0},
+                                             {Value("abc"), 0},
+                                             {Value("12abc"), 0},
+                                             {Value("1.5"), 0},
+                                             {Value(""), 0}};
+  for (const auto& [in, want] : cases) EXPECT_EQ(toInt(in), want) << in.as_string();
+}
+
+TEST(Lenient, ToTextAndToFloat) {
+  EXPECT_EQ(toText(Value("x")), "x");
+  EXPECT_EQ(toText(Value()), "");
+  EXPECT_EQ(toText(Value(true)), "true");
+  EXPECT_EQ(toText(Value(-42)), "-42");
+  EXPECT_EQ(toText(Value(1.5)), "1.5");
+  const Value held("held");
+  EXPECT_EQ(toText(&held), "held");
+  EXPECT_EQ(toText(static_cast<const Value*>(nullptr)), "");
+
+  EXPECT_EQ(toFloat(Value(3)), 3.0);
+  EXPECT_EQ(toFloat(Value(true)), 1.0);
+  EXPECT_EQ(toFloat(Value()), 0.0);
+  EXPECT_EQ(toFloat(Value("abc")), 0.0);
+  EXPECT_EQ(toFloat(Value("")), 0.0);
+  // Text is read at 32-bit precision.
+  EXPECT_EQ(toFloat(Value("0.1")), static_cast<double>(0.1f));
+  EXPECT_NE(toFloat(Value("0.1")), 0.1);
+  EXPECT_EQ(toFloat(Value("1e39")), 0.0) << "out of a 32-bit float's range";
+}
+
+TEST(ClusterMapping, FormatMajorVersion) {
+  const std::pair<Value, std::string> cases[] = {{Value("3.6"), "3.6"},  {Value("4"), "4.0"},
+                                                 {Value("10"), "10.0"},  {Value(""), "0.0"},
+                                                 {Value("four"), "0.0"}, {Value(), "0.0"}};
+  for (const auto& [in, want] : cases)
+    EXPECT_EQ(formatKorvaneMajorVersion(in), want) << in.as_string();
+}
+
+// A handle over the cluster resource's schema whose planned values are `attrs`.
+class Handle {
+ public:
+  explicit Handle(ValueMap attrs)
+      : resource_(resourceKorvaneOmbrixCluster()), d_(&resource_->schema, Value(), Value(attrs)) {}
+  plugin::ResourceData& d() { return d_; }
+
+ private:
+  std::shared_ptr<plugin::Resource> resource_;
+  plugin::ResourceData d_;
+};
+
+TEST(ClusterMapping, BiConnector) {
+  struct Case {
+    Value written;
+    std::optional<bool> enabled;
+    std::string read_preference;
+  } cases[] = {{Value(), std::nullopt, ""},
+               {Value(ValueMap{}), std::nullopt, ""},
+               {Value(ValueMap{{"enabled", "yes"}}), false, ""},
+               {Value(ValueMap{{"enabled", "true"}}), true, ""},
+               {Value(ValueMap{{"read_preference", "secondary"}}), false, "secondary"}};
+  for (const auto& c : cases) {
+    Handle h({{"bi_connector", c.written}});
+    BiConnector b = expandBiConnector(h.d());
+    EXPECT_EQ(b.Enabled, c.enabled);
+    EXPECT_EQ(b.ReadPreference, c.read_preference);
+  }
+  EXPECT_EQ(flattenBiConnector({}), ValueMap{});
+  EXPECT_EQ(flattenBiConnector({false, "primary"}),
+            (ValueMap{{"enabled", "false"}, {"read_preference", "primary"}}));
+}
+
+TEST(ClusterMapping, ProviderSettings) {
+  ValueMap aws{{"provider_name", "AWS"},
+               {"provider_instance_size_name", "M10"},
+               {"provider_region_name", "us-east-1"}};
+  {
+    ProviderSettings p = expandProviderSetting(Handle(aws).d());
+    EXPECT_EQ(p.DiskIOPS, 0);
+    EXPECT_EQ(p.EncryptEBSVolume, true);
+    EXPECT_EQ(p.RegionName, "US_EAST_1");
+    EXPECT_EQ(p.ProviderName, "AWS");
+    EXPECT_EQ(p.InstanceSizeName, "M10");
+  }
+  {
+    ValueMap m = aws;
+    m["provider_encrypt_ebs_volume"] = false;
+    m["provider_disk_iops"] = 3000;
+    ProviderSettings p = expandProviderSetting(Handle(m).d());
+    EXPECT_EQ(p.EncryptEBSVolume, false);
+    EXPECT_EQ(p.DiskIOPS, 3000);
+  }
+  for (const char* other : {"aws", "GCP"}) {
+    ValueMap m = aws;
+    m["provider_name"] = other;
+    m["provider_region_name"] = "mars-north-1";
+    ProviderSettings p = expandProviderSetting(Handle(m).d());
+    EXPECT_FALSE(p.DiskIOPS) << other;
+    EXPECT_FALSE(p.EncryptEBSVolume) << other;
+    EXPECT_EQ(p.RegionName, "") << "an unknown region is left out";
+  }
+
+  // Flattening: zero IOPS and absent IOPS leave the attribute; absent encryption clears it.
+  Handle h({{"provider_disk_iops", 500}, {"provider_encrypt_ebs_volume", true}});
+  ProviderSettings in;
+  in.DiskIOPS = 0;
+  in.ProviderName = "GCP";
+  in.RegionName = "CENTRAL_US";
+  flattenProviderSettings(h.d(), in);
+  EXPECT_EQ(h.d().Get("provider_disk_iops").as_int(), 500);
+  EXPECT_FALSE(h.d().Get("provider_encrypt_ebs_volume").as_bool());
+  EXPECT_EQ(h.d().Get("provider_name").as_string(), "GCP");
+  EXPECT_EQ(h.d().Get("provider_region_name").as_string(), "CENTRAL_US");
+}
+
+ValueMap Region(const std::string& name, ValueMap counts = {}) {
+  counts["region_name"] = name;
+  return counts;
+}
+
+ValueMap Zone(ValueList regions, ValueMap extra = {}) {
+  ValueMap m{{"num_shards", 1}, {"regions_config", regions}};
+  for (auto& [k, v] : extra) m[k] = v;
+  return m;
+}
+
+TEST(ClusterMapping, RegionsConfig) {
+  auto one = expandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}})});
+  ASSERT_TRUE(one.ok()) << one.err.message();
+  ASSERT_EQ(one.value.size(), 1u);
+  const RegionsConfig& rc = one.value.at("US_EAST_1");
+  EXPECT_EQ(rc.AnalyticsNodes, 0);
+  EXPECT_EQ(rc.ElectableNodes, 3);
+  EXPECT_EQ(rc.Priority, 0);
+  EXPECT_EQ(rc.ReadOnlyNodes, 0);
+
+  auto merged = expandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}}),
+                                     Region("US_EAST_1", {{"electable_nodes", 5}})});
+  ASSERT_TRUE(merged.ok());
+  ASSERT_EQ(merged.value.size(), 1u) << "two spellings of one region are one entry";
+  EXPECT_EQ(merged.value.at("US_EAST_1").ElectableNodes, 5);
+
+  EXPECT_FALSE(expandRegionsConfig({Region("mars-north-1")}).ok());
+
+  ValueList flat = flattenRegionsConfig({{"EU_WEST_1", {std::nullopt, 3, 7, std::nullopt}}});
+  EXPECT_EQ(flat, (ValueList{ValueMap{{"region_name", "EU_WEST_1"},
+                                      {"priority", 7},
+                                      {"analytics_nodes", 0},
+                                      {"electable_nodes", 3},
+                                      {"read_only_nodes", 0}}}));
+}
+
+TEST(ClusterMapping, ReplicationSpecs) {
+  {
+    auto none = expandReplicationSpecs(Handle({}).d());
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value.empty());
+  }
+  Handle h(
+      {{"replication_specs",
+        ValueList{Zone({Region("us-east-1", {{"electable_nodes", 3}})}, {{"id", "z1"}}),
+                  Zone({Region("eu-west-1")}, {{"zone_name", "Europe"}, {"num_shards", 2}})}}});
+  auto specs = expandReplicationSpecs(h.d());
+  ASSERT_TRUE(specs.ok()) << specs.err.message();
+  ASSERT_EQ(specs.value.size(), 2u);
+  EXPECT_EQ(specs.value[0].ID, "z1");
+  EXPECT_EQ(specs.value[0].ZoneName, kDefaultZoneName);
+  EXPECT_EQ(specs.value[0].NumShards, 1);
+  EXPECT_EQ(specs.value[1].ZoneName, "Europe");
+  EXPECT_EQ(specs.value[1].NumShards, 2);
+  EXPECT_EQ(specs.value[1].RegionsConfig.count("EU_WEST_1"), 1u);
+
+  Handle bad({{"replication_specs",
+               ValueList{Zone({Region("us-east-1")}), Zone({Region("mars-north-1")})}}});
+  auto failed = expandReplicationSpecs(bad.d());
+  EXPECT_FALSE(failed.ok());
+  EXPECT_EQ(failed.value.size(), 1u) << "the zones built before the fault come back";
+
+  ReplicationSpec s;
+  s.ID = "z9";
+  s.ZoneName = "Zone 1";
+  ValueList flat = flattenReplicationSpecs({s});
+  ASSERT_EQ(flat.size(), 1u);
+  EXPECT_EQ(flat[0].as_map().at("num_shards"), Value(0)) << "absent shards read as 0";
+  EXPECT_EQ(flat[0].as_map().at("regions_config"), Value(ValueList{}));
+  EXPECT_TRUE(flattenReplicationSpecs({}).empty());
+}
+
+TEST(ClusterMapping, ProcessArgs) {
+  struct Case {
+    ValueMap in;
+    std::optional<int64_t> oplog;
+  } cases[] = {{{{"oplog_size_mb", "0x400"}}, 1024},
+               {{{"oplog_size_mb", "2048"}}, 2048},
+               {{{"oplog_size_mb", "abc"}}, std::nullopt},
+               {{{"oplog_size_mb", "0"}}, std::nullopt},
+               {{}, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(expandProcessArgs(c.in).OplogSizeMB, c.oplog);
+
+  testing::internal::CaptureStderr();
+  ProcessArgs p = expandProcessArgs({{"javascript_enabled", "false"}});
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[WARN] error setting cluster `oplog_size_mb`: 0"), std::string::npos) << log;
+  EXPECT_EQ(p.JavascriptEnabled, false);
+  EXPECT_EQ(p.FailIndexKeyTooLong, false);
+  EXPECT_EQ(p.NoTableScan, false);
+  EXPECT_EQ(p.SampleSizeBIConnector, 0);
+  EXPECT_EQ(p.SampleRefreshIntervalBIConnector, 0);
+  EXPECT_EQ(p.MinimumEnabledTLSProtocol, "");
+
+  ProcessArgs back;
+  back.JavascriptEnabled = true;
+  back.FailIndexKeyTooLong = false;
+  back.NoTableScan = false;
+  back.SampleSizeBIConnector = 100;
+  back.MinimumEnabledTLSProtocol = "TLS1_2";
+  ValueMap flat = flattenProcessArgs(back);
+  EXPECT_EQ(flat.at("javascript_enabled"), Value("true"));
+  EXPECT_EQ(flat.at("fail_index_key_too_long"), Value("false"));
+  EXPECT_EQ(flat.at("oplog_size_mb"), Value(""));
+  EXPECT_EQ(flat.at("sample_size_bi_connector"), Value("100"));
+  EXPECT_EQ(flat.at("minimum_enabled_tls_protocol"), Value("TLS1_2"));
+}
+
+// What the configuration says is kept where the service's answer reads the same.
+TEST(ClusterMapping, WrittenSpecsReadAsTheServiceAnswer) {
+  auto r = resourceKorvaneOmbrixCluster();
+  const plugin::Schema& specs = r->schema.at("replication_specs");
+  auto zone = [](Value id, Value zone_name, ValueMap region) {
+    return Value(ValueMap{{"id", id},
+                          {"num_shards", 1},
+                          {"zone_name", zone_name},
+                          {"regions_config", ValueList{Value(region)}}});
+  };
+  ValueMap written_region{{"region_name", "us-east-1"},
+                          {"electable_nodes", 3},
+                          {"priority", Value()},
+                          {"read_only_nodes", Value()},
+                          {"analytics_nodes", Value()}};
+  ValueMap service_region{{"region_name", "US_EAST_1"},
+                          {"electable_nodes", 3},
+                          {"priority", 7},
+                          {"read_only_nodes", 0},
+                          {"analytics_nodes", 0}};
+  const Value written(ValueList{zone(Value(), Value(), written_region)});
+  const Value service(ValueList{zone("5f0a", kDefaultZoneName, service_region)});
+  EXPECT_TRUE(plugin::WrittenReadsAs(specs, written, service));
+
+  ValueMap more = service_region;
+  more["read_only_nodes"] = 2;
+  EXPECT_FALSE(plugin::WrittenReadsAs(specs, written,
+                                      Value(ValueList{zone("5f0a", kDefaultZoneName, more)})))
+      << "a left-out count with a default must match the default";
+  EXPECT_FALSE(plugin::WrittenReadsAs(specs, written,
+                                      Value(ValueList{zone("5f0a", "Zone 1", service_region)})));
+
+  const plugin::Schema& adv = r->schema.at("advanced_configuration");
+  const Value full(ValueMap{{"javascript_enabled", "false"}, {"oplog_size_mb", "2048"}});
+  EXPECT_TRUE(plugin::WrittenReadsAs(adv, Value(ValueMap{{"oplog_size_mb", "2048"}}), full));
+  EXPECT_FALSE(plugin::WrittenReadsAs(adv, Value(ValueMap{{"oplog_size_mb", "4096"}}), full));
+}
+
+}  // namespace
+}  // namespace korvaneombrix

@@ -1,0 +1,462 @@
+// korvaneombrix_cluster driven through the plugin protocol against the emulator; its waits run
+// in virtual time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "korvaneombrix/cluster/cluster_wait.h"
+#include "korvaneombrix/common/state_id.h"
+#include "plugin/virtual_clock.h"
+#include "tests/korvaneombrix/provider_fixture.h"
+
+namespace kotest {
+namespace {
+
+using nlohmann::json;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+const char* kType = "korvaneombrix_cluster";
+
+// One region of a zone as the host sends it: counts left out are null.
+Value Region(const std::string& name, Value electable) {
+  return ValueMap{{"region_name", name},
+                  {"electable_nodes", electable},
+                  {"priority", Value()},
+                  {"read_only_nodes", Value()},
+                  {"analytics_nodes", Value()}};
+}
+
+// One zone as the host sends it: id and zone name left out.
+Value Zone(ValueList regions) {
+  return ValueMap{{"id", Value()},
+                  {"num_shards", 1},
+                  {"zone_name", Value()},
+                  {"regions_config", Value(std::move(regions))}};
+}
+
+Value Timeouts(const std::string& create) {
+  return ValueList{ValueMap{{"create", create}, {"update", Value()}, {"delete", Value()}}};
+}
+
+// `v` with the elements of every `regions_config` set in one order, since sets have none.
+Value Canon(const Value& v) {
+  if (v.kind() == Value::Kind::Map) {
+    ValueMap out;
+    for (const auto& [k, e] : v.as_map()) out[k] = Canon(e);
+    return out;
+  }
+  if (v.kind() != Value::Kind::List) return v;
+  ValueList out;
+  for (const auto& e : v.as_list()) out.push_back(Canon(e));
+  const bool regions = !out.empty() && std::all_of(out.begin(), out.end(), [](const Value& e) {
+    return e.kind() == Value::Kind::Map && e.as_map().count("region_name");
+  });
+  if (regions)
+    std::sort(out.begin(), out.end(),
+              [](const Value& a, const Value& b) { return Show(a) < Show(b); });
+  return out;
+}
+
+// Attributes where a plan breaks the host's rule that a written value plans as written (or as
+// the prior value); "" when there is none.
+std::string PlanProblems(const Value& config, const Value& prior, const Value& planned) {
+  std::string out;
+  for (const auto& [name, c] : config.as_map()) {
+    if (c.is_null()) continue;
+    const Value& p = Attr(planned, name);
+    if (p == c || (!prior.is_null() && p == Attr(prior, name))) continue;
+    out += name + " planned " + Show(p) + " for " + Show(c) + "; ";
+  }
+  return out;
+}
+
+class ClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvaneombrix::setClusterWaitClock(&clock);
+    std::string err;
+    h = ProviderHarness::Start(&err);
+    ASSERT_TRUE(h) << err;
+    Diags d;
+    project = h->CreateProject("clusters", &d);
+    ASSERT_TRUE(d.ok()) << d.text();
+  }
+  void TearDown() override {
+    h.reset();
+    korvaneombrix::setClusterWaitClock(nullptr);
+  }
+  Value ClusterConfig(ValueMap extra = {}) {
+    ValueMap m{{"project_id", project},
+               {"name", "c1"},
+               {"provider_name", "AWS"},
+               {"provider_instance_size_name", "M10"},
+               {"provider_region_name", "US_EAST_1"}};
+    for (auto& [k, v] : extra) m[k] = v;
+    return h->Config(kType, m);
+  }
+  // Plans from nothing, checks the plan as the host does, and applies it.
+  StateResult Create(const Value& config, bool check_plan = true) {
+    return PlanAndApply(Value(), config, check_plan);
+  }
+  // Plans a change of `state` to `config` and applies it.
+  StateResult Change(const Value& state, const Value& config) {
+    return PlanAndApply(state, config, true);
+  }
+  StateResult PlanAndApply(const Value& prior, const Value& config, bool check_plan) {
+    PlanResult plan = h->Plan(kType, prior, config);
+    EXPECT_TRUE(plan.diags.ok()) << plan.diags.text();
+    if (check_plan) {
+      EXPECT_EQ(PlanProblems(config, prior, plan.planned), "");
+    }
+    EXPECT_TRUE(plan.requires_replace.empty());
+    StateResult applied = h->Apply(kType, prior, plan.planned, config, plan.priv);
+    if (applied.diags.ok()) {
+      std::string bad = h->ApplyInconsistency(kType, Canon(plan.planned), Canon(applied.state));
+      if (!bad.empty()) applied.diags.errors.push_back("unexpected new value: " + bad);
+    }
+    return applied;
+  }
+  void Fault(json f) {
+    std::string err;
+    ASSERT_TRUE(h->emulator().AddFault(f, &err)) << err;
+  }
+  // Makes reads of cluster c1 answer with `state` for the next `count` reads.
+  void Answer(const std::string& state, int count) {
+    Fault({{"method", "GET"},
+           {"path", "groups/*/clusters/c1"},
+           {"count", count},
+           {"status", 200},
+           {"json", {{"name", "c1"}, {"stateName", state}}}});
+  }
+  size_t Count(const std::string& method, const std::string& path) {
+    return h->Requests(method, path).size();
+  }
+  json Body(const json& request) { return json::parse(request["body"].get<std::string>()); }
+
+  plugin::VirtualClock clock;
+  std::unique_ptr<ProviderHarness> h;
+  std::string project;
+};
+
+TEST_F(ClusterTest, CreateChecksFailBeforeAnyRequest) {
+  const Value specs = ValueList{Zone({Region("US_EAST_1", 3)})};
+  const std::pair<ValueMap, std::string> cases[] = {
+      {{{"replication_specs", specs}},
+       "`cluster_type` should be set when `replication_specs` is set"},
+      {{{"replication_specs", specs}, {"cluster_type", "REPLICASET"}, {"num_shards", 0}},
+       "`num_shards` should be set when `replication_specs` is set"},
+      {{{"provider_name", "GCP"}, {"provider_disk_iops", 100}},
+       "`provider_disk_iops` shouldn't be set when provider name is `GCP` or `AZURE`"},
+      {{{"provider_name", "gcp"}, {"provider_encrypt_ebs_volume", true}},
+       "`provider_encrypt_ebs_volume` shouldn't be set when provider name is `GCP` or `AZURE`"},
+      {{{"provider_name", "AZURE"}, {"provider_volume_type", "PROVISIONED"}},
+       "`provider_volume_type` shouldn't be set when provider name is `GCP` or `AZURE`"},
+      {{{"provider_disk_type_name", "P4"}},
+       "`provider_disk_type_name` shouldn't be set when provider name is `GCP` or `AWS`"},
+      {{{"provider_name", "AZURE"}, {"disk_size_gb", 40}},
+       "`disk_size_gb` cannot be used with Azure clusters"},
+      {{{"advanced_configuration", ValueMap{{"oplog_size_mb", "0"}}}},
+       "`advanced_configuration.oplog_size_mb` cannot be <= 0"},
+      {{{"advanced_configuration", ValueMap{{"oplog_size_mb", "abc"}}}},
+       "`advanced_configuration.oplog_size_mb` cannot be <= 0"},
+      {{{"replication_specs", ValueList{Zone({Region("mars-north-1", 3)})}},
+        {"cluster_type", "REPLICASET"}},
+       "error creating Korvane Cluster: "},
+  };
+  for (const auto& [attrs, message] : cases) {
+    StateResult r = h->Create(kType, ClusterConfig(attrs));
+    EXPECT_TRUE(r.diags.Has(message)) << message << " / " << r.diags.text();
+    EXPECT_TRUE(r.state.is_null());
+  }
+  EXPECT_EQ(Count("POST", "groups/*/clusters"), 0u);
+
+  // An explicit false is no EBS setting for GCP, and "1" is a valid oplog size.
+  StateResult ok =
+      Create(ClusterConfig({{"provider_name", "GCP"},
+                            {"provider_region_name", "CENTRAL_US"},
+                            {"provider_encrypt_ebs_volume", false},
+                            {"advanced_configuration", ValueMap{{"oplog_size_mb", "1"}}}}));
+  EXPECT_TRUE(ok.diags.ok()) << ok.diags.text();
+}
+
+TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
+  // A written region is planned and stored in the service's form.
+  StateResult r = Create(ClusterConfig({{"provider_region_name", "us-east-1"}}), false);
+  ASSERT_TRUE(r.diags.ok()) << r.diags.text();
+  auto posts = h->Requests("POST", "groups/*/clusters");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(Body(posts[0]), json::parse(R"({
+    "autoScaling": {"diskGBEnabled": true}, "backupEnabled": false, "biConnector": {},
+    "diskSizeGB": 0, "korvaneMajorVersion": "0.0", "name": "c1", "numShards": 1,
+    "providerBackupEnabled": false,
+    "providerSettings": {"diskIOPS": 0, "encryptEBSVolume": true, "instanceSizeName": "M10",
+                         "providerName": "AWS", "regionName": "US_EAST_1"}})"));
+  EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1/processArgs"), 0u);
+  EXPECT_GE(clock.Elapsed(), seconds(60)) << "the first poll comes after the delay";
+
+  auto ids = korvaneombrix::decodeStateID(Attr(r.state, "id").as_string());
+  EXPECT_EQ(ids["project_id"], project);
+  EXPECT_EQ(ids["cluster_name"], "c1");
+  EXPECT_EQ(ids["cluster_id"], Attr(r.state, "cluster_id").as_string());
+  EXPECT_EQ(Attr(r.state, "provider_region_name"), Value("US_EAST_1"));
+  EXPECT_EQ(Attr(r.state, "state_name"), Value("IDLE"));
+  EXPECT_EQ(Attr(r.state, "replication_specs").as_list().size(), 1u) << "the service's layout";
+  EXPECT_EQ(Attr(r.state, "advanced_configuration").as_map().size(), 7u);
+
+  // A later plan written with the other spelling plans the state as it is.
+  PlanResult again =
+      h->Plan(kType, r.state, ClusterConfig({{"provider_region_name", "us-east-1"}}));
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, r.state);
+}
+
+TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
+  ValueMap attrs{
+      {"cluster_type", "REPLICASET"},
+      {"korvane_major_version", "4.0"},
+      {"replication_specs", ValueList{Zone({Region("us-east-1", 3), Region("us-west-2", 2)})}},
+      {"advanced_configuration",
+       ValueMap{{"oplog_size_mb", "2048"}, {"javascript_enabled", "false"}}},
+      {"bi_connector", ValueMap{{"enabled", "true"}}}};
+  const Value config = ClusterConfig(attrs);
+  StateResult created = Create(config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  auto posts = h->Requests("POST", "groups/*/clusters");
+  ASSERT_EQ(posts.size(), 1u);
+  json spec = Body(posts[0])["replicationSpecs"][0];
+  EXPECT_EQ(spec["zoneName"], "ZoneName managed by Ostrell");
+  EXPECT_EQ(spec["regionsConfig"]["US_WEST_2"]["electableNodes"], 2) << spec.dump();
+  auto args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(Body(args[0])["oplogSizeMB"], 2048);
+
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Canon(refreshed.state), Canon(created.state)) << "a refresh finds no drift";
+  PlanResult again = h->Plan(kType, refreshed.state, config);
+  ASSERT_TRUE(again.diags.ok());
+  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
+
+  // Imported, the service's form (zone ids, region names, every setting) plans as written.
+  StateResult imported = h->Import(kType, project + "-c1");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "project_id"), Value(project));
+  EXPECT_EQ(Attr(Attr(imported.state, "replication_specs").as_list()[0], "id").as_string().empty(),
+            false);
+  PlanResult imported_plan = h->Plan(kType, imported.state, config);
+  ASSERT_TRUE(imported_plan.diags.ok()) << imported_plan.diags.text();
+  EXPECT_EQ(imported_plan.planned, imported.state) << Show(imported_plan.planned);
+
+  // Only the process arguments change: no modification request, a wait, then the arguments.
+  attrs["advanced_configuration"] =
+      ValueMap{{"oplog_size_mb", "4096"}, {"javascript_enabled", "false"}};
+  const auto before = clock.Elapsed();
+  StateResult updated = Change(refreshed.state, ClusterConfig(attrs));
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
+  args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(Body(args[1])["oplogSizeMB"], 4096);
+  EXPECT_GE(clock.Elapsed() - before, seconds(60));
+
+  // A new layout is sent whole; the name change alone is recorded without a request, and the
+  // cluster is still addressed by the name in the identifier.
+  attrs["replication_specs"] = ValueList{Zone({Region("us-east-1", 5)})};
+  attrs["name"] = "c1-renamed";
+  StateResult relaid = Change(updated.state, ClusterConfig(attrs));
+  ASSERT_TRUE(relaid.diags.ok()) << relaid.diags.text();
+  auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
+  ASSERT_EQ(patches.size(), 1u);
+  json sent = Body(patches[0]);
+  EXPECT_EQ(sent["replicationSpecs"][0]["regionsConfig"]["US_EAST_1"]["electableNodes"], 5);
+  EXPECT_FALSE(sent.contains("name")) << sent.dump();
+  EXPECT_FALSE(sent.contains("providerSettings")) << sent.dump();
+  EXPECT_EQ(Attr(relaid.state, "name"), Value("c1-renamed"));
+
+  StateResult gone = h->Destroy(kType, relaid.state, relaid.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_EQ(Count("DELETE", "groups/*/clusters/c1"), 1u);
+  EXPECT_EQ(h->emulator().Control("GET", "dump", "").body.dump().find("\"c1\""), std::string::npos);
+}
+
+TEST_F(ClusterTest, ProviderSettingsUpdateIsSentWhole) {
+  StateResult created = Create(ClusterConfig());
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  StateResult updated =
+      Change(created.state, ClusterConfig({{"provider_instance_size_name", "M30"}}));
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
+  ASSERT_EQ(patches.size(), 1u);
+  json sent = Body(patches[0]);
+  EXPECT_EQ(sent["providerSettings"]["instanceSizeName"], "M30");
+  EXPECT_TRUE(sent["providerSettings"].contains("diskIOPS")) << sent.dump();
+  EXPECT_TRUE(sent["providerSettings"].contains("encryptEBSVolume")) << sent.dump();
+  EXPECT_FALSE(sent.contains("encryptionAtRestProvider")) << sent.dump();
+  EXPECT_EQ(Attr(updated.state, "provider_instance_size_name"), Value("M30"));
+}
+
+TEST_F(ClusterTest, WaitsThroughPendingStates) {
+  // Two repairs before the cluster is idle.
+  Answer("REPAIRING", 2);
+  StateResult r = Create(ClusterConfig());
+  ASSERT_TRUE(r.diags.ok()) << r.diags.text();
+
+  // An update that sees a state outside its lists fails with the create text.
+  Answer("PAUSED", 1);
+  StateResult odd = Change(
+      r.state, ClusterConfig({{"advanced_configuration", ValueMap{{"oplog_size_mb", "9"}}}}));
+  EXPECT_TRUE(odd.diags.Has("error creating Korvane Cluster: unexpected state 'PAUSED'"))
+      << odd.diags.text();
+  EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1/processArgs"), 0u)
+      << "arguments go only after the wait";
+
+  // A delete keeps waiting while the service still shows the cluster.
+  Answer("IDLE", 1);
+  Answer("DELETING", 2);
+  StateResult gone = h->Destroy(kType, r.state, r.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_GE(Count("GET", "groups/*/clusters/c1"), 4u);
+}
+
+TEST_F(ClusterTest, FailedWaitsKeepTheClusterRecorded) {
+  // A read failing in the wait ends it; the cluster is in the state all the same.
+  Fault({{"method", "GET"}, {"path", "groups/*/clusters/c1"}, {"status", 500}});
+  StateResult failed = Create(ClusterConfig());
+  EXPECT_TRUE(failed.diags.Has("error creating Korvane Cluster: GET ")) << failed.diags.text();
+  ASSERT_FALSE(failed.state.is_null());
+  EXPECT_EQ(korvaneombrix::decodeStateID(Attr(failed.state, "id").as_string())["cluster_name"],
+            "c1");
+  StateResult cleaned = h->Destroy(kType, failed.state, failed.priv);
+  ASSERT_TRUE(cleaned.diags.ok()) << cleaned.diags.text();
+
+  // The user's time limit holds: a cluster stuck in CREATING times out after 90 minutes.
+  Answer("CREATING", -1);
+  const auto before = clock.Elapsed();
+  StateResult slow = Create(ClusterConfig({{"timeouts", Timeouts("90m")}}));
+  EXPECT_TRUE(slow.diags.Has("timeout: 1h30m0s")) << slow.diags.text();
+  EXPECT_FALSE(slow.state.is_null());
+  EXPECT_GE(clock.Elapsed() - before, minutes(90));
+  EXPECT_LT(clock.Elapsed() - before, minutes(95));
+
+  Diags bad = h->Validate(kType, ClusterConfig({{"timeouts", Timeouts("soon")}}));
+  EXPECT_TRUE(bad.Has("create")) << bad.text();
+}
+
+TEST_F(ClusterTest, StopEndsTheWaitWithTheClusterRecorded) {
+  // This thread counts as running, so virtual time stands still until Stop has been sent.
+  clock.ThreadStarted();
+  const Value config = ClusterConfig();
+  PlanResult plan = h->Plan(kType, Value(), config);
+  ASSERT_TRUE(plan.diags.ok());
+  StateResult applied;
+  std::thread apply([&] { applied = h->Apply(kType, Value(), plan.planned, config, plan.priv); });
+  for (int i = 0; i < 500 && Count("POST", "groups/*/clusters") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  grpc::ClientContext ctx;
+  tfplugin5::Stop::Request req;
+  tfplugin5::Stop::Response resp;
+  ASSERT_TRUE(h->stub().Stop(&ctx, req, &resp).ok());
+  apply.join();
+  clock.ThreadFinished();
+  EXPECT_TRUE(applied.diags.Has("error creating Korvane Cluster: interrupted"))
+      << applied.diags.text();
+  ASSERT_FALSE(applied.state.is_null());
+  EXPECT_FALSE(Attr(applied.state, "id").as_string().empty());
+  EXPECT_LT(clock.Elapsed(), seconds(60)) << "no poll was made";
+}
+
+TEST_F(ClusterTest, ReadsOfGoneAndForeignAnswers) {
+  StateResult r = Create(ClusterConfig());
+  ASSERT_TRUE(r.diags.ok()) << r.diags.text();
+
+  // An answer that names another cluster is an error and keeps the state.
+  Fault({{"method", "GET"},
+         {"path", "groups/*/clusters/c1"},
+         {"status", 200},
+         {"json", {{"name", "other"}, {"stateName", "IDLE"}}}});
+  StateResult foreign = h->Read(kType, r.state, r.priv);
+  EXPECT_TRUE(foreign.diags.Has("did not describe it")) << foreign.diags.text();
+
+  // A 404 of the process arguments fails the read.
+  Fault({{"method", "GET"}, {"path", "groups/*/clusters/c1/processArgs"}, {"status", 404}});
+  StateResult no_args = h->Read(kType, r.state, r.priv);
+  EXPECT_TRUE(
+      no_args.diags.Has("error reading Advanced Configuration Option form Korvane Cluster (c1): "))
+      << no_args.diags.text();
+
+  // Deleted outside: the read drops it, so the host plans it again.
+  std::string err;
+  ASSERT_TRUE(h->emulator().ForceState(
+      {{"kind", "cluster"}, {"projectId", project}, {"clusterName", "c1"}, {"remove", true}}, &err))
+      << err;
+  StateResult gone = h->Read(kType, r.state, r.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
+  StateResult deleted = h->Destroy(kType, r.state, r.priv);
+  EXPECT_TRUE(deleted.diags.ok()) << "deleting a gone cluster succeeds: " << deleted.diags.text();
+}
+
+TEST_F(ClusterTest, Import) {
+  StateResult bad = h->Import(kType, "nohyphen");
+  EXPECT_TRUE(bad.diags.Has(
+      "import format error: to import a cluster, use the format {project_id}-{name}"));
+  StateResult missing = h->Import(kType, project + "-my-cluster");
+  EXPECT_TRUE(
+      missing.diags.Has("couldn't import cluster my-cluster in project " + project + ", error: "))
+      << missing.diags.text();
+  ASSERT_TRUE(Create(ClusterConfig({{"name", "my-cluster"}, {"provider_backup_enabled", true}}))
+                  .diags.ok());
+  StateResult found = h->Import(kType, project + "-my-cluster");
+  ASSERT_TRUE(found.diags.ok()) << found.diags.text();
+  EXPECT_EQ(Attr(found.state, "name"), Value("my-cluster"));
+  // Settings the service reports are read back, false ones included.
+  EXPECT_EQ(Attr(found.state, "backup_enabled"), Value(false));
+  EXPECT_EQ(Attr(found.state, "provider_backup_enabled"), Value(true));
+}
+
+TEST_F(ClusterTest, DataSources) {
+  const char* one = "korvaneombrix_cluster";
+  const char* list = "korvaneombrix_clusters";
+  StateResult none =
+      h->ReadData(one, h->Config(one, {{"project_id", project}, {"name", "c1"}}, true));
+  ASSERT_TRUE(none.diags.ok()) << "a missing cluster is no error: " << none.diags.text();
+  EXPECT_TRUE(Attr(none.state, "id").is_null());
+  StateResult empty = h->ReadData(list, h->Config(list, {{"project_id", project}}, true));
+  ASSERT_TRUE(empty.diags.ok()) << empty.diags.text();
+  EXPECT_EQ(Attr(empty.state, "results"), Value(ValueList{}));
+  EXPECT_EQ(Attr(empty.state, "id").as_string().rfind("ostrell-", 0), 0u);
+
+  ASSERT_TRUE(Create(ClusterConfig({{"auto_scaling_disk_gb_enabled", true}})).diags.ok());
+  StateResult read =
+      h->ReadData(one, h->Config(one, {{"project_id", project}, {"name", "c1"}}, true));
+  ASSERT_TRUE(read.diags.ok()) << read.diags.text();
+  EXPECT_EQ(Attr(read.state, "auto_scaling_disk_gb_enabled"), Value(true));
+  EXPECT_EQ(Attr(read.state, "backup_enabled"), Value(false));
+  EXPECT_EQ(Attr(read.state, "provider_region_name"), Value("US_EAST_1"));
+  EXPECT_FALSE(Attr(read.state, "id").as_string().empty());
+
+  // A record without provider settings lists zero values for them.
+  std::string err;
+  ASSERT_TRUE(h->emulator().ForceState({{"kind", "cluster"},
+                                        {"projectId", project},
+                                        {"clusterName", "c1"},
+                                        {"set", {{"providerSettings", nullptr}}}},
+                                       &err))
+      << err;
+  StateResult listed = h->ReadData(list, h->Config(list, {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  ASSERT_EQ(Attr(listed.state, "results").as_list().size(), 1u);
+  const Value& item = Attr(listed.state, "results").as_list()[0];
+  EXPECT_EQ(Attr(item, "name"), Value("c1"));
+  EXPECT_EQ(Attr(item, "provider_name"), Value(""));
+  EXPECT_EQ(Attr(item, "provider_disk_iops"), Value(0));
+  EXPECT_EQ(Attr(item, "provider_encrypt_ebs_volume"), Value(false));
+  EXPECT_NE(Attr(listed.state, "id"), Attr(empty.state, "id"));
+}
+
+}  // namespace
+}  // namespace kotest

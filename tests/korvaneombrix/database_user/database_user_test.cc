@@ -1,0 +1,210 @@
+// korvaneombrix_database_user and its data sources, driven through the plugin protocol.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "korvaneombrix/common/state_id.h"
+#include "tests/korvaneombrix/provider_fixture.h"
+
+namespace kotest {
+namespace {
+
+const char* kType = "korvaneombrix_database_user";
+
+Value Role(const std::string& role, const std::string& db, const std::string& coll = "") {
+  ValueMap m{{"role_name", role}, {"database_name", db}};
+  if (!coll.empty()) m["collection_name"] = coll;
+  return m;
+}
+
+bool Has(const std::vector<std::string>& paths, const std::string& p) {
+  return std::find(paths.begin(), paths.end(), p) != paths.end();
+}
+
+class DatabaseUserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    h = ProviderHarness::Start(&err);
+    ASSERT_TRUE(h) << err;
+    Diags d;
+    project = h->CreateProject("db", &d);
+    ASSERT_TRUE(d.ok()) << d.text();
+  }
+  Value UserConfig(ValueMap extra) {
+    ValueMap m{{"project_id", project}, {"username", "app-reader"}, {"database_name", "admin"}};
+    for (auto& [k, v] : extra) m[k] = v;
+    return h->Config(kType, m);
+  }
+  nlohmann::json LastBody(const std::string& method, const std::string& path) {
+    auto reqs = h->Requests(method, path);
+    if (reqs.empty()) return nullptr;
+    return nlohmann::json::parse(reqs.back()["body"].get<std::string>());
+  }
+  std::unique_ptr<ProviderHarness> h;
+  std::string project;
+};
+
+TEST_F(DatabaseUserTest, Lifecycle) {
+  bool sensitive = false;
+  for (const auto& a : h->schema().resource_schemas().at(kType).block().attributes())
+    sensitive = sensitive || (a.name() == "password" && a.sensitive());
+  EXPECT_TRUE(sensitive) << "password must be hidden in the host's output";
+
+  Value config = UserConfig(
+      {{"password", "s3cret"},
+       {"roles", ValueList{Role("read", "sales", "orders"), Role("readWrite", "logs")}}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  auto sent = LastBody("POST", "groups/*/databaseUsers");
+  EXPECT_EQ(sent["password"], "s3cret");
+  EXPECT_EQ(sent["roles"].size(), 2u);
+  EXPECT_FALSE(sent["roles"][1].contains("collectionName")) << sent.dump();
+
+  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
+  EXPECT_EQ(ids["project_id"], project);
+  EXPECT_EQ(ids["username"], "app-reader");
+  EXPECT_EQ(Attr(created.state, "password").as_string(), "s3cret");
+  EXPECT_EQ(Attr(created.state, "roles").as_list().size(), 2u) << Show(created.state);
+
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
+  EXPECT_TRUE(again.requires_replace.empty());
+
+  // A change of roles alone is an in-place update that sends back the record
+  // read from the service, with the new roles and without a password.
+  Value fewer = UserConfig(
+      {{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales", "customers")}}});
+  PlanResult upd = h->Plan(kType, refreshed.state, fewer, refreshed.priv);
+  ASSERT_TRUE(upd.diags.ok()) << upd.diags.text();
+  EXPECT_TRUE(upd.requires_replace.empty());
+  StateResult updated = h->Apply(kType, refreshed.state, upd.planned, fewer, upd.priv);
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  auto patch = LastBody("PATCH", "groups/*/databaseUsers/admin/app-reader");
+  ASSERT_TRUE(patch.is_object());
+  EXPECT_FALSE(patch.contains("password")) << patch.dump();
+  EXPECT_EQ(patch["groupId"], project);
+  EXPECT_EQ(patch["databaseName"], "admin");
+  EXPECT_EQ(patch["roles"],
+            nlohmann::json::parse(
+                R"([{"roleName":"read","databaseName":"sales","collectionName":"customers"}])"));
+  EXPECT_EQ(Attr(updated.state, "roles").as_list().size(), 1u);
+
+  // username, project_id and database_name replace the user.
+  for (const char* attr : {"username", "project_id", "database_name"}) {
+    ValueMap m{{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales", "customers")}}};
+    m[attr] = "other";
+    PlanResult p = h->Plan(kType, updated.state, UserConfig(m), updated.priv);
+    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+    EXPECT_TRUE(Has(p.requires_replace, attr)) << attr;
+  }
+
+  // Import "{project_id}-{username}": the username keeps its hyphen.
+  StateResult imported = h->Import(kType, project + "-app-reader");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  Value want = h->Presented(kType, updated.state);
+  Value got = h->Presented(kType, imported.state);
+  for (const char* attr : {"id", "project_id", "username", "database_name", "roles"})
+    EXPECT_EQ(Attr(got, attr), Attr(want, attr)) << attr;
+  EXPECT_EQ(Attr(got, "password").as_string(), "");  // never read back
+
+  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_TRUE(destroyed.state.is_null());
+
+  // Gone: refresh drops the object, so that it is planned again; its delete succeeds.
+  StateResult stale = h->Read(kType, updated.state, updated.priv);
+  ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
+  EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
+  StateResult gone = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  // An answer for another user is an error that keeps the state.
+  StateResult recreated = h->Create(kType, UserConfig({}));
+  ASSERT_TRUE(recreated.diags.ok()) << recreated.diags.text();
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/databaseUsers/*/app-reader"},
+                                      {"status", 200},
+                                      {"json", {{"username", "someone-else"}}}},
+                                     &err))
+      << err;
+  StateResult other = h->Read(kType, recreated.state, recreated.priv);
+  EXPECT_TRUE(other.diags.Has("did not describe it")) << other.diags.text();
+  EXPECT_EQ(other.state, recreated.state);
+}
+
+TEST_F(DatabaseUserTest, CreateWithoutPasswordOrRolesSendsNeither) {
+  StateResult created = h->Create(kType, UserConfig({}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  auto sent = LastBody("POST", "groups/*/databaseUsers");
+  EXPECT_FALSE(sent.contains("password")) << sent.dump();
+  EXPECT_FALSE(sent.contains("roles")) << sent.dump();
+  EXPECT_TRUE(Attr(created.state, "roles").as_list().empty()) << Show(created.state);
+}
+
+TEST_F(DatabaseUserTest, ImportFailures) {
+  h->emulator().ClearJournal();
+  StateResult bad = h->Import(kType, "nohyphen");
+  EXPECT_TRUE(bad.diags.Has(
+      "import format error: to import a database user, use the format {project_id}-{username}"))
+      << bad.diags.text();
+  EXPECT_TRUE(h->Requests("GET", "*").empty());
+  StateResult missing = h->Import(kType, project + "-ghost");
+  EXPECT_TRUE(missing.diags.Has("couldn't import user ghost in project " + project + ", error: "))
+      << missing.diags.text();
+}
+
+TEST_F(DatabaseUserTest, DataSources) {
+  const char* one = "korvaneombrix_database_user";
+  const char* all = "korvaneombrix_database_users";
+  StateResult none = h->ReadData(all, h->Config(all, {{"project_id", project}}, true));
+  ASSERT_TRUE(none.diags.ok()) << none.diags.text();
+  EXPECT_EQ(Attr(none.state, "results"), Value(ValueList{})) << Show(none.state);
+  EXPECT_EQ(Attr(none.state, "id").as_string().rfind("ostrell-", 0), 0u);
+
+  ASSERT_TRUE(
+      h->Create(kType, UserConfig({{"roles", ValueList{Role("read", "sales")}}})).diags.ok());
+  StateResult listed = h->ReadData(all, h->Config(all, {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const ValueList& users = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(Attr(users[0], "username").as_string(), "app-reader");
+  EXPECT_EQ(Attr(users[0], "project_id").as_string(), project);
+  EXPECT_EQ(Attr(Attr(users[0], "roles").as_list().at(0), "role_name").as_string(), "read");
+
+  StateResult user =
+      h->ReadData(one, h->Config(one, {{"project_id", project}, {"username", "app-reader"}}, true));
+  ASSERT_TRUE(user.diags.ok()) << user.diags.text();
+  EXPECT_EQ(Attr(user.state, "id").as_string(), "app-reader");
+  EXPECT_EQ(Attr(user.state, "database_name").as_string(), "admin");
+
+  StateResult ghost =
+      h->ReadData(one, h->Config(one, {{"project_id", project}, {"username", "ghost"}}, true));
+  EXPECT_TRUE(ghost.diags.Has("error getting database user information: ")) << ghost.diags.text();
+
+  Diags empty = h->Validate(all, h->Config(all, {{"project_id", ""}}, true), true);
+  EXPECT_TRUE(empty.Has("project_id must not be empty")) << empty.text();
+}
+
+TEST_F(DatabaseUserTest, ListDataSourceReadsEveryPage) {
+  ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 2}}).status, 200);
+  for (int i = 0; i < 5; ++i) {
+    ValueMap m{{"project_id", project},
+               {"username", "user-" + std::to_string(i)},
+               {"database_name", "admin"}};
+    ASSERT_TRUE(h->Create(kType, h->Config(kType, m)).diags.ok());
+  }
+  const char* all = "korvaneombrix_database_users";
+  StateResult listed = h->ReadData(all, h->Config(all, {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const ValueList& users = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(users.size(), 5u);
+  EXPECT_EQ(Attr(users[4], "username").as_string(), "user-4");
+  EXPECT_EQ(h->Requests("GET", "groups/*/databaseUsers").size(), 3u);
+}
+
+}  // namespace
+}  // namespace kotest

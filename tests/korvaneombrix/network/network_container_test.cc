@@ -1,0 +1,217 @@
+// korvaneombrix_network_container and its data sources through the plugin
+// protocol against the emulator; the delete wait runs in virtual time.
+#include <gtest/gtest.h>
+
+#include "korvaneombrix/common/state_id.h"
+#include "tests/korvaneombrix/network/network_fixture.h"
+
+namespace kotest {
+namespace {
+
+using nlohmann::json;
+
+const char* kType = "korvaneombrix_network_container";
+
+class ContainerTest : public NetworkTest {
+ protected:
+  Value ContainerConfig(ValueMap attrs) {
+    attrs["project_id"] = project;
+    if (!attrs.count("ombrix_cidr_block")) attrs["ombrix_cidr_block"] = "192.168.208.0/21";
+    return h->Config(kType, attrs);
+  }
+  std::string ContainerId(const StateResult& s) {
+    return korvaneombrix::decodeStateID(Attr(s.state, "id").as_string())["container_id"];
+  }
+};
+
+TEST_F(ContainerTest, CreateChecksSendNothing) {
+  struct Case {
+    ValueMap attrs;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "`region_name` must be set when `provider_name` is AWS"},
+      {{{"region_name", "moon-1"}}, "`region_name` must be set when `provider_name` is AWS"},
+      {{{"provider_name", "AZURE"}, {"region_name", "US_EAST_1"}},
+       "`region` must be set when `provider_name` is AZURE"},
+      {{{"provider_name", "AZURE"}, {"region", "moon-1"}},
+       "`region` must be set when `provider_name` is AZURE"},
+  };
+  for (const auto& c : cases) {
+    h->emulator().ClearJournal();
+    StateResult r = h->Create(kType, ContainerConfig(c.attrs));
+    EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
+    EXPECT_TRUE(h->Requests("POST", "groups/*/containers").empty());
+  }
+  Diags lower = h->Validate(kType, ContainerConfig({{"provider_name", "aws"}}));
+  EXPECT_TRUE(lower.Has("expected provider_name to be one of")) << lower.text();
+}
+
+TEST_F(ContainerTest, CreateBodiesPerProvider) {
+  struct Case {
+    ValueMap attrs;
+    json body;
+  };
+  const std::vector<Case> cases = {
+      {{{"region_name", "us-east-1"}, {"region", "US_EAST_2"}},
+       {{"ombrixCidrBlock", "192.168.208.0/21"},
+        {"providerName", "AWS"},
+        {"regionName", "US_EAST_1"}}},
+      {{{"provider_name", "GCP"}, {"region_name", "us-east-1"}, {"region", "US_EAST_2"}},
+       {{"ombrixCidrBlock", "192.168.208.0/21"}, {"providerName", "GCP"}}},
+      {{{"provider_name", "AZURE"}, {"region", "us-east-2"}},
+       {{"ombrixCidrBlock", "192.168.208.0/21"},
+        {"providerName", "AZURE"},
+        {"region", "US_EAST_2"}}},
+  };
+  for (const auto& c : cases) {
+    h->emulator().ClearJournal();
+    StateResult r = h->Create(kType, ContainerConfig(c.attrs));
+    ASSERT_TRUE(r.diags.ok()) << r.diags.text();
+    EXPECT_EQ(OnlyBody("POST", "groups/*/containers"), c.body);
+  }
+}
+
+TEST_F(ContainerTest, Lifecycle) {
+  // The region written in another spelling than the service's plans no change once stored.
+  Value config = ContainerConfig({{"region_name", "us-east-1"}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  const std::string id = ContainerId(created);
+  EXPECT_EQ(Attr(created.state, "container_id"), Value(id));
+  EXPECT_EQ(Attr(created.state, "region_name"), Value("US_EAST_1"));
+  EXPECT_EQ(Attr(created.state, "provisioned"), Value(false));
+  EXPECT_EQ(Attr(created.state, "region"), Value(""));
+  EXPECT_FALSE(Attr(created.state, "vpc_id").as_string().empty());
+  StateResult read = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(read.diags.ok()) << read.diags.text();
+  ExpectNoChange(kType, read, config);
+
+  // A CIDR change travels with the provider name.
+  h->emulator().ClearJournal();
+  Value wider =
+      ContainerConfig({{"region_name", "us-east-1"}, {"ombrix_cidr_block", "10.8.0.0/21"}});
+  PlanResult plan = h->Plan(kType, read.state, wider, read.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_TRUE(plan.requires_replace.empty());
+  StateResult updated = h->Apply(kType, read.state, plan.planned, wider, plan.priv);
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  EXPECT_EQ(OnlyBody("PATCH", "groups/*/containers/*"),
+            json({{"ombrixCidrBlock", "10.8.0.0/21"}, {"providerName", "AWS"}}));
+
+  // A region the table does not hold sends no request.
+  h->emulator().ClearJournal();
+  Value nowhere =
+      ContainerConfig({{"region_name", "moon-1"}, {"ombrix_cidr_block", "10.8.0.0/21"}});
+  plan = h->Plan(kType, updated.state, nowhere, updated.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  h->Apply(kType, updated.state, plan.planned, nowhere, plan.priv);
+  EXPECT_TRUE(h->Requests("PATCH", "groups/*/containers/*").empty());
+
+  // Import: "{project_id}-{container_id}", then no change against the configuration.
+  StateResult imported = h->Import(kType, project + "-" + id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "id"), Attr(updated.state, "id"));
+  EXPECT_EQ(Attr(imported.state, "ombrix_cidr_block"), Value("10.8.0.0/21"));
+  EXPECT_EQ(Attr(imported.state, "provider_name"), Value("AWS"));
+  ExpectNoChange(kType, imported, wider);
+
+  // A free container: one delete, without Content-Type, at the first poll after two minutes.
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  auto deletes = h->Requests("DELETE", "groups/*/containers/" + id);
+  ASSERT_EQ(deletes.size(), 1u);
+  for (auto& [k, v] : deletes[0]["headers"].items()) EXPECT_NE(k, "Content-Type") << v;
+  EXPECT_EQ(clock.Elapsed(), std::chrono::minutes(2));
+
+  // Gone: a read clears the identifier; a second delete ends at its first poll.
+  StateResult gone = h->Read(kType, updated.state, updated.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
+  StateResult again = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+}
+
+TEST_F(ContainerTest, DeleteWaitsWhileAPeeringUsesTheContainer) {
+  StateResult created =
+      h->Create(kType, ContainerConfig({{"provider_name", "AZURE"}, {"region", "US_EAST_2"}}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  Force({{"kind", "container"}, {"id", ContainerId(created)}, {"set", {{"provisioned", true}}}});
+  StateResult destroyed = h->Destroy(kType, created.state, created.priv);
+  EXPECT_TRUE(destroyed.diags.Has("error deleting Korvane Network Peering Container (" +
+                                  ContainerId(created) + "): timeout while waiting for state"))
+      << destroyed.diags.text();
+  EXPECT_TRUE(h->Requests("DELETE", "groups/*/containers/*").empty());
+  EXPECT_EQ(destroyed.state, created.state);
+}
+
+TEST_F(ContainerTest, ImportFormats) {
+  StateResult bad = h->Import(kType, project);
+  EXPECT_TRUE(
+      bad.diags.Has("import format error: to import a container, use the format "
+                    "{project_id}-{container_id}"))
+      << bad.diags.text();
+  // Everything after the first "-" is the container identifier.
+  h->emulator().ClearJournal();
+  StateResult missing = h->Import(kType, project + "-c1-x");
+  EXPECT_TRUE(
+      missing.diags.Has("couldn't import container c1-x in project " + project + ", error: "))
+      << missing.diags.text();
+  EXPECT_EQ(h->Requests("GET", "groups/" + project + "/containers/c1-x").size(), 1u);
+}
+
+TEST_F(ContainerTest, ReadOfAnAnswerForAnotherContainerKeepsTheState) {
+  StateResult created = h->Create(kType, ContainerConfig({{"provider_name", "GCP"}}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/containers/*"},
+                                      {"status", 200},
+                                      {"json", json::object()}},
+                                     &err))
+      << err;
+  StateResult read = h->Read(kType, created.state, created.priv);
+  EXPECT_TRUE(read.diags.Has("did not describe it")) << read.diags.text();
+}
+
+TEST_F(ContainerTest, DataSources) {
+  StateResult empty =
+      h->ReadData("korvaneombrix_network_containers",
+                  h->Config("korvaneombrix_network_containers", {{"project_id", project}}, true));
+  ASSERT_TRUE(empty.diags.ok()) << empty.diags.text();
+  EXPECT_TRUE(Attr(empty.state, "results").as_list().empty()) << Show(empty.state);
+  EXPECT_EQ(Attr(empty.state, "id").as_string().rfind("ostrell-", 0), 0u);
+
+  StateResult aws = h->Create(kType, ContainerConfig({{"region_name", "EU_WEST_1"}}));
+  StateResult gcp = h->Create(kType, ContainerConfig({{"provider_name", "GCP"}}));
+  ASSERT_TRUE(aws.diags.ok() && gcp.diags.ok()) << aws.diags.text() << gcp.diags.text();
+
+  StateResult listed =
+      h->ReadData("korvaneombrix_network_containers",
+                  h->Config("korvaneombrix_network_containers", {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const auto& results = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(Attr(results[0], "id"), Value(ContainerId(aws)));
+  EXPECT_EQ(Attr(results[0], "region_name"), Value("EU_WEST_1"));
+  EXPECT_EQ(Attr(results[1], "provider_name"), Value("GCP"));
+  EXPECT_EQ(Attr(results[1], "provisioned"), Value(false));
+
+  auto one = [&](const std::string& id) {
+    return h->ReadData("korvaneombrix_network_container",
+                       h->Config("korvaneombrix_network_container",
+                                 {{"project_id", project}, {"container_id", id}}, true));
+  };
+  StateResult single = one(ContainerId(gcp));
+  ASSERT_TRUE(single.diags.ok()) << single.diags.text();
+  EXPECT_EQ(Attr(single.state, "id"), Value(ContainerId(gcp)));
+  EXPECT_FALSE(Attr(single.state, "network_name").as_string().empty());
+  // A container that does not exist: no error and no identifier.
+  StateResult none = one("0123456789abcdef01234567");
+  ASSERT_TRUE(none.diags.ok()) << none.diags.text();
+  EXPECT_TRUE(Attr(none.state, "id").is_null() || Attr(none.state, "id") == Value(""));
+}
+
+}  // namespace
+}  // namespace kotest

@@ -1,0 +1,53 @@
+#pragma once
+// A provider harness with a project, whose network waits run in virtual time.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "korvaneombrix/network/network_wait.h"
+#include "plugin/virtual_clock.h"
+#include "tests/korvaneombrix/provider_fixture.h"
+
+namespace kotest {
+
+class NetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    korvaneombrix::setNetworkWaitClock(&clock);
+    std::string err;
+    h = ProviderHarness::Start(&err);
+    ASSERT_TRUE(h) << err;
+    Diags d;
+    project = h->CreateProject("net", &d);
+    ASSERT_TRUE(d.ok()) << d.text();
+  }
+  void TearDown() override { korvaneombrix::setNetworkWaitClock(nullptr); }
+
+  // The JSON body of the only request with this method and path glob.
+  nlohmann::json OnlyBody(const std::string& method, const std::string& path) {
+    auto found = h->Requests(method, path);
+    EXPECT_EQ(found.size(), 1u) << method << " " << path;
+    if (found.size() != 1) return nullptr;
+    return nlohmann::json::parse(found[0]["body"].get<std::string>());
+  }
+  // Forces emulator state ({"kind", "id", "set"/"remove"}) in the project.
+  void Force(nlohmann::json spec) {
+    spec["projectId"] = project;
+    std::string err;
+    ASSERT_TRUE(h->emulator().ForceState(spec, &err)) << err;
+  }
+  // Plans the config against the state and expects no change.
+  void ExpectNoChange(const std::string& type, const StateResult& s, const Value& config) {
+    PlanResult again = h->Plan(type, s.state, config, s.priv);
+    ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+    EXPECT_EQ(again.planned, s.state) << Show(again.planned) << "\n" << Show(s.state);
+  }
+
+  plugin::VirtualClock clock;  // first, so that it outlives every wait
+  std::unique_ptr<ProviderHarness> h;
+  std::string project;
+};
+
+}  // namespace kotest

@@ -1,0 +1,319 @@
+// korvaneombrix_network_peering and its data sources through the plugin
+// protocol against the emulator; the waits run in virtual time.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "korvaneombrix/common/state_id.h"
+#include "tests/korvaneombrix/network/network_fixture.h"
+
+namespace kotest {
+namespace {
+
+using nlohmann::json;
+
+const char* kType = "korvaneombrix_network_peering";
+
+class PeeringTest : public NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    for (const auto& [provider, region] : std::vector<std::pair<std::string, std::string>>{
+             {"AWS", "US_EAST_1"}, {"GCP", ""}, {"AZURE", "US_EAST_2"}}) {
+      ValueMap attrs{{"project_id", project},
+                     {"ombrix_cidr_block", "192.168.0.0/21"},
+                     {"provider_name", provider}};
+      if (provider == "AWS") attrs["region_name"] = region;
+      if (provider == "AZURE") attrs["region"] = region;
+      StateResult c = h->Create("korvaneombrix_network_container",
+                                h->Config("korvaneombrix_network_container", attrs));
+      ASSERT_TRUE(c.diags.ok()) << c.diags.text();
+      containers[provider] = Attr(c.state, "container_id").as_string();
+    }
+  }
+  // A configuration with every attribute that `provider` needs, plus `extra`.
+  Value PeerConfig(const std::string& provider, ValueMap extra = {}) {
+    ValueMap attrs{{"project_id", project},
+                   {"container_id", containers[provider]},
+                   {"provider_name", provider}};
+    if (provider == "AWS") {
+      attrs.insert({{"accepter_region_name", "us-east-1"},
+                    {"aws_account_id", "123456789012"},
+                    {"route_table_cidr_block", "10.0.0.0/24"},
+                    {"vpc_id", "vpc-0abc"}});
+    } else if (provider == "GCP") {
+      attrs.insert({{"gcp_project_id", "my-gcp"}, {"network_name", "default"}});
+    } else {
+      attrs.insert({{"ombrix_cidr_block", "192.168.0.0/21"},
+                    {"azure_directory_id", "dir"},
+                    {"azure_subscription_id", "sub"},
+                    {"resource_group_name", "rg"},
+                    {"vnet_name", "vnet"}});
+    }
+    for (auto& [k, v] : extra) attrs[k] = v;
+    return h->Config(kType, attrs);
+  }
+  std::string PeerId(const StateResult& s) {
+    return korvaneombrix::decodeStateID(Attr(s.state, "id").as_string())["peer_id"];
+  }
+  std::map<std::string, std::string> containers;
+};
+
+TEST_F(PeeringTest, CreateChecksInOrderSendNothing) {
+  struct Case {
+    std::string provider;
+    ValueMap extra;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"AWS",
+       {{"accepter_region_name", "moon-1"}, {"vpc_id", ""}},
+       "`accepter_region_name` must be set when `provider_name` is `AWS`"},
+      {"AWS", {{"vpc_id", ""}}, "`vpc_id` must be set when `provider_name` is `AWS`"},
+      {"AWS",
+       {{"aws_account_id", Value()}, {"vpc_id", ""}},
+       "`aws_account_id` must be set when `provider_name` is `AWS`"},
+      {"GCP", {{"network_name", ""}}, "`network_name` must be set when `provider_name` is `GCP`"},
+      {"AZURE",
+       {{"ombrix_cidr_block", Value()}, {"vnet_name", ""}},
+       "`ombrix_cidr_block` must be set when `provider_name` is `AZURE`"},
+      {"AZURE",
+       {{"resource_group_name", ""}},
+       "`resource_group_name` must be set when `provider_name` is `AZURE`"},
+  };
+  for (const auto& c : cases) {
+    h->emulator().ClearJournal();
+    StateResult r = h->Create(kType, PeerConfig(c.provider, c.extra));
+    EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
+    EXPECT_TRUE(h->Requests("POST", "groups/*/peers").empty()) << c.error;
+  }
+}
+
+TEST_F(PeeringTest, CreateBodiesPerProvider) {
+  const ValueMap aws_extra{{"accepter_region_name", "US_EAST_1"}};
+  const ValueMap foreign{{"vpc_id", "vpc-x"}, {"aws_account_id", "1"}, {"vnet_name", ""}};
+  struct Case {
+    std::string provider;
+    ValueMap extra;
+    json body;
+  };
+  const std::vector<Case> cases = {
+      {"AWS",
+       aws_extra,
+       {{"accepterRegionName", "us-east-1"},
+        {"awsAccountId", "123456789012"},
+        {"containerId", containers["AWS"]},
+        {"providerName", "AWS"},
+        {"routeTableCidrBlock", "10.0.0.0/24"},
+        {"vpcId", "vpc-0abc"}}},
+      {"GCP",
+       foreign,
+       {{"containerId", containers["GCP"]},
+        {"providerName", "GCP"},
+        {"gcpProjectId", "my-gcp"},
+        {"networkName", "default"}}},
+      {"AZURE",
+       {{"vpc_id", "vpc-x"}},
+       {{"containerId", containers["AZURE"]},
+        {"providerName", "AZURE"},
+        {"ombrixCidrBlock", "192.168.0.0/21"},
+        {"azureDirectoryId", "dir"},
+        {"azureSubscriptionId", "sub"},
+        {"resourceGroupName", "rg"},
+        {"vnetName", "vnet"}}},
+  };
+  for (const auto& c : cases) {
+    h->emulator().ClearJournal();
+    StateResult r = h->Create(kType, PeerConfig(c.provider, c.extra));
+    ASSERT_TRUE(r.diags.ok()) << r.diags.text();
+    EXPECT_EQ(OnlyBody("POST", "groups/*/peers"), c.body);
+    EXPECT_EQ(h->Requests("POST", "groups/*/peers")[0]["body"].get<std::string>().back(), '\n');
+  }
+}
+
+TEST_F(PeeringTest, AwsLifecycle) {
+  Value config = PeerConfig("AWS", {{"accepter_region_name", "US_EAST_1"}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  const std::string id = PeerId(created);
+  EXPECT_EQ(Attr(created.state, "peer_id"), Value(id));
+  EXPECT_EQ(Attr(created.state, "accepter_region_name"), Value("us-east-1"));
+  EXPECT_EQ(Attr(created.state, "ombrix_gcp_project_id"), Value(""));
+  EXPECT_EQ(clock.Elapsed(), std::chrono::seconds(30));
+  StateResult read = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(read.diags.ok()) << read.diags.text();
+  EXPECT_EQ(Attr(read.state, "status_name"), Value("AVAILABLE"));
+  ExpectNoChange(kType, read, config);
+
+  // Only the changed member is sent, then the wait runs.
+  h->emulator().ClearJournal();
+  Value moved = PeerConfig("AWS", {{"accepter_region_name", "US_EAST_1"}, {"vpc_id", "vpc-0def"}});
+  PlanResult plan = h->Plan(kType, read.state, moved, read.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_TRUE(plan.requires_replace.empty());
+  StateResult updated = h->Apply(kType, read.state, plan.planned, moved, plan.priv);
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  EXPECT_EQ(OnlyBody("PATCH", "groups/*/peers/*"), json({{"vpcId", "vpc-0def"}}));
+
+  // Import takes the provider from the record, whatever the third part says.
+  StateResult imported = h->Import(kType, project + "-" + id + "-GCP");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "provider_name"), Value("AWS"));
+  EXPECT_EQ(Attr(imported.state, "id"), Attr(updated.state, "id"));
+  ExpectNoChange(kType, imported, moved);
+  StateResult short_id = h->Import(kType, project + "-" + id);
+  EXPECT_TRUE(
+      short_id.diags.Has("import format error: to import a peer, use the format "
+                         "{project_id}-{peer_id}-{provider_name}"))
+      << short_id.diags.text();
+
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/peers/" + id).size(), 1u);
+  // Gone: the read clears the identifier, a second destroy succeeds.
+  StateResult gone = h->Read(kType, updated.state, updated.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
+  EXPECT_TRUE(h->Destroy(kType, updated.state, updated.priv).diags.ok());
+}
+
+TEST_F(PeeringTest, GcpReadsItsContainer) {
+  Value config = PeerConfig("GCP");
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  EXPECT_FALSE(Attr(created.state, "ombrix_gcp_project_id").as_string().empty());
+  EXPECT_FALSE(Attr(created.state, "ombrix_vpc_name").as_string().empty());
+  ExpectNoChange(kType, created, config);
+  // The container read's failure is returned as the client's text.
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/containers/*"},
+                                      {"status", 500},
+                                      {"json", {{"detail", "boom"}}}},
+                                     &err))
+      << err;
+  StateResult read = h->Read(kType, created.state, created.priv);
+  ASSERT_EQ(read.diags.errors.size(), 1u) << read.diags.text();
+  EXPECT_EQ(read.diags.errors[0].find("GET "), 0u) << read.diags.text();
+}
+
+TEST_F(PeeringTest, UpdateAndDeleteWaitsUseTheContainer) {
+  StateResult created = h->Create(kType, PeerConfig("AZURE"));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  const std::string id = PeerId(created);
+  Force({{"kind", "peer"}, {"id", id}, {"set", {{"status", "WAITING_FOR_USER"}}}});
+  // A change of a read-back attribute only: no request, and the wait still runs.
+  h->emulator().ClearJournal();
+  Value config = PeerConfig("AZURE", {{"ombrix_vpc_name", "mine"}});
+  PlanResult plan = h->Plan(kType, created.state, config, created.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  StateResult updated = h->Apply(kType, created.state, plan.planned, config, plan.priv);
+  EXPECT_TRUE(h->Requests("PATCH", "groups/*/peers/*").empty());
+  EXPECT_EQ(h->Requests("GET", "groups/*/containers/" + containers["AZURE"]).size(), 1u);
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  EXPECT_EQ(Attr(updated.state, "ombrix_vpc_name"), Value("mine"));
+
+  // The delete wait reads the container too while the connection waits for the user.
+  Force({{"kind", "container"}, {"id", containers["AZURE"]}, {"set", {{"provisioned", true}}}});
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault(
+      {{"method", "DELETE"}, {"path", "groups/*/peers/*"}, {"status", 202}, {"body", ""}}, &err))
+      << err;
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
+  EXPECT_TRUE(destroyed.diags.Has("error deleting Korvane Network Peering Connection (" + id +
+                                  "): timeout while waiting for state to become 'DELETED'"))
+      << destroyed.diags.text();
+  EXPECT_FALSE(h->Requests("GET", "groups/*/containers/" + containers["AZURE"]).empty());
+}
+
+TEST_F(PeeringTest, FailedWaitKeepsTheConnectionRecorded) {
+  std::string err;
+  // Every read of the connection reports a status no wait knows.
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/peers/*"},
+                                      {"status", 200},
+                                      {"json", {{"id", "x"}, {"statusName", "FAILED"}}}},
+                                     &err))
+      << err;
+  StateResult r = h->Create(kType, PeerConfig("AWS"));
+  EXPECT_TRUE(
+      r.diags.Has("error creating Korvane Network Peering Connection: unexpected state "
+                  "'FAILED'"))
+      << r.diags.text();
+  ASSERT_FALSE(r.state.is_null());
+  EXPECT_FALSE(PeerId(r).empty());
+}
+
+TEST_F(PeeringTest, StopEndsTheCreateWait) {
+  korvaneombrix::setNetworkWaitClock(nullptr);  // the real 30-second delay
+  StateResult r;
+  std::thread apply([&] { r = h->Create(kType, PeerConfig("GCP")); });
+  // Stop as soon as the service has the connection.
+  while (h->Requests("POST", "groups/*/peers").empty())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  grpc::ClientContext ctx;
+  tfplugin5::Stop::Request req;
+  tfplugin5::Stop::Response resp;
+  ASSERT_TRUE(h->stub().Stop(&ctx, req, &resp).ok());
+  apply.join();
+  EXPECT_TRUE(r.diags.Has("interrupted")) << r.diags.text();
+  ASSERT_FALSE(r.state.is_null());
+  EXPECT_FALSE(PeerId(r).empty());
+}
+
+TEST_F(PeeringTest, DataSources) {
+  StateResult gcp = h->Create(kType, PeerConfig("GCP"));
+  StateResult azure = h->Create(kType, PeerConfig("AZURE"));
+  ASSERT_TRUE(gcp.diags.ok() && azure.diags.ok()) << gcp.diags.text() << azure.diags.text();
+  // The record's own providerName does not count: the vnet name makes it AZURE.
+  Force({{"kind", "peer"}, {"id", PeerId(azure)}, {"set", {{"providerName", "GCP"}}}});
+
+  StateResult listed =
+      h->ReadData("korvaneombrix_network_peerings",
+                  h->Config("korvaneombrix_network_peerings", {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  const auto& results = Attr(listed.state, "results").as_list();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(Attr(results[0], "peering_id"), Value(PeerId(gcp)));
+  EXPECT_EQ(Attr(results[0], "provider_name"), Value("GCP"));
+  EXPECT_EQ(Attr(results[0], "accepter_region_name"), Value(""));
+  EXPECT_EQ(Attr(results[1], "provider_name"), Value("AZURE"));
+
+  auto one = [&](const std::string& id) {
+    return h->ReadData("korvaneombrix_network_peering",
+                       h->Config("korvaneombrix_network_peering",
+                                 {{"project_id", project}, {"peering_id", id}}, true));
+  };
+  StateResult single = one(PeerId(azure));
+  ASSERT_TRUE(single.diags.ok()) << single.diags.text();
+  EXPECT_EQ(Attr(single.state, "id"), Value(PeerId(azure)));
+  EXPECT_EQ(Attr(single.state, "ombrix_id"), Value(PeerId(azure)));
+  EXPECT_EQ(Attr(single.state, "provider_name"), Value("AZURE"));
+  EXPECT_EQ(Attr(single.state, "vnet_name"), Value("vnet"));
+  StateResult none = one("0123456789abcdef01234567");
+  ASSERT_TRUE(none.diags.ok()) << none.diags.text();
+  EXPECT_TRUE(Attr(none.state, "id").as_string().empty());
+}
+
+TEST_F(PeeringTest, ListsReadEveryPage) {
+  if (h->emulator().Control("PUT", "paging", {{"pageSize", 1}}).status != 200)
+    GTEST_SKIP() << "the emulator cannot change its page size";
+  ASSERT_TRUE(h->Create(kType, PeerConfig("GCP")).diags.ok());
+  ASSERT_TRUE(h->Create(kType, PeerConfig("AZURE")).diags.ok());
+  StateResult peers =
+      h->ReadData("korvaneombrix_network_peerings",
+                  h->Config("korvaneombrix_network_peerings", {{"project_id", project}}, true));
+  ASSERT_TRUE(peers.diags.ok()) << peers.diags.text();
+  EXPECT_EQ(Attr(peers.state, "results").as_list().size(), 2u);
+  StateResult listed =
+      h->ReadData("korvaneombrix_network_containers",
+                  h->Config("korvaneombrix_network_containers", {{"project_id", project}}, true));
+  ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
+  EXPECT_EQ(Attr(listed.state, "results").as_list().size(), 3u);
+  EXPECT_EQ(h->Requests("GET", "groups/*/containers").size(), 3u);
+}
+
+}  // namespace
+}  // namespace kotest

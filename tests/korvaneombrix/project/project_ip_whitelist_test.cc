@@ -1,0 +1,283 @@
+// korvaneombrix_project_ip_whitelist: set identity, validators and the lifecycle
+// through the plugin protocol against the emulator.
+#include <gtest/gtest.h>
+
+#include "korvaneombrix/network/network_cidr.h"
+#include "korvaneombrix/project/project_ip_whitelist.h"
+#include "korvaneombrix/provider.h"
+#include "korvaneombrix/common/state_id.h"
+#include "plugin/msgpack_codec.h"
+#include "tests/korvaneombrix/provider_fixture.h"
+
+namespace kotest {
+namespace {
+
+using korvaneombrix::filterParamsHash;
+
+const char* kType = "korvaneombrix_project_ip_whitelist";
+
+Value Block(const std::string& cidr, const std::string& ip, const std::string& comment = "") {
+  return ValueMap{{"cidr_block", cidr}, {"ip_address", ip}, {"comment", comment}};
+}
+
+TEST(WhitelistSetHash, DistinctNetworksStayDistinct) {
+  // Blocks that differ only in their prefix length are different networks.
+  EXPECT_NE(filterParamsHash(Block("10.0.0.0/16", "")), filterParamsHash(Block("10.0.0.0/24", "")));
+  // The same network written differently, or with another comment, is one element.
+  EXPECT_EQ(filterParamsHash(Block("2001:db8:0:0::/32", "")),
+            filterParamsHash(Block("2001:db8::/32", "")));
+  EXPECT_EQ(filterParamsHash(Block("10.0.0.0/16", "", "a")),
+            filterParamsHash(Block("10.0.0.0/16", "", "b")));
+  // An address wins over a block; an address is hashed as written; junk hashes as <nil>.
+  EXPECT_EQ(filterParamsHash(Block("10.0.0.0/16", "1.2.3.4")),
+            filterParamsHash(Block("", "1.2.3.4")));
+  EXPECT_EQ(filterParamsHash(Block("", "")), filterParamsHash(Block("junk", "")));
+}
+
+TEST(WhitelistValidators, NetworkCIDR) {
+  auto validate = korvaneombrix::validateNetworkCIDR();
+  struct Case {
+    Value in;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"10.1.0.0/16", ""},
+      {"2001:db8::/32", ""},
+      {"0.0.0.0/0", ""},
+      {"10.1.2.3/16",
+       "expected cidr_block to contain a valid network CIDR, expected 10.1.0.0/16, got "
+       "10.1.2.3/16"},
+      {"10.1.0.0/33",
+       "expected cidr_block to contain a valid CIDR, got: 10.1.0.0/33 with err: invalid CIDR "
+       "address: 10.1.0.0/33"},
+      {"10.1.0.0",
+       "expected cidr_block to contain a valid CIDR, got: 10.1.0.0 with err: invalid CIDR "
+       "address: 10.1.0.0"},
+      {Value(3), "expected type of cidr_block to be string"},
+  };
+  for (const auto& c : cases) {
+    auto r = validate(c.in, "cidr_block");
+    EXPECT_EQ(r.errors.empty() ? "" : r.errors[0].message(), c.err) << Show(c.in);
+  }
+}
+
+class WhitelistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string err;
+    h = ProviderHarness::Start(&err);
+    ASSERT_TRUE(h) << err;
+    Diags d;
+    project = h->CreateProject("wl", &d);
+    ASSERT_TRUE(d.ok()) << d.text();
+  }
+  Value WhitelistConfig(ValueList blocks) {
+    return h->Config(kType, {{"project_id", project}, {"whitelist", blocks}});
+  }
+  ValueMap ConfigBlock(const std::string& cidr, const std::string& ip, const std::string& comment) {
+    ValueMap m;
+    if (!cidr.empty()) m["cidr_block"] = cidr;
+    if (!ip.empty()) m["ip_address"] = ip;
+    if (!comment.empty()) m["comment"] = comment;
+    return m;
+  }
+  std::unique_ptr<ProviderHarness> h;
+  std::string project;
+};
+
+TEST_F(WhitelistTest, Lifecycle) {
+  Value config = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wide"),
+                                  ConfigBlock("10.0.0.0/24", "", "narrow"),
+                                  ConfigBlock("", "192.0.2.7", "one host")});
+  ASSERT_TRUE(h->Validate(kType, config).ok());
+  h->emulator().ClearJournal();
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+
+  // One POST carries all three entries as one JSON array.
+  auto posts = h->Requests("POST", "groups/*/whitelist");
+  ASSERT_EQ(posts.size(), 1u);
+  auto body = nlohmann::json::parse(posts[0]["body"].get<std::string>());
+  ASSERT_TRUE(body.is_array());
+  EXPECT_EQ(body.size(), 3u) << body.dump();
+  EXPECT_EQ(Attr(created.state, "whitelist").as_list().size(), 3u) << Show(created.state);
+
+  // The identifier names the project and every entry key.
+  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
+  EXPECT_EQ(ids["project_id"], project);
+  for (const char* key : {"10.0.0.0/16", "10.0.0.0/24", "192.0.2.7"})
+    EXPECT_NE(ids["entries"].find(key), std::string::npos) << ids["entries"];
+  // A CIDR block travels escaped as one path segment.
+  EXPECT_FALSE(h->Requests("GET", "groups/*/whitelist/10.0.0.0%2F16").empty());
+
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned) << "\n" << Show(refreshed.state);
+  EXPECT_TRUE(again.requires_replace.empty());
+
+  // A changed comment replaces the group.
+  Value changed = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wider"),
+                                   ConfigBlock("10.0.0.0/24", "", "narrow"),
+                                   ConfigBlock("", "192.0.2.7", "one host")});
+  PlanResult replan = h->Plan(kType, refreshed.state, changed, refreshed.priv);
+  ASSERT_TRUE(replan.diags.ok()) << replan.diags.text();
+  EXPECT_FALSE(replan.requires_replace.empty());
+
+  // Import by project id takes over every entry of the project.
+  StateResult imported = h->Import(kType, project);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(h->Presented(kType, imported.state), h->Presented(kType, refreshed.state));
+  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
+  EXPECT_EQ(after_import.planned, imported.state);
+  EXPECT_TRUE(after_import.requires_replace.empty());
+  EXPECT_EQ(korvaneombrix::decodeStateID(Attr(imported.state, "id").as_string()), ids);
+
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_TRUE(destroyed.state.is_null());
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 3u);
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/10.0.0.0%2F24").size(), 1u);
+
+  // Every entry gone: refresh drops the object and a delete succeeds; an empty import fails at
+  // its read.
+  StateResult stale = h->Read(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
+  EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
+  StateResult gone = h->Destroy(kType, refreshed.state, refreshed.priv);
+  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  StateResult empty = h->Import(kType, project);
+  EXPECT_TRUE(empty.diags.Has("whiteListEntry is invalid because must be set"))
+      << empty.diags.text();
+  // An identifier that names no project fails in the importer's list call.
+  StateResult unknown = h->Import(kType, "no-such-project");
+  EXPECT_TRUE(
+      unknown.diags.Has("Couldn't import ip whitelist [] in project_id no-such-project, "
+                        "error: "))
+      << unknown.diags.text();
+  EXPECT_TRUE(unknown.diags.Has("404")) << unknown.diags.text();
+}
+
+TEST_F(WhitelistTest, FailedDeleteOfOneEntryIsReported) {
+  Value config =
+      WhitelistConfig({ConfigBlock("10.0.0.0/16", "", ""), ConfigBlock("", "192.0.2.7", ""),
+                       ConfigBlock("198.51.100.0/24", "", "")});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "DELETE"},
+                                      {"path", "groups/*/whitelist/192.0.2.7"},
+                                      {"status", 500},
+                                      {"json", {{"detail", "boom"}}}},
+                                     &err))
+      << err;
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, created.state, created.priv);
+  EXPECT_TRUE(destroyed.diags.Has("error deleting project IP whitelist: "))
+      << destroyed.diags.text();
+  // The others were still deleted; the object stays as it was.
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 3u);
+  EXPECT_EQ(destroyed.state, created.state) << Show(destroyed.state);
+  StateResult left = h->Import(kType, project);
+  ASSERT_TRUE(left.diags.ok()) << left.diags.text();
+  ASSERT_EQ(Attr(left.state, "whitelist").as_list().size(), 1u) << Show(left.state);
+  EXPECT_EQ(Attr(Attr(left.state, "whitelist").as_list()[0], "ip_address").as_string(),
+            "192.0.2.7");
+}
+
+TEST_F(WhitelistTest, EntriesGoneOutsideAreDroppedOneByOne) {
+  Value config = WhitelistConfig(
+      {ConfigBlock("10.0.0.0/16", "", "wide"), ConfigBlock("", "192.0.2.7", "one host")});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  auto removed = h->emulator().Control(
+      "POST", "state",
+      {{"kind", "whitelist"}, {"projectId", project}, {"entry", "192.0.2.7"}, {"remove", true}});
+  ASSERT_EQ(removed.status, 200) << removed.body.dump();
+
+  // The read keeps the entry that is left, in the state and in the identifier.
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  const ValueList& left = Attr(refreshed.state, "whitelist").as_list();
+  ASSERT_EQ(left.size(), 1u) << Show(refreshed.state);
+  EXPECT_EQ(Attr(left[0], "cidr_block").as_string(), "10.0.0.0/16");
+  auto ids = korvaneombrix::decodeStateID(Attr(refreshed.state, "id").as_string());
+  EXPECT_EQ(ids["entries"], "10.0.0.0/16");
+  // The configuration still names both: the group is planned again.
+  PlanResult plan = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_FALSE(plan.requires_replace.empty());
+
+  // A delete from the older state skips what is gone and deletes the rest.
+  h->emulator().ClearJournal();
+  StateResult destroyed = h->Destroy(kType, created.state, created.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 1u);
+}
+
+TEST_F(WhitelistTest, WhatTheServiceDidNotSendStaysNull) {
+  // Generated configurations leave null attributes out, so they pass the validators.
+  StateResult created = h->Create(kType, WhitelistConfig({ConfigBlock("10.0.0.0/16", "", ""),
+                                                          ConfigBlock("", "192.0.2.7", "x")}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  StateResult imported = h->Import(kType, project);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  for (const Value& e : Attr(imported.state, "whitelist").as_list()) {
+    const bool by_ip = Attr(e, "ip_address").kind() == Value::Kind::String;
+    EXPECT_TRUE(by_ip ? Attr(e, "comment") == Value("x") : Attr(e, "comment").is_null()) << Show(e);
+    if (!by_ip) {
+      EXPECT_EQ(Attr(e, "cidr_block"), Value("10.0.0.0/16")) << Show(e);
+    }
+  }
+}
+
+TEST_F(WhitelistTest, ValidationThroughTheProtocol) {
+  struct Case {
+    ValueMap block;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {ConfigBlock("10.0.0.0/16", "192.0.2.7", "x"),
+       "a whitelist entry sets both cidr_block (10.0.0.0/16) and ip_address (192.0.2.7): set "
+       "exactly one of them"},
+      {ConfigBlock("", "", "x"),
+       "a whitelist entry sets neither cidr_block nor ip_address: set exactly one of them"},
+  };
+  for (const auto& c : cases) {
+    Diags d = h->Validate(kType, WhitelistConfig({c.block}));
+    EXPECT_TRUE(d.Has(c.error)) << d.text();
+  }
+  // The error points at the whitelist (set elements have no address of their own).
+  {
+    auto def = korvaneombrix::Provider();
+    plugin::Type t = plugin::ImpliedType(def->resources.at(kType)->schema, true);
+    auto config =
+        plugin::MsgpackEncode(WhitelistConfig({ConfigBlock("10.0.0.0/16", "192.0.2.7", "x")}), t);
+    ASSERT_FALSE(config.err) << config.err.message();
+    tfplugin5::ValidateResourceTypeConfig::Request req;
+    tfplugin5::ValidateResourceTypeConfig::Response resp;
+    req.set_type_name(kType);
+    req.mutable_config()->set_msgpack(config.value);
+    grpc::ClientContext ctx;
+    ASSERT_TRUE(h->stub().ValidateResourceTypeConfig(&ctx, req, &resp).ok());
+    ASSERT_EQ(resp.diagnostics_size(), 1);
+    const auto& steps = resp.diagnostics(0).attribute().steps();
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(steps[0].attribute_name(), "whitelist");
+  }
+  // An entry whose value is not known yet is checked at apply.
+  ValueMap later{{"cidr_block", Value::Unknown()}, {"ip_address", "192.0.2.7"}};
+  EXPECT_TRUE(h->Validate(kType, WhitelistConfig({later})).ok());
+
+  Diags d = h->Validate(kType, WhitelistConfig({ConfigBlock("10.1.2.3/16", "", "x")}));
+  EXPECT_TRUE(d.Has("expected cidr_block to contain a valid network CIDR, expected 10.1.0.0/16"))
+      << d.text();
+  d = h->Validate(kType, WhitelistConfig({ConfigBlock("", "300.1.1.1", "x")}));
+  EXPECT_TRUE(d.Has("expected ip_address to contain a valid IP, got: 300.1.1.1")) << d.text();
+}
+
+}  // namespace
+}  // namespace kotest
