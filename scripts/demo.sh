@@ -107,7 +107,8 @@ mkdir -p "$work/config"
 cp "$example"/*.tf "$work/config/"
 cd "$work/config"
 
-step "Applying $example with $("$host" version | head -n 1)"
+host_says="$("$host" version </dev/null || true)"
+step "Applying $example with ${host_says%%$'\n'*}"
 "$host" apply -auto-approve -input=false "${color[@]}"
 
 step "Outputs"

@@ -18,9 +18,14 @@ fallbacks=(v1.11.14 v1.10.10)
 # The host's binary path for a release.
 host_bin() { echo "$cache_root/tofu-$1/tofu"; }
 
-# True when the binary at $2 reports exactly release $1.
+# True when the binary at $2 reports exactly release $1 on a line of its own. The
+# output is read whole before matching: a reader that stops at the first match
+# would make the host's later writes (platform, upgrade notice) fail now and then.
 reports() {
-  [[ -x "$2" ]] && TF_CLI_CONFIG_FILE=/dev/null "$2" version 2>/dev/null | grep -qx "OpenTofu $1"
+  local out
+  [[ -x "$2" ]] || return 1
+  out="$(TF_CLI_CONFIG_FILE=/dev/null "$2" version 2>/dev/null </dev/null)" || return 1
+  [[ $'\n'"$out"$'\n' == *$'\n'"OpenTofu $1"$'\n'* ]]
 }
 
 # Go commands to try: the one on PATH, then where the official archive
@@ -33,7 +38,7 @@ go_cmd=""
 # Picks as go_cmd a Go that can build a module whose go.mod asks for Go $1,
 # else fails with a message saying what to install.
 go_ready() {
-  local need="$1" have found="" candidate
+  local need="$1" have found="" candidate least
   if [[ ${#go_candidates[@]} -eq 0 ]]; then
     echo "install-host: Go $need or later is needed to build the host, and no go command was found" \
       "(on PATH or in /usr/local/go/bin); install it from https://go.dev/dl/ (Debian's golang-go is" \
@@ -48,7 +53,8 @@ go_ready() {
     have="$(GOTOOLCHAIN=local "$candidate" env GOVERSION 2>/dev/null || true)"
     have="${have#go}"
     found+=" $candidate (go${have:-?})"
-    if [[ -n "$have" && "$(printf '%s\n%s\n' "$need" "$have" | sort -V | head -n 1)" == "$need" ]]; then
+    least="$(printf '%s\n%s\n' "$need" "$have" | sort -V)"
+    if [[ -n "$have" && "${least%%$'\n'*}" == "$need" ]]; then
       go_cmd="$candidate"
       return 0
     fi
@@ -116,34 +122,40 @@ use() {
   echo "$1"
 }
 
-if [[ -n "${KO_E2E_HOST:-}" ]]; then
-  given="$(command -v "$KO_E2E_HOST" || true)"
-  [[ -n "$given" && -x "$given" ]] || { echo "install-host: KO_E2E_HOST=$KO_E2E_HOST is not an executable" >&2; exit 1; }
-  echo "$given"
-  exit 0
-fi
-
-# One build at a time per cache: the demo and the tests may start together.
-mkdir -p "$cache_root"
-exec 9>"$cache_root/.lock"
-flock 9
-
-if [[ $# -gt 0 ]]; then
-  build "$1" && use "$(host_bin "$1")" && exit 0
-  exit 1
-fi
-for version in "$pinned" "${fallbacks[@]}"; do
-  if build "$version"; then
-    [[ "$version" == "$pinned" ]] || echo "install-host: WARNING: using OpenTofu $version, not the pinned $pinned" >&2
-    use "$(host_bin "$version")"
+# Picks, builds if needed and records the host; see the header.
+main() {
+  if [[ -n "${KO_E2E_HOST:-}" ]]; then
+    given="$(command -v "$KO_E2E_HOST" || true)"
+    [[ -n "$given" && -x "$given" ]] || { echo "install-host: KO_E2E_HOST=$KO_E2E_HOST is not an executable" >&2; exit 1; }
+    echo "$given"
     exit 0
   fi
-  echo "install-host: could not build OpenTofu $version" >&2
-done
-if command -v terraform >/dev/null; then
-  echo "install-host: WARNING: no OpenTofu could be built; using the prebuilt $(command -v terraform)" >&2
-  use "$(command -v terraform)"
-  exit 0
-fi
-echo "install-host: no host available; the end-to-end tests and the demo need one (KO_E2E_SKIP=1 skips those tests)" >&2
-exit 1
+
+  # One build at a time per cache: the demo and the tests may start together.
+  mkdir -p "$cache_root"
+  exec 9>"$cache_root/.lock"
+  flock 9
+
+  if [[ $# -gt 0 ]]; then
+    build "$1" && use "$(host_bin "$1")" && exit 0
+    exit 1
+  fi
+  for version in "$pinned" "${fallbacks[@]}"; do
+    if build "$version"; then
+      [[ "$version" == "$pinned" ]] || echo "install-host: WARNING: using OpenTofu $version, not the pinned $pinned" >&2
+      use "$(host_bin "$version")"
+      exit 0
+    fi
+    echo "install-host: could not build OpenTofu $version" >&2
+  done
+  if command -v terraform >/dev/null; then
+    echo "install-host: WARNING: no OpenTofu could be built; using the prebuilt $(command -v terraform)" >&2
+    use "$(command -v terraform)"
+    exit 0
+  fi
+  echo "install-host: no host available; the end-to-end tests and the demo need one (KO_E2E_SKIP=1 skips those tests)" >&2
+  exit 1
+}
+
+# Sourced (by its test) it only defines the functions.
+[[ "${BASH_SOURCE[0]}" != "$0" ]] || main "$@"
