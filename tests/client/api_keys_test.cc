@@ -1,7 +1,7 @@
 #include "client/korvaneombrix/api_keys.h"
 #include "client/korvaneombrix/project_api_key.h"
 #include "client/korvaneombrix/whitelist_api_keys.h"
-#include "tests/client/family_fake_transport.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "base/quote.h"
 #include "client/korvaneombrix/korvaneombrix.h"
-#include "tests/client/core_fake.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix {
 namespace {
@@ -17,7 +17,7 @@ class DoTest : public ::testing::Test {
     EXPECT_FALSE(req.err);
     return c_->Do(Context::Background(), req.value, t);
   }
-  std::shared_ptr<testing::ScriptedTransport> t_ = std::make_shared<testing::ScriptedTransport>();
+  std::shared_ptr<testing::FakeTransport> t_ = std::make_shared<testing::FakeTransport>();
   std::shared_ptr<Client> c_ = Client::NewClient(t_);
 };
 

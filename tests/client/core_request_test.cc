@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "client/korvaneombrix/korvaneombrix.h"
-#include "tests/client/core_fake.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix {
 namespace {
@@ -35,7 +35,7 @@ namespace {
 
 class RequestTest : public ::testing::Test {
  protected:
-  std::shared_ptr<Client> c_ = Client::NewClient(std::make_shared<testing::ScriptedTransport>());
+  std::shared_ptr<Client> c_ = Client::NewClient(std::make_shared<testing::FakeTransport>());
   const Context* ctx_ = Context::Background();
 };
 

@@ -1,5 +1,5 @@
 #include "client/korvaneombrix/database_users.h"
-#include "tests/client/family_fake_transport.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "client/korvaneombrix/digest_transport.h"
 #include "client/korvaneombrix/korvaneombrix.h"
-#include "tests/client/core_fake.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix {
 namespace {
@@ -54,7 +54,7 @@ TEST(DigestTest, ChallengeAndAlgorithmFailures) {
       {"Digest realm=\"x\", nonce=\"n\", algorithm=md5", "Alg not implemented"},
   };
   for (const auto& c : cases) {
-    auto t = std::make_shared<testing::ScriptedTransport>();
+    auto t = std::make_shared<testing::FakeTransport>();
     t->Answer(401, "", {{"WWW-Authenticate", c.header}});
     auto client = Client::NewClient(std::make_shared<DigestTransport>("u", "p", t));
     auto req = client->NewRequest(Context::Background(), "GET", "groups", nullptr);
@@ -67,7 +67,7 @@ TEST(DigestTest, ChallengeAndAlgorithmFailures) {
 }
 
 TEST(DigestTest, RetriesOnceWithCredentialsAndTheSameBody) {
-  auto t = std::make_shared<testing::ScriptedTransport>();
+  auto t = std::make_shared<testing::FakeTransport>();
   t->Answer(401, "", {{"WWW-Authenticate", kRfcChallenge}, {"WWW-Authenticate", "Basic"}});
   t->Answer(201, "{}");
   DigestTransport d("pub", "priv", t);
@@ -96,7 +96,7 @@ TEST(DigestTest, RetriesOnceWithCredentialsAndTheSameBody) {
 }
 
 TEST(DigestTest, PassesThroughAnythingButA401) {
-  auto t = std::make_shared<testing::ScriptedTransport>();
+  auto t = std::make_shared<testing::FakeTransport>();
   t->Answer(403, "no");
   t->Fail("refused");
   DigestTransport d("u", "p", t);

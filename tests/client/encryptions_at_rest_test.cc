@@ -1,5 +1,5 @@
 #include "client/korvaneombrix/encryptions_at_rest.h"
-#include "tests/client/family_fake_transport.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {

@@ -1,7 +1,7 @@
 #include "client/korvaneombrix/containers.h"
 #include "client/korvaneombrix/peers.h"
 #include "client/korvaneombrix/private_ip_mode.h"
-#include "tests/client/family_fake_transport.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "client/korvaneombrix/projects.h"
 #include "client/korvaneombrix/project_ip_whitelist.h"
-#include "tests/client/family_fake_transport.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {

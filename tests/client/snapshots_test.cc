@@ -1,6 +1,6 @@
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
-#include "tests/client/family_fake_transport.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix::testing {
 namespace {

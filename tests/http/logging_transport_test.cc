@@ -5,7 +5,7 @@
 
 #include "http/dump.h"
 #include "http/logging_transport.h"
-#include "tests/client/core_fake.h"
+#include "tests/client/fake_transport.h"
 
 namespace korvaneombrix {
 namespace {
@@ -36,11 +36,11 @@ http::HttpRequest Post() {
 }
 
 // Runs one request through a logging transport and returns what went to standard error.
-std::string Logged(const char* level, testing::ScriptedTransport& inner_out,
+std::string Logged(const char* level, testing::FakeTransport& inner_out,
                    base::Result<std::shared_ptr<http::HttpResponse>>* result = nullptr) {
   LogLevel l(level);
   ::testing::internal::CaptureStderr();
-  auto inner = std::make_shared<testing::ScriptedTransport>(inner_out);
+  auto inner = std::make_shared<testing::FakeTransport>(inner_out);
   auto t = http::NewLoggingHTTPTransport("Korvane Ombrix", inner);
   auto r = t->RoundTrip(Post());
   std::string log = ::testing::internal::GetCapturedStderr();
@@ -58,7 +58,7 @@ TEST(LoggingTransportTest, LevelsSwitchDumps) {
                {"error", false, false}, {"", false, false},     {nullptr, false, false},
                {"verbose", true, true}};
   for (const auto& c : cases) {
-    testing::ScriptedTransport inner;
+    testing::FakeTransport inner;
     inner.Answer(200, "{}");
     std::string log = Logged(c.level, inner);
     EXPECT_EQ(log.find("API Request Details") != std::string::npos, c.dumps) << c.level;
@@ -72,7 +72,7 @@ TEST(LoggingTransportTest, LevelsSwitchDumps) {
 }
 
 TEST(LoggingTransportTest, DumpsFramedIndentedAndMasked) {
-  testing::ScriptedTransport inner;
+  testing::FakeTransport inner;
   inner.Answer(201, "{\n  \"username\": \"u\",\n  \"password\": \"back\"\n}",
                {{"Content-Type", "application/json"}});
   std::string log = Logged("DEBUG", inner);
@@ -145,7 +145,7 @@ TEST(LoggingTransportTest, SecretsAreMaskedInEveryForm) {
 }
 
 TEST(LoggingTransportTest, InnerFailureIsReturnedUnchanged) {
-  testing::ScriptedTransport inner;
+  testing::FakeTransport inner;
   inner.Fail("dial tcp: refused");
   base::Result<std::shared_ptr<http::HttpResponse>> r;
   std::string log = Logged("TRACE", inner, &r);

@@ -1,10 +1,12 @@
 #pragma once
-// A transport that records every request and answers with a scripted response,
-// and a fixture holding a Client that sends through it.
+// The client tests' transport: records every request and answers from a queue, then with a
+// standing answer; and a fixture holding a Client that sends through it.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,38 +23,60 @@ inline constexpr const char* kBasePath = "/api/ombrix/v1.0/";
 // The background context of every call.
 inline const Context* Bg() { return Context::Background(); }
 
-// Records requests; answers each with `status` and `body`.
-class RecordingTransport : public http::RoundTripper {
+// One answer: a status with headers and body, or a transport failure.
+struct Scripted {
+  int status = 200;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string fail;  // non-empty: fail with this text instead of answering
+};
+
+// Records requests; answers with the queued answers in order, then with `standing`.
+class FakeTransport : public http::RoundTripper {
  public:
   base::Result<std::shared_ptr<http::HttpResponse>> RoundTrip(
       const http::HttpRequest& req) override {
     requests.push_back(req);
-    auto resp = std::make_shared<http::HttpResponse>();
-    resp->status_code = status;
-    resp->status = std::to_string(status);
-    resp->headers.Set("Content-Type", "application/json");
-    resp->body = body;
-    resp->request = std::make_shared<http::HttpRequest>(req);
-    return {resp, {}};
+    Scripted s = standing;
+    if (!answers.empty()) {
+      s = std::move(answers.front());
+      answers.pop_front();
+    }
+    if (!s.fail.empty()) return {nullptr, base::Error(s.fail)};
+    auto r = std::make_shared<http::HttpResponse>();
+    r->status_code = s.status;
+    r->status = std::to_string(s.status);
+    for (auto& [k, v] : s.headers) r->headers.Add(k, v);
+    r->body = std::move(s.body);
+    r->request = std::make_shared<http::HttpRequest>(req);
+    return {r, {}};
   }
 
-  int status = 200;
-  std::string body = "{}";
+  // Queues one answer, used once.
+  void Answer(int status, std::string body,
+              std::vector<std::pair<std::string, std::string>> headers = {}) {
+    answers.push_back(Scripted{status, std::move(body), std::move(headers), ""});
+  }
+  // Queues one transport failure.
+  void Fail(std::string text) { answers.push_back(Scripted{0, "", {}, std::move(text)}); }
+  // Sets the answer given whenever the queue is empty.
+  void Standing(int status, std::string body) {
+    standing = Scripted{status, std::move(body), {{"Content-Type", "application/json"}}, ""};
+  }
+
+  std::deque<Scripted> answers;
+  Scripted standing{200, "{}", {{"Content-Type", "application/json"}}, ""};
   std::vector<http::HttpRequest> requests;
 };
 
-// A Client over a RecordingTransport.
+// A Client over a FakeTransport, with checks of the requests it sent.
 class FamilyTest : public ::testing::Test {
  protected:
   FamilyTest()
-      : transport_(std::make_shared<RecordingTransport>()),
-        client_(Client::NewClient(transport_)) {}
+      : transport_(std::make_shared<FakeTransport>()), client_(Client::NewClient(transport_)) {}
 
-  // Sets the next answers.
-  void Answer(int status, std::string body) {
-    transport_->status = status;
-    transport_->body = std::move(body);
-  }
+  // Sets the answer to every request from now on.
+  void Answer(int status, std::string body) { transport_->Standing(status, std::move(body)); }
   // The one request sent so far (fails the test when there is not exactly one).
   const http::HttpRequest& Sent() const {
     EXPECT_EQ(transport_->requests.size(), 1u);
@@ -117,7 +141,7 @@ class FamilyTest : public ::testing::Test {
   }
   const Context* ctx() const { return Context::Background(); }
 
-  std::shared_ptr<RecordingTransport> transport_;
+  std::shared_ptr<FakeTransport> transport_;
   std::shared_ptr<Client> client_;
 };
 
