@@ -18,12 +18,6 @@ base::Error answerMismatch(const std::string& what, const std::string& id,
                      ") did not describe it: " + detail);
 }
 
-std::optional<std::pair<std::string, std::string>> splitImportID(const std::string& id) {
-  const size_t dash = id.find('-');
-  if (dash == std::string::npos) return std::nullopt;
-  return std::make_pair(id.substr(0, dash), id.substr(dash + 1));
-}
-
 base::Error tooManyPages(const std::string& what) {
   return base::Error("error listing " + what + ": the service still had a next page after " +
                      std::to_string(kMaxListPages) + " pages");

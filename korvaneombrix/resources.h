@@ -80,10 +80,6 @@ void markGone(plugin::ResourceData& d, const std::string& what);
 base::Error answerMismatch(const std::string& what, const std::string& id,
                            const std::string& detail);
 
-// Splits an import identifier "{a}-{b}" at its first hyphen, so that `b` keeps any further
-// hyphens; nothing when it holds none.
-std::optional<std::pair<std::string, std::string>> splitImportID(const std::string& id);
-
 // The most pages a list data source reads before it gives up on a service that keeps answering
 // "next".
 inline constexpr int kMaxListPages = 1000;

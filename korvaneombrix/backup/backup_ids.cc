@@ -5,14 +5,11 @@
 
 namespace korvaneombrix {
 
-std::optional<BackupImportParts> splitBackupImportID(const std::string& importID) {
-  const size_t first = importID.find('-');
-  if (first == std::string::npos) return std::nullopt;
-  const size_t second = importID.find('-', first + 1);
-  if (second == std::string::npos) return std::nullopt;
-  return BackupImportParts{importID.substr(0, first),
-                           importID.substr(first + 1, second - first - 1),
-                           importID.substr(second + 1)};
+std::optional<BackupImportParts> splitBackupImportID(const std::string& importID,
+                                                     const std::string& id_key) {
+  auto v = parseImportID(importID, {"project_id", "cluster_name", id_key}, 1);
+  if (!v) return std::nullopt;
+  return BackupImportParts{(*v)["project_id"], (*v)["cluster_name"], (*v)[id_key]};
 }
 
 std::string backupStateID(const std::string& id_key, const std::string& id,

@@ -9,14 +9,17 @@
 
 namespace korvaneombrix {
 
-// The three parts of an import identifier "{project_id}-{cluster_name}-{id}", split at its
-// first two hyphens (the last part keeps any further ones); nothing without two hyphens.
+// The three parts of an import identifier "{project_id}-{cluster_name}-{id}": project and
+// object identifiers hold no hyphen, so they are split off at the first and the last one and the
+// cluster name keeps any others. The resource identifier made by backupStateID with `id_key` is
+// taken too. Nothing when a part is missing or empty.
 struct BackupImportParts {
   std::string project;
   std::string cluster;
   std::string id;
 };
-std::optional<BackupImportParts> splitBackupImportID(const std::string& importID);
+std::optional<BackupImportParts> splitBackupImportID(const std::string& importID,
+                                                     const std::string& id_key);
 
 // The composite resource identifier of a backup object: `id_key` (e.g. "snapshot_id") holds
 // the object's identifier next to `project_id` and `cluster_name`.

@@ -4,8 +4,8 @@
 #include "base/log.h"
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
 #include "korvaneombrix/backup/backup_ids.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/backup/snapshot_wait.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
@@ -90,7 +90,7 @@ plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotImportState(
     const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  auto parts = splitBackupImportID(d->Id());
+  auto parts = splitBackupImportID(d->Id(), "snapshot_id");
   if (!parts)
     return {{},
             Error("import format error: to import a snapshot, use the format "

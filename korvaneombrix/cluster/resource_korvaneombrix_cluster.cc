@@ -1,13 +1,15 @@
 // Resource korvaneombrix_cluster: one cluster of a project, with its provider settings, zones,
 // BI connector and process arguments. Create, update and delete wait for the cluster to settle.
 #include "base/log.h"
+#include "base/quote.h"
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/cluster/cluster_schema.h"
 #include "korvaneombrix/cluster/cluster_wait.h"
 #include "korvaneombrix/common/lenient.h"
-#include "korvaneombrix/resources.h"
+#include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/attr_value.h"
 #include "plugin/plan.h"
 #include "plugin/resource_data.h"
@@ -166,6 +168,13 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d,
   if (auto [v, ok] = d.GetOk("num_shards"); ok) req.NumShards = toInt(v);
 
   auto created = c->Clusters->Create(ctx, project, &req);
+  if (alreadyExists(created.resp, created.err))
+    return Error(
+        "error creating Korvane Cluster: " +
+        alreadyExistsError(created.err,
+                           "cluster " + base::QuoteString(req.Name) + " of project " + project,
+                           "korvaneombrix_cluster", project + "-" + req.Name)
+            .message());
   if (created.err) return Error("error creating Korvane Cluster: " + created.err.message());
   // Recorded at once: a wait or a process-arguments call that fails from here on leaves the
   // running cluster in the state (the host marks it tainted) instead of orphaning it.
@@ -269,11 +278,11 @@ plugin::ImportResult resourceKorvaneOmbrixClusterImportState(const Context* ctx,
                                                              const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const auto parts = splitImportID(d->Id());
+  auto parts = parseImportID(d->Id(), {"project_id", "cluster_name"}, 1);
   if (!parts)
     return {{},
             Error("import format error: to import a cluster, use the format {project_id}-{name}")};
-  const auto& [project, name] = *parts;
+  const std::string project = (*parts)["project_id"], name = (*parts)["cluster_name"];
   auto got = c->Clusters->Get(ctx, project, name);
   if (got.err)
     return {{},

@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "base/quote.h"
+#include "client/korvaneombrix/containers.h"
 #include "client/korvaneombrix/database_users.h"
 #include "client/korvaneombrix/project_ip_whitelist.h"
 #include "client/korvaneombrix/projects.h"
@@ -19,6 +20,11 @@ struct Found {
   std::string id;  // the service's identifier of what was found, when it has one
   Error err;       // the lookup itself failed
 };
+
+// The host's import command for a resource of `type` (the address's name is the user's).
+std::string importCommand(const std::string& type, const std::string& import_id) {
+  return "\"tofu import " + type + ".<name> " + import_id + "\" (or terraform import)";
+}
 
 std::string causeText(const Error& cause) {
   return cause ? cause.message() : "the service's answer did not identify the object";
@@ -70,9 +76,46 @@ base::Error lostCreateError(const base::Error& cause, const std::string& what,
                             const std::string& type, const std::string& import_id) {
   return Error(causeText(cause) + "; found " + what +
                " at the service, not in the state: if this apply made it, "
-               "import it with \"tofu import " +
-               type + ".<name> " + import_id +
-               "\" (or terraform import), otherwise remove it or choose another name");
+               "import it with " +
+               importCommand(type, import_id) + ", otherwise remove it or choose another name");
+}
+
+bool alreadyExists(const ResponsePtr& resp, const base::Error& err) {
+  return err && resp != nullptr && resp->StatusCode() == 409;
+}
+
+base::Error alreadyExistsError(const base::Error& cause, const std::string& what,
+                               const std::string& type, const std::string& import_id) {
+  return Error(causeText(cause) + "; " + what +
+               " already exists at the service and is not in this state: to manage it here, "
+               "import it with " +
+               importCommand(type, import_id) + ", otherwise choose another name");
+}
+
+base::Error projectExistsError(const Context* ctx, Client& c, const base::Error& cause,
+                               const std::string& name) {
+  auto got = c.Projects->GetOneProjectByName(ctx, name);
+  const std::string id = got.err || got.value.ID.empty() ? "" : got.value.ID;
+  return alreadyExistsError(
+      cause, "project " + base::QuoteString(name) + (id.empty() ? "" : " (id " + id + ")"),
+      "korvaneombrix_project", id.empty() ? "{project_id}" : id);
+}
+
+base::Error containerExistsError(const Context* ctx, Client& c, const base::Error& cause,
+                                 const std::string& projectID, const std::string& provider,
+                                 const std::string& region) {
+  std::string id;
+  auto listed = c.Containers->List(ctx, projectID, nullptr);
+  for (const Container& k : listed.err ? std::vector<Container>{} : listed.value) {
+    const std::string& at = provider == "AZURE" ? k.Region : k.RegionName;
+    if (k.ProviderName == provider && (region.empty() || at == region)) id = k.ID;
+  }
+  std::string what = "a " + provider + " network container";
+  if (!region.empty()) what += " in " + region;
+  what += " of project " + projectID;
+  if (!id.empty()) what += " (id " + id + ")";
+  return alreadyExistsError(cause, what, "korvaneombrix_network_container",
+                            projectID + "-" + (id.empty() ? "{container_id}" : id));
 }
 
 LostCreate recoverProjectCreate(const Context* ctx, Client& c, LostAnswer how,

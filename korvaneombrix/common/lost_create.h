@@ -48,4 +48,21 @@ LostCreate recoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
 base::Error lostCreateError(const base::Error& cause, const std::string& what,
                             const std::string& type, const std::string& import_id);
 
+// True when the service refused a create with 409 Conflict: the object exists already.
+bool alreadyExists(const ResponsePtr& resp, const base::Error& err);
+
+// The error of a create refused because `what` already exists at the service: names it and
+// gives the import command for `type` with `import_id`.
+base::Error alreadyExistsError(const base::Error& cause, const std::string& what,
+                               const std::string& type, const std::string& import_id);
+
+// alreadyExistsError for a project named `name`: looks the project up for its identifier.
+base::Error projectExistsError(const Context* ctx, Client& c, const base::Error& cause,
+                               const std::string& name);
+// alreadyExistsError for a network container of `provider` (and AWS or Azure region) in a
+// project: looks the container up for its identifier.
+base::Error containerExistsError(const Context* ctx, Client& c, const base::Error& cause,
+                                 const std::string& projectID, const std::string& provider,
+                                 const std::string& region);
+
 }  // namespace korvaneombrix

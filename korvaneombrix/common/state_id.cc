@@ -88,6 +88,22 @@ std::string DecodePart(std::string_view part) {
   return d.text;
 }
 
+// True when every "-"-separated piece is "name:value" in the base64 alphabet, as encodeStateID
+// writes them; a user's "{project_id}-{name}" text never is (it holds no ":").
+bool LooksComposite(std::string_view id) {
+  if (id.empty()) return false;
+  while (true) {
+    const size_t dash = id.find('-');
+    const std::string_view piece = id.substr(0, dash);
+    const size_t colon = piece.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (size_t i = 0; i < piece.size(); ++i)
+      if (i != colon && !InAlphabet(piece[i]) && piece[i] != '=') return false;
+    if (dash == std::string_view::npos) return true;
+    id.remove_prefix(dash + 1);
+  }
+}
+
 }  // namespace
 
 std::string encodeStateID(const StateIDValues& values) {
@@ -111,6 +127,40 @@ StateIDValues decodeStateID(const std::string& stateID) {
     std::string_view value = piece.substr(colon + 1);
     value = value.substr(0, value.find(':'));
     out[DecodePart(piece.substr(0, colon))] = DecodePart(value);
+  }
+  return out;
+}
+
+std::optional<StateIDValues> parseImportID(const std::string& id,
+                                           const std::vector<std::string>& names, size_t free) {
+  if (LooksComposite(id)) {
+    StateIDValues all = decodeStateID(id), out;
+    for (const std::string& n : names) {
+      auto it = all.find(n);
+      if (it == all.end() || it->second.empty()) return std::nullopt;
+      out[n] = it->second;
+    }
+    return out;
+  }
+  std::vector<std::string> parts(names.size());
+  std::string_view rest = id;
+  for (size_t i = 0; i < free && i < names.size(); ++i) {
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    parts[i] = rest.substr(0, dash);
+    rest.remove_prefix(dash + 1);
+  }
+  for (size_t i = names.size(); i > free + 1; --i) {
+    const size_t dash = rest.rfind('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    parts[i - 1] = rest.substr(dash + 1);
+    rest.remove_suffix(rest.size() - dash);
+  }
+  if (free < names.size()) parts[free] = rest;
+  StateIDValues out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (parts[i].empty()) return std::nullopt;
+    out[names[i]] = parts[i];
   }
   return out;
 }

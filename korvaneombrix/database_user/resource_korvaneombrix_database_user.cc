@@ -1,10 +1,11 @@
 // Resource korvaneombrix_database_user: one database user of a project.
 #include "base/log.h"
+#include "base/quote.h"
 #include "client/korvaneombrix/database_users.h"
-#include "korvaneombrix/database_user/database_user_roles.h"
 #include "korvaneombrix/common/lost_create.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/database_user/database_user_roles.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
@@ -51,6 +52,13 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
     LostCreate found = recoverDatabaseUserCreate(ctx, *c, how, created.err, project, req.Username);
     if (!found.adopt) return Error("error creating database user: " + found.err.message());
     created.value.Username = req.Username;
+  } else if (alreadyExists(created.resp, created.err)) {
+    return Error("error creating database user: " +
+                 alreadyExistsError(
+                     created.err,
+                     "database user " + base::QuoteString(req.Username) + " of project " + project,
+                     "korvaneombrix_database_user", project + "-" + req.Username)
+                     .message());
   } else if (created.err) {
     return Error("error creating database user: " + created.err.message());
   }
@@ -92,12 +100,12 @@ plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context*
                                                                   const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const auto parts = splitImportID(d->Id());
+  auto parts = parseImportID(d->Id(), {"project_id", "username"}, 1);
   if (!parts)
     return {{},
             Error("import format error: to import a database user, use the format "
                   "{project_id}-{username}")};
-  const auto& [project, username] = *parts;
+  const std::string project = (*parts)["project_id"], username = (*parts)["username"];
   auto got = c->DatabaseUsers->Get(ctx, project, username);
   if (got.err)
     return {{},

@@ -4,12 +4,13 @@
 
 #include "base/log.h"
 #include "client/korvaneombrix/containers.h"
+#include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/region.h"
+#include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_container.h"
 #include "korvaneombrix/network/network_refresh.h"
 #include "korvaneombrix/network/network_wait.h"
-#include "korvaneombrix/common/region.h"
 #include "korvaneombrix/resources.h"
-#include "korvaneombrix/common/state_id.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
 
@@ -85,6 +86,11 @@ Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceDa
     req.Region = region.value;
   }
   auto created = c->Containers->Create(ctx, project, &req);
+  if (alreadyExists(created.resp, created.err))
+    return Error("error creating " + std::string(kWhat) + ": " +
+                 containerExistsError(ctx, *c, created.err, project, provider,
+                                      provider == "AZURE" ? req.Region : req.RegionName)
+                     .message());
   if (created.err)
     return Error("error creating " + std::string(kWhat) + ": " + created.err.message());
   d.SetId(containerStateID(project, created.value.ID));
@@ -142,12 +148,12 @@ plugin::ImportResult resourceKorvaneOmbrixNetworkContainerImportState(
     const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const auto parts = splitImportID(d->Id());
+  auto parts = parseImportID(d->Id(), {"project_id", "container_id"}, 1);
   if (!parts)
     return {{},
             Error("import format error: to import a container, use the format "
                   "{project_id}-{container_id}")};
-  const auto& [project, containerID] = *parts;
+  const std::string project = (*parts)["project_id"], containerID = (*parts)["container_id"];
   auto got = c->Containers->Get(ctx, project, containerID);
   if (got.err)
     return {{},

@@ -8,12 +8,12 @@
 #include "base/log.h"
 #include "client/korvaneombrix/containers.h"
 #include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/common/region.h"
+#include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_peering.h"
 #include "korvaneombrix/network/network_refresh.h"
 #include "korvaneombrix/network/network_wait.h"
-#include "korvaneombrix/common/region.h"
 #include "korvaneombrix/resources.h"
-#include "korvaneombrix/common/state_id.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
 
@@ -254,15 +254,13 @@ plugin::ImportResult resourceKorvaneOmbrixNetworkPeeringImportState(const Contex
                                                                     const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const std::string given = d->Id();
-  const size_t first = given.find('-');
-  const size_t second = first == std::string::npos ? first : given.find('-', first + 1);
-  if (second == std::string::npos)
+  // The provider name is read back from the service; the last part only completes the format.
+  auto parts = parseImportID(d->Id(), {"project_id", "peer_id", "provider_name"}, 2);
+  if (!parts)
     return {{},
             Error("import format error: to import a peer, use the format "
                   "{project_id}-{peer_id}-{provider_name}")};
-  const std::string project = given.substr(0, first);
-  const std::string peerID = given.substr(first + 1, second - first - 1);
+  const std::string project = (*parts)["project_id"], peerID = (*parts)["peer_id"];
   auto got = c->Peers->Get(ctx, project, peerID);
   if (got.err)
     return {{},

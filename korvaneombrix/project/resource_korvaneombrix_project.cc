@@ -47,6 +47,9 @@ Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d,
     LostCreate found = recoverProjectCreate(ctx, *c, how, created.err, req.OrgID, req.Name);
     if (!found.adopt) return Error("error creating project: " + found.err.message());
     created.value.ID = found.id;
+  } else if (alreadyExists(created.resp, created.err)) {
+    return Error("error creating project: " +
+                 projectExistsError(ctx, *c, created.err, req.Name).message());
   } else if (created.err) {
     return Error("error creating project: " + created.err.message());
   }

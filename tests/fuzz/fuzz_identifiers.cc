@@ -5,15 +5,19 @@
 #include <string>
 
 #include "korvaneombrix/backup/backup_ids.h"
-#include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/network/network_cidr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   korvaneombrix::StateIDValues ids = korvaneombrix::decodeStateID(text);
   if (korvaneombrix::decodeStateID(korvaneombrix::encodeStateID(ids)) != ids) abort();
-  if (auto parts = korvaneombrix::splitBackupImportID(text)) {
-    if (parts->project + "-" + parts->cluster + "-" + parts->id != text) abort();
+  if (auto parts = korvaneombrix::splitBackupImportID(text, "snapshot_id")) {
+    if (parts->project.empty() || parts->cluster.empty() || parts->id.empty()) abort();
+    // The user's form (no ":") joins back into the text it came from.
+    if (text.find(':') == std::string::npos &&
+        parts->project + "-" + parts->cluster + "-" + parts->id != text)
+      abort();
   }
   (void)korvaneombrix::parseCIDR(text);
   return 0;

@@ -203,11 +203,12 @@ TEST_F(SnapshotTest, ImportIdentifiers) {
       << bad.diags.text();
   EXPECT_TRUE(h->Requests("GET", "*").empty());
 
-  // Everything after the second hyphen is the snapshot: "my" is the cluster here.
+  // Project and snapshot ids hold no hyphen: the cluster name keeps its own.
   StateResult hyphen = h->Import(kType, project + "-my-cluster-" + id);
-  EXPECT_TRUE(hyphen.diags.Has("couldn't import snapshot my in project " + project + ", error: "))
+  EXPECT_TRUE(
+      hyphen.diags.Has("couldn't import snapshot my-cluster in project " + project + ", error: "))
       << hyphen.diags.text();
-  EXPECT_EQ(h->Requests("GET", "groups/*/clusters/my/backup/snapshots/cluster-" + id).size(), 1u);
+  EXPECT_EQ(h->Requests("GET", "groups/*/clusters/my-cluster/backup/snapshots/" + id).size(), 1u);
 
   StateResult ok = h->Import(kType, project + "-" + cluster + "-" + id);
   ASSERT_TRUE(ok.diags.ok()) << ok.diags.text();
@@ -217,23 +218,30 @@ TEST_F(SnapshotTest, ImportIdentifiers) {
   EXPECT_EQ(SnapshotIdOf(ok.state), id);
 }
 
-TEST(BackupImportID, SplitsAtTheFirstTwoHyphens) {
+TEST(BackupImportID, ProjectAndIdSplitFromBothEnds) {
   struct Case {
-    const char* in;
+    std::string in;
     bool ok;
     const char *project, *cluster, *id;
   };
+  const std::string state_id = korvaneombrix::backupStateID("snapshot_id", "s1", "p1", "my-c");
   const Case cases[] = {
       {"p1-c1-s1", true, "p1", "c1", "s1"},
-      {"p1-my-cluster-s1", true, "p1", "my", "cluster-s1"},
-      {"p1--s1", true, "p1", "", "s1"},
-      {"p1-c1-", true, "p1", "c1", ""},
+      // A cluster name keeps its hyphens: project and snapshot ids hold none.
+      {"p1-my-cluster-s1", true, "p1", "my-cluster", "s1"},
+      {"p1-a--b-s1", true, "p1", "a--b", "s1"},
+      // The identifier the host shows in state.
+      {state_id, true, "p1", "my-c", "s1"},
+      {korvaneombrix::backupStateID("snapshot_restore_job_id", "s1", "p1", "c"), false, "", "", ""},
+      {"p1--s1", false, "", "", ""},
+      {"p1-c1-", false, "", "", ""},
+      {"-c1-s1", false, "", "", ""},
       {"p1-c1", false, "", "", ""},
       {"p1", false, "", "", ""},
       {"", false, "", "", ""},
   };
   for (const auto& c : cases) {
-    auto got = korvaneombrix::splitBackupImportID(c.in);
+    auto got = korvaneombrix::splitBackupImportID(c.in, "snapshot_id");
     ASSERT_EQ(got.has_value(), c.ok) << c.in;
     if (!got) continue;
     EXPECT_EQ(got->project, c.project) << c.in;

@@ -3,6 +3,8 @@
 // back empty or cut short (recorded) or the connection is reset (named, with the import command).
 #include <gtest/gtest.h>
 
+#include "client/korvaneombrix/clusters.h"
+#include "korvaneombrix/config.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
 namespace kotest {
@@ -100,6 +102,77 @@ TEST_F(LostCreateProviderTest, DatabaseUserAndWhitelist) {
   named = h->Create("korvaneombrix_project_ip_whitelist", wl);
   EXPECT_TRUE(named.diags.Has("korvaneombrix_project_ip_whitelist.<name> " + project))
       << named.diags.text();
+}
+
+}  // namespace
+}  // namespace kotest
+
+namespace kotest {
+namespace {
+
+// A create refused with 409 because the object exists names it and gives the exact import
+// command; nothing is recorded.
+TEST(AlreadyExists, CreateNamesTheObjectAndItsImportCommand) {
+  std::string err;
+  auto h = ProviderHarness::Start(&err);
+  ASSERT_TRUE(h) << err;
+  Diags made;
+  const std::string p = h->CreateProject("taken", &made);
+  ASSERT_TRUE(made.ok()) << made.text();
+  struct Case {
+    const char* type;
+    ValueMap config;
+    std::string what, import;  // the object named, and the end of its import command
+  };
+  const std::vector<Case> cases = {
+      {"korvaneombrix_project",
+       {{"name", "taken"}, {"org_id", "5f0a0d0e0c0b0a0908070605"}},
+       "project \"taken\" (id " + p + ")",
+       "korvaneombrix_project.<name> " + p},
+      {"korvaneombrix_database_user",
+       {{"project_id", p},
+        {"username", "app-reader"},
+        {"database_name", "admin"},
+        {"password", "x-Passw0rd"}},
+       "database user \"app-reader\" of project " + p,
+       "korvaneombrix_database_user.<name> " + p + "-app-reader"},
+      {"korvaneombrix_cluster",
+       {{"project_id", p},
+        {"name", "orders-prod"},
+        {"provider_name", "AWS"},
+        {"provider_instance_size_name", "M10"},
+        {"provider_region_name", "US_EAST_1"}},
+       "cluster \"orders-prod\" of project " + p,
+       "korvaneombrix_cluster.<name> " + p + "-orders-prod"},
+      {"korvaneombrix_network_container",
+       {{"project_id", p}, {"provider_name", "GCP"}, {"ombrix_cidr_block", "192.168.192.0/18"}},
+       "a GCP network container of project " + p + " (id ",
+       "korvaneombrix_network_container.<name> " + p + "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const Value config = h->Config(c.type, c.config);
+    if (std::string(c.type) == "korvaneombrix_cluster") {
+      // Made through the API, so that no create wait runs.
+      korvaneombrix::Config conf{"demo-public-key", "demo-private-key", h->emulator().BaseUrl()};
+      plugin::ConfigureResult client = conf.NewClient();
+      ASSERT_FALSE(client.err) << client.err.message();
+      korvaneombrix::Cluster k;
+      k.Name = "orders-prod";
+      auto* api = static_cast<korvaneombrix::Client*>(client.meta.get());
+      ASSERT_FALSE(api->Clusters->Create(base::Context::Background(), p, &k).err);
+    } else if (std::string(c.type) != "korvaneombrix_project") {
+      StateResult first = h->Create(c.type, config);
+      ASSERT_TRUE(first.diags.ok()) << first.diags.text();
+    }
+    StateResult again = h->Create(c.type, config);
+    EXPECT_TRUE(again.diags.Has(c.what)) << again.diags.text();
+    EXPECT_TRUE(again.diags.Has("already exists at the service and is not in this state"))
+        << again.diags.text();
+    EXPECT_TRUE(again.diags.Has("\"tofu import " + c.import)) << again.diags.text();
+    EXPECT_TRUE(again.diags.Has("409")) << again.diags.text();
+    EXPECT_TRUE(again.state.is_null()) << Show(again.state);
+  }
 }
 
 }  // namespace
