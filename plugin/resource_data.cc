@@ -129,8 +129,10 @@ Value Written(const Schema& s, const Value& base, const Value& written) {
 
 ResourceData::ResourceData(const SchemaMap* schema, Value state, Value planned)
     : schema_(schema), state_(std::move(state)), planned_(std::move(planned)) {
-  // The identifier comes from the plan when there is one, else from the stored state.
-  const Value& id = planned_.is_null() ? Field(state_, "id") : Field(planned_, "id");
+  // The identifier comes from the plan when it is known there, else from the stored state (an
+  // update that decides the identifier again starts from the stored one).
+  const Value& planned_id = Field(planned_, "id");
+  const Value& id = planned_id.kind() == Value::Kind::String ? planned_id : Field(state_, "id");
   if (id.kind() == Value::Kind::String) id_ = id.as_string();
 }
 

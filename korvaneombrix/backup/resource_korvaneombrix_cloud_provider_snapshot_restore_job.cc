@@ -1,11 +1,15 @@
 // Resource korvaneombrix_cloud_provider_snapshot_restore_job: restores a snapshot into a cluster
-// or offers it for download. Nothing waits for the restore to finish.
+// or offers it for download. Create waits for a download job's address; nothing waits for an
+// automated restore to finish.
+#include <chrono>
+
 #include "base/log.h"
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
 #include "korvaneombrix/backup/backup_ids.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/backup/restore_job_attributes.h"
 #include "korvaneombrix/backup/restore_job_delivery.h"
+#include "korvaneombrix/backup/snapshot_wait.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
@@ -74,6 +78,14 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate(const Context* 
   if (created.value.ID.empty())
     return Error("error restore a snapshot: the service's answer holds no restore job ID");
   d.SetId(backupStateID(kJobKey, created.value.ID, p.GroupID, p.ClusterName));
+  // A download job is of use once it offers its address: waiting for it here puts the address
+  // in the state of this apply, so the next plan finds nothing changed.
+  if (req.DeliveryType == "download") {
+    p.JobID = created.value.ID;
+    plugin::WaitResult w = plugin::WaitForStateContext(
+        ctx, restoreJobDeliveryWaitConf(ctx, p, c, d.Timeout("create")));
+    if (w.err) return Error("error waiting for the download address: " + w.err.message());
+  }
   return resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(ctx, d, meta);
 }
 
@@ -100,7 +112,7 @@ plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportS
     const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  auto parts = splitBackupImportID(d->Id());
+  auto parts = splitBackupImportID(d->Id(), kJobKey);
   if (!parts)
     return {{},
             Error("import format error: to import a cloudProviderSnapshotRestoreJob, use the "
@@ -165,10 +177,14 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRest
           "How to deliver the snapshot: automated = true with target_cluster_name and "
           "target_project_id restores it into that cluster; download = true offers "
           "it for download."};
-  r->schema["delivery_url"] = {.type = Kind::List,
-                               .computed = true,
-                               .elem = Kind::String,
-                               .description = "Addresses to download the snapshot from."};
+  r->schema["delivery_url"] = {
+      .type = Kind::List,
+      .computed = true,
+      .elem = Kind::String,
+      .description =
+          "Addresses to download the snapshot from; create waits until a download "
+          "job offers them (within the create time limit), an automated job has "
+          "none."};
   r->schema["cancelled"] = {
       .type = Kind::Bool, .computed = true, .description = "Whether the job was cancelled."};
   r->schema["created_at"] = {
@@ -188,6 +204,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRest
   r->read = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead;
   r->del = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete;
   r->importer = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportState;
+  r->timeouts = {{"create", std::chrono::hours(1)}};
   return r;
 }
 

@@ -53,6 +53,41 @@ plugin::StateChangeConf snapshotWaitConf(const Context* ctx, SnapshotReqPathPara
   return conf;
 }
 
+plugin::StateRefreshFunc restoreJobDeliveryRefreshFunc(const Context* ctx,
+                                                       SnapshotReqPathParameters params,
+                                                       Client* client) {
+  return [ctx, params, client]() -> plugin::RefreshResult {
+    auto got = client->CloudProviderSnapshotRestoreJobs->Get(ctx, &params);
+    if (IsNotFound(got.resp, got.err)) return {CloudProviderSnapshotRestoreJob{}, "DELETED", {}};
+    if (got.err) return {{}, "", got.err};
+    const CloudProviderSnapshotRestoreJob& j = got.value;
+    if (!j.DeliveryURL.empty()) return {j, "ready", {}};
+    const char* ended = j.Cancelled             ? "was cancelled"
+                        : j.Expired             ? "expired"
+                        : !j.FinishedAt.empty() ? "finished"
+                                                : nullptr;
+    if (ended)
+      return {j, "ended",
+              base::Error("restore job " + params.JobID + " " + ended +
+                          " without offering a download address")};
+    base::Log("DEBUG", "restore job " + params.JobID + ": no download address yet");
+    return {j, "pending", {}};
+  };
+}
+
+plugin::StateChangeConf restoreJobDeliveryWaitConf(const Context* ctx,
+                                                   SnapshotReqPathParameters params, Client* client,
+                                                   plugin::Duration timeout) {
+  plugin::StateChangeConf conf;
+  conf.pending = {"pending"};
+  conf.refresh = restoreJobDeliveryRefreshFunc(ctx, std::move(params), client);
+  conf.target = {"ready"};
+  conf.timeout = timeout;
+  conf.min_timeout = std::chrono::seconds(10);
+  conf.clock = waitClock.load();
+  return conf;
+}
+
 void setSnapshotWaitClock(plugin::Clock* clock) { waitClock.store(clock); }
 
 }  // namespace korvaneombrix

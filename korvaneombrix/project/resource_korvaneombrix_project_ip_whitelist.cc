@@ -2,12 +2,15 @@
 // one project, created in one request and deleted entry by entry.
 #include "client/korvaneombrix/project_ip_whitelist.h"
 
+#include <map>
+#include <set>
+
 #include "base/log.h"
 #include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/project/project_ip_whitelist.h"
 #include "korvaneombrix/resources.h"
-#include "korvaneombrix/common/state_id.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
 
@@ -120,25 +123,32 @@ Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceDa
   return {};
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
-                                                    const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  const std::string project = d.Get("project_id").as_string();
-  auto [configured, set] = d.GetOk("whitelist");
+// The planned `whitelist` blocks as entries (a comment left unknown reads as none).
+Entries plannedEntries(const ResourceData& d) {
   Entries entries;
-  for (const Value& b : configured.as_list()) {
+  for (const Value& b : d.Get("whitelist").as_list()) {
     ProjectIPWhitelist e;
     const auto& m = b.as_map();
     auto text = [&m](const char* name) -> std::string {
       auto it = m.find(name);
-      return it == m.end() ? std::string() : it->second.as_string();
+      return it == m.end() || it->second.kind() != Value::Kind::String ? std::string()
+                                                                       : it->second.as_string();
     };
     e.CIDRBlock = text("cidr_block");
     e.IPAddress = text("ip_address");
     e.Comment = text("comment");
     entries.push_back(std::move(e));
   }
+  return entries;
+}
+
+Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
+                                                    const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  const std::string project = d.Get("project_id").as_string();
+  const bool set = d.GetOk("whitelist").second;
+  Entries entries = plannedEntries(d);
   auto created = c->ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
   if (LostAnswer how = lostAnswer(created.resp, created.err, false); how != LostAnswer::kNone) {
     LostCreate found =
@@ -149,6 +159,57 @@ Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, Resource
   }
   d.SetId(entriesID(project, entries));
   return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
+}
+
+// An entry the service holds as `have` already says what `want` asks for (no comment asked for
+// keeps the service's).
+bool sameEntry(const ProjectIPWhitelist& want, const ProjectIPWhitelist& have) {
+  return want.Comment.empty() || want.Comment == have.Comment;
+}
+
+// Changes the group in place without a moment in which an entry still wanted is missing: the
+// new and changed entries are added first, in one request, then only the entries no longer
+// wanted are deleted. Entries that stay as they are get no request.
+Error resourceKorvaneOmbrixProjectIPWhitelistUpdate(const Context* ctx, ResourceData& d,
+                                                    const plugin::Meta& meta) {
+  Client* c = clientOf(meta);
+  if (!c) return notConfigured();
+  auto have = getProjectIPWhitelist(ctx, d, *c);
+  if (have.err) return have.err;
+  const std::string project = decodeStateID(d.Id())["project_id"];
+  const Entries want = plannedEntries(d);
+  std::map<std::string, const ProjectIPWhitelist*> held;
+  for (const auto& e : have.value) held[whiteListMap({e}).front()] = &e;
+
+  Entries add;
+  std::set<std::string> wanted;
+  for (const auto& e : want) {
+    const std::vector<std::string> key = whiteListMap({e});
+    if (key.empty()) continue;
+    wanted.insert(key.front());
+    auto it = held.find(key.front());
+    if (it == held.end() || !sameEntry(e, *it->second)) add.push_back(e);
+  }
+  if (!add.empty()) {
+    auto added = c->ProjectIPWhitelist->Create(ctx, project, &add);
+    if (added.err) return Error("error updating project IP whitelist: " + added.err.message());
+  }
+  // From here the identifier names what the service holds: every wanted entry, and the
+  // entries whose delete failed, so that the next plan deletes them again.
+  std::vector<std::string> keys = whiteListMap(want);
+  Error last;
+  for (const auto& [key, e] : held) {
+    if (wanted.count(key)) continue;
+    auto res = c->ProjectIPWhitelist->Delete(ctx, project, key);
+    if (res.err && !IsNotFound(res.resp, res.err)) {
+      last = res.err;
+      keys.push_back(key);
+    }
+  }
+  d.SetId(encodeStateID({{"project_id", project}, {"entries", join(keys, ",")}}));
+  Error read = resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
+  if (last) return Error("error updating project IP whitelist: " + last.message());
+  return read;
 }
 
 Error resourceKorvaneOmbrixProjectIPWhitelistDelete(const Context* ctx, ResourceData& d,
@@ -171,7 +232,12 @@ plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
     const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   Client* c = clientOf(meta);
   if (!c) return {{}, notConfigured()};
-  const std::string project = d->Id();
+  // The project's identifier, or the resource identifier the host shows in state.
+  auto parts = parseImportID(d->Id(), {"project_id"}, 0);
+  if (!parts)
+    return {{},
+            Error("import format error: to import an IP whitelist, use the format {project_id}")};
+  const std::string project = (*parts)["project_id"];
   auto listed = c->ProjectIPWhitelist->List(ctx, project, nullptr);
   if (listed.err)
     return {{},
@@ -216,14 +282,12 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .force_new = true,
       .validate_func = validateNetworkCIDR(),
       .description = "Network allowed to connect, as a CIDR block; set this or ip_address."};
   block->schema["ip_address"] = {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .force_new = true,
       .validate_func = plugin::SingleIP(),
       .description = "Single IP address allowed to connect; set this or cidr_block."};
   block->schema["comment"] = {.type = Kind::String,
@@ -242,12 +306,19 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
   r->schema["whitelist"] = {
       .type = Kind::Set,
       .required = true,
-      .force_new = true,
       .elem = block,
       .set_func = filterParamsHash,
-      .description = "Entries of the project's IP whitelist; any change replaces the group."};
+      .description =
+          "Entries of the project's IP whitelist. A change is made in place: new and changed "
+          "entries are added first, then removed ones are deleted; unchanged entries are left "
+          "alone."};
+  // The identifier names the entries, so a change of the whitelist decides it again.
+  r->schema["id"] = {.type = Kind::String,
+                     .computed = true,
+                     .description = "The project and the keys of its entries, as one identifier."};
   r->create = resourceKorvaneOmbrixProjectIPWhitelistCreate;
   r->read = resourceKorvaneOmbrixProjectIPWhitelistRead;
+  r->update = resourceKorvaneOmbrixProjectIPWhitelistUpdate;
   r->del = resourceKorvaneOmbrixProjectIPWhitelistDelete;
   r->importer = resourceKorvaneOmbrixProjectIPWhitelistImportState;
   return r;

@@ -6,6 +6,7 @@ import into a fresh state, refresh and destroy.
 Exit status: 0 passed, 1 failed, 77 skipped (only with KO_E2E_SKIP=1)."""
 
 import argparse
+import fnmatch
 import json
 import os
 import queue
@@ -144,6 +145,18 @@ class Emulator:
                 return json.load(r).get("requests", [])
         except Exception as e:  # noqa: BLE001 - any failure here is a scenario failure
             raise Failure("emulator journal GET failed: %s" % e)
+
+    def write_requests(self, seq):
+        """"METHOD path" (below the API base path, without the query) of every request after
+        `seq` that changed the service, in the order the emulator received them."""
+        out = []
+        for r in self.journal():
+            path = r.get("path", "")
+            if r.get("seq", 0) <= seq or r.get("method") not in WRITE_METHODS or r.get("status") == 401:
+                continue
+            if path.startswith("/api/ombrix/v1.0/"):
+                out.append("%s %s" % (r["method"], path[len("/api/ombrix/v1.0/"):].split("?")[0]))
+        return out
 
     def last_seq(self):
         return max((r.get("seq", 0) for r in self.journal()), default=0)
@@ -394,7 +407,10 @@ class Run:
             variables.update(change["vars"])
             extra = var_args(variables)
             self.plan_expect(cfg, "change-%d-plan" % i, extra, change["expect"])
+            mark = self.emulator.last_seq()
             self.host(cfg, "change-%d-apply" % i, "apply", *common, "-auto-approve", *extra, writes=True)
+            if "writes" in change:
+                self.check_writes("change %d" % i, mark, change["writes"], self.state_values(cfg))
             self.check_emulator("change %d" % i)
             self.plan_expect(cfg, "change-%d-again" % i, extra)
         extra = var_args(variables)
@@ -444,6 +460,15 @@ class Run:
         if self.mirror:
             self.mirror.later_inits(cfg)
         self.check_secrets()
+
+    def check_writes(self, when, mark, want, values):
+        """Fails unless the requests that changed the service since `mark` are exactly `want`,
+        in that order: "METHOD path" globs with {address.attribute} templates."""
+        want = [resolve_template(w, values) for w in want]
+        got = self.emulator.write_requests(mark)
+        if len(got) != len(want) or not all(fnmatch.fnmatchcase(g, w) for g, w in zip(got, want)):
+            raise Failure("after %s the service received, in this order:\n  %s\nexpected:\n  %s" % (
+                when, "\n  ".join(got) or "(nothing)", "\n  ".join(want) or "(nothing)"))
 
     def check_outputs(self, cwd):
         """Fails unless each output listed in the scenario's `outputs` has exactly that value."""

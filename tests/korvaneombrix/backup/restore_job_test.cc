@@ -2,6 +2,8 @@
 // check, and the resource driven through the plugin protocol against the emulator.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "korvaneombrix/backup/restore_job_delivery.h"
 #include "korvaneombrix/common/state_id.h"
 #include "tests/korvaneombrix/backup/snapshot_fixture.h"
@@ -99,6 +101,11 @@ TEST_F(RestoreJobTest, DownloadLifecycle) {
   auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
   EXPECT_EQ(ids["project_id"], project);
   EXPECT_EQ(ids["cluster_name"], cluster);
+  // Create waited for the address, so the first apply's state has it and plans nothing more.
+  EXPECT_EQ(Attr(created.state, "delivery_url").as_list().size(), 1u) << Show(created.state);
+  PlanResult converged = h->Plan(kType, created.state, config, created.priv);
+  ASSERT_TRUE(converged.diags.ok()) << converged.diags.text();
+  EXPECT_EQ(converged.planned, created.state) << Show(converged.planned);
 
   StateResult refreshed = h->Read(kType, created.state, created.priv);
   ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
@@ -133,6 +140,60 @@ TEST_F(RestoreJobTest, DownloadLifecycle) {
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
   EXPECT_TRUE(h->Destroy(kType, refreshed.state, refreshed.priv).diags.ok());
+}
+
+TEST_F(RestoreJobTest, DownloadCreateWaitsForTheAddress) {
+  using std::chrono::minutes;
+  using std::chrono::seconds;
+  const json no_address = {
+      {"id", "j"}, {"deliveryType", "download"}, {"deliveryUrl", json::array()}};
+  struct Case {
+    const char* name;
+    json answer;  // what the job's GETs answer instead of the service, `count` times
+    int count;
+    ValueMap extra;
+    std::string error;  // "" when the wait succeeds
+    std::chrono::milliseconds elapsed;
+  };
+  const Case cases[] = {
+      {"two polls without an address", no_address, 2, {}, "", seconds(20)},
+      {"cancelled before it had one",
+       {{"id", "j"}, {"deliveryType", "download"}, {"cancelled", true}},
+       1,
+       {},
+       "without offering a download address",
+       seconds(0)},
+      {"the user's time limit",
+       no_address,
+       -1,
+       {{"timeouts", ValueList{ValueMap{{"create", "5m"}}}}},
+       "timeout while waiting for state to become 'ready' (last state: 'pending', timeout: 5m0s)",
+       minutes(5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                        {"path", "groups/*/clusters/*/backup/restoreJobs/*"},
+                                        {"status", 200},
+                                        {"json", c.answer},
+                                        {"count", c.count}}));
+    const auto start = clock.Elapsed();
+    ValueMap m{{"project_id", project},
+               {"cluster_name", cluster},
+               {"snapshot_id", snapshot},
+               {"delivery_type", ValueMap{{"download", "true"}}}};
+    for (const auto& [k, v] : c.extra) m[k] = v;
+    StateResult r = h->Create(kType, h->Config(kType, m));
+    h->emulator().Control("DELETE", "faults");
+    EXPECT_GE(clock.Elapsed() - start, c.elapsed);
+    EXPECT_FALSE(JobIdOf(r.state).empty()) << Show(r.state);  // recorded before the wait
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.diags.ok()) << r.diags.text();
+      EXPECT_EQ(Attr(r.state, "delivery_url").as_list().size(), 1u) << Show(r.state);
+    } else {
+      EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
+    }
+  }
 }
 
 TEST_F(RestoreJobTest, AutomatedJobIsOnlyForgotten) {

@@ -2,10 +2,12 @@
 // through the plugin protocol against the emulator.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/project/project_ip_whitelist.h"
 #include "korvaneombrix/provider.h"
-#include "korvaneombrix/common/state_id.h"
 #include "plugin/msgpack_codec.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
@@ -81,6 +83,18 @@ class WhitelistTest : public ::testing::Test {
     if (!comment.empty()) m["comment"] = comment;
     return m;
   }
+  // The requests that changed the service since the journal was cleared, in order, as
+  // "METHOD path" below the API base path.
+  std::vector<std::string> Writes() {
+    std::vector<std::string> out;
+    for (const auto& r : h->emulator().Journal()) {
+      const std::string method = r.value("method", "");
+      if (!r.value("authenticated", false) || method == "GET") continue;
+      out.push_back(method + " " +
+                    r.value("path", "").substr(std::string("/api/ombrix/v1.0/").size()));
+    }
+    return out;
+  }
   std::unique_ptr<ProviderHarness> h;
   std::string project;
 };
@@ -117,14 +131,6 @@ TEST_F(WhitelistTest, Lifecycle) {
   EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned) << "\n" << Show(refreshed.state);
   EXPECT_TRUE(again.requires_replace.empty());
 
-  // A changed comment replaces the group.
-  Value changed = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wider"),
-                                   ConfigBlock("10.0.0.0/24", "", "narrow"),
-                                   ConfigBlock("", "192.0.2.7", "one host")});
-  PlanResult replan = h->Plan(kType, refreshed.state, changed, refreshed.priv);
-  ASSERT_TRUE(replan.diags.ok()) << replan.diags.text();
-  EXPECT_FALSE(replan.requires_replace.empty());
-
   // Import by project id takes over every entry of the project.
   StateResult imported = h->Import(kType, project);
   ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
@@ -159,6 +165,69 @@ TEST_F(WhitelistTest, Lifecycle) {
                         "error: "))
       << unknown.diags.text();
   EXPECT_TRUE(unknown.diags.Has("404")) << unknown.diags.text();
+}
+
+TEST_F(WhitelistTest, ChangeAddsFirstThenDeletesOnlyWhatWasRemoved) {
+  Value config = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wide"),
+                                  ConfigBlock("10.0.0.0/24", "", "narrow"),
+                                  ConfigBlock("", "192.0.2.7", "one host")});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+
+  // A new comment on one entry, one entry removed, one added, one left as it is.
+  Value changed = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wider"),
+                                   ConfigBlock("10.0.0.0/24", "", "narrow"),
+                                   ConfigBlock("198.51.100.0/24", "", "new")});
+  PlanResult plan = h->Plan(kType, created.state, changed, created.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_TRUE(plan.requires_replace.empty()) << plan.requires_replace.size();
+  EXPECT_TRUE(Attr(plan.planned, "id").is_unknown()) << Show(plan.planned);
+  h->emulator().ClearJournal();
+  StateResult updated = h->Apply(kType, created.state, plan.planned, changed, plan.priv);
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+
+  // One POST with the changed and the new entry, then the one delete; nothing else changes.
+  const std::string p = "groups/" + project + "/whitelist";
+  EXPECT_EQ(Writes(), (std::vector<std::string>{"POST " + p, "DELETE " + p + "/192.0.2.7"}));
+  auto body = nlohmann::json::parse(
+      h->Requests("POST", "groups/*/whitelist")[0]["body"].get<std::string>());
+  std::set<std::string> sent;
+  for (const auto& e : body) sent.insert(e.value("cidrBlock", "") + " " + e.value("comment", ""));
+  EXPECT_EQ(sent, (std::set<std::string>{"10.0.0.0/16 wider", "198.51.100.0/24 new"}));
+
+  // The state and the identifier name the new group, which plans no further change.
+  auto ids = korvaneombrix::decodeStateID(Attr(updated.state, "id").as_string());
+  EXPECT_EQ(ids["project_id"], project);
+  std::set<std::string> keys;
+  for (const Value& e : Attr(updated.state, "whitelist").as_list())
+    keys.insert(Attr(e, "cidr_block").as_string() + " " + Attr(e, "comment").as_string());
+  EXPECT_EQ(keys, (std::set<std::string>{"10.0.0.0/16 wider", "10.0.0.0/24 narrow",
+                                         "198.51.100.0/24 new"}));
+  EXPECT_EQ(ids["entries"].find("192.0.2.7"), std::string::npos) << ids["entries"];
+  PlanResult again = h->Plan(kType, updated.state, changed, updated.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, updated.state) << Show(again.planned);
+
+  // A delete that fails keeps the entry in the state, so the next plan removes it again; the
+  // new entries are in place.
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "DELETE"},
+                                      {"path", "groups/*/whitelist/10.0.0.0%2F24"},
+                                      {"status", 500},
+                                      {"json", {{"detail", "boom"}}}}));
+  Value fewer = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wider"),
+                                 ConfigBlock("198.51.100.0/24", "", "new"),
+                                 ConfigBlock("", "192.0.2.8", "")});
+  PlanResult shrink = h->Plan(kType, updated.state, fewer, updated.priv);
+  ASSERT_TRUE(shrink.diags.ok()) << shrink.diags.text();
+  h->emulator().ClearJournal();
+  StateResult failed = h->Apply(kType, updated.state, shrink.planned, fewer, shrink.priv);
+  EXPECT_TRUE(failed.diags.Has("error updating project IP whitelist: ")) << failed.diags.text();
+  EXPECT_EQ(Writes(), (std::vector<std::string>{"POST " + p, "DELETE " + p + "/10.0.0.0%2F24"}));
+  EXPECT_EQ(Attr(failed.state, "whitelist").as_list().size(), 4u) << Show(failed.state);
+  PlanResult retry = h->Plan(kType, failed.state, fewer, failed.priv);
+  ASSERT_TRUE(retry.diags.ok()) << retry.diags.text();
+  EXPECT_NE(retry.planned, failed.state);
+  EXPECT_TRUE(retry.requires_replace.empty());
 }
 
 TEST_F(WhitelistTest, FailedDeleteOfOneEntryIsReported) {
@@ -206,10 +275,11 @@ TEST_F(WhitelistTest, EntriesGoneOutsideAreDroppedOneByOne) {
   EXPECT_EQ(Attr(left[0], "cidr_block").as_string(), "10.0.0.0/16");
   auto ids = korvaneombrix::decodeStateID(Attr(refreshed.state, "id").as_string());
   EXPECT_EQ(ids["entries"], "10.0.0.0/16");
-  // The configuration still names both: the group is planned again.
+  // The configuration still names both: the missing entry is planned again, in place.
   PlanResult plan = h->Plan(kType, refreshed.state, config, refreshed.priv);
   ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
-  EXPECT_FALSE(plan.requires_replace.empty());
+  EXPECT_NE(plan.planned, refreshed.state);
+  EXPECT_TRUE(plan.requires_replace.empty());
 
   // A delete from the older state skips what is gone and deletes the rest.
   h->emulator().ClearJournal();
