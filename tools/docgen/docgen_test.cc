@@ -42,6 +42,14 @@ std::shared_ptr<plugin::Provider> WidgetProvider() {
                        .description = "Tags of the widget."};
   w->schema["rule"] = {
       .type = Kind::List, .optional = true, .elem = rule, .description = "Firewall rules."};
+  // Optional and computed: an attribute for the host, written in block syntax.
+  w->schema["grant"] = {.type = Kind::Set,
+                        .optional = true,
+                        .computed = true,
+                        .elem = rule,
+                        .description = "Grants, kept as the service has them when left out."};
+  w->schema["history"] = {
+      .type = Kind::List, .computed = true, .elem = rule, .description = "Past rules."};
   w->schema["state"] = {.type = Kind::String, .computed = true, .description = "Lifecycle state."};
   w->importer = plugin::ImportStatePassthrough;
   w->timeouts = {{"create", std::chrono::minutes(30)}};
@@ -65,6 +73,7 @@ class DocgenTest : public ::testing::Test {
           "# A widget of a project.\n# Second line.\n\nresource \"korvaneombrix_widget\" \"w\" {\n"
           "  name = \"a\"\n}\n");
     Write("examples/resources/korvaneombrix_widget/import.sh",
+          "# A widget is imported by its name;\n# its secret is not.\n\n"
           "terraform import korvaneombrix_widget.w {name}\n");
     Write("examples/provider/provider.tf", "provider \"korvaneombrix\" {}\n");
   }
@@ -104,7 +113,12 @@ TEST_F(DocgenTest, ResourcePageDescribesEveryArgumentAndAttribute) {
            "- `port` (Required, Number) Port opened.\n\nRead-only attributes:\n\n"
            "- `label` (String) Given label.\n",
            "### Nested Schema for `timeouts`",
-           "## Import\n\nImport is supported using the following syntax:\n\n```shell\n"
+           "- `grant` (Optional, Block Set) Grants, kept as the service has them when left out. "
+           "See [below for nested schema](#nestedblock--grant).\n",
+           "- `history` (List of Object) Past rules. See [below for nested "
+           "schema](#nestedatt--history).\n",
+           "## Import\n\nA widget is imported by its name; its secret is not.\n\n"
+           "Import is supported using the following syntax:\n\n```shell\n"
            "terraform import korvaneombrix_widget.w {name}\n```\n",
        })
     EXPECT_NE(page.find(want), std::string::npos) << "missing: " << want << "\n--- page:\n" << page;

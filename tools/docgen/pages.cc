@@ -1,6 +1,8 @@
 // Reference pages in the registry's format, one per registered type plus the provider's index.
 #include "tools/docgen/pages.h"
 
+#include <sstream>
+
 #include "plugin/timeouts.h"
 #include "tools/docgen/examples.h"
 #include "tools/docgen/schema_doc.h"
@@ -58,7 +60,18 @@ std::string TypePage(const std::string& name, const plugin::Resource& r, bool re
     warnings->push_back(name + ": imports, but its example has no import.sh");
     return out + "This type can be imported by its identifier.\n";
   }
-  return out + "Import is supported using the following syntax:\n\n" + Fenced("shell", *ex.import);
+  // The script's leading comment says what the identifier is; it goes above the commands.
+  const std::string note = LeadingComment(*ex.import);
+  std::string commands;
+  bool leading = true;
+  std::istringstream in(*ex.import);
+  for (std::string line; std::getline(in, line);) {
+    if (leading && (line.rfind("#", 0) == 0 || line.empty())) continue;
+    leading = false;
+    commands += line + "\n";
+  }
+  return out + (note.empty() ? "" : note + "\n\n") +
+         "Import is supported using the following syntax:\n\n" + Fenced("shell", commands);
 }
 
 std::string TypeList(const std::map<std::string, std::shared_ptr<plugin::Resource>>& reg,

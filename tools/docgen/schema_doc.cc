@@ -34,8 +34,16 @@ std::string KindName(Kind k) {
   return "String";
 }
 
+// A list or set of objects that the user may write: the host takes it in block syntax
+// (`roles { ... }`), so the page calls it a block, though left out it keeps the service's value.
+bool WrittenAsBlocks(const Schema& s, bool read_only_parent) {
+  return plugin::IsObjectAttr(plugin::ShapeOf(s)) && s.optional && !read_only_parent;
+}
+
 // The kind as the page shows it: "String", "List of String", "Block List", "Set of Object".
-std::string TypeName(const Schema& s) {
+std::string TypeName(const Schema& s, bool read_only_parent) {
+  if (WrittenAsBlocks(s, read_only_parent))
+    return s.type == Kind::List ? "Block List" : "Block Set";
   switch (plugin::ShapeOf(s)) {
     case Shape::Primitive:
       return KindName(s.type);
@@ -94,7 +102,7 @@ struct Renderer {
     std::string flags;
     if (role == Role::Required) flags = "Required, ";
     if (role == Role::Optional) flags = "Optional, ";
-    flags += TypeName(s);
+    flags += TypeName(s, read_only_parent);
     if (s.required && plugin::IsBlock(plugin::ShapeOf(s))) flags += ", at least one";
     if (s.sensitive) flags += ", Sensitive";
     if (s.force_new && role != Role::ReadOnly && kind == PageKind::Resource)
@@ -110,7 +118,8 @@ struct Renderer {
     if (role == Role::Optional && s.computed && !plugin::IsObjectAttr(plugin::ShapeOf(s)))
       line += " Filled in from the service when left out.";
     if (const plugin::Resource* nested = plugin::NestedResource(s)) {
-      const bool object_attr = !plugin::IsBlock(plugin::ShapeOf(s));
+      const bool object_attr =
+          !plugin::IsBlock(plugin::ShapeOf(s)) && !WrittenAsBlocks(s, read_only_parent);
       std::string anchor = object_attr ? "nestedatt--" : "nestedblock--";
       for (char c : path) anchor += c == '.' ? std::string("--") : std::string(1, c);
       line += " See [below for nested schema](#" + anchor + ").";

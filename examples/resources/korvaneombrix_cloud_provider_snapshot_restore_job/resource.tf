@@ -1,4 +1,9 @@
-# A snapshot offered for download, and the same snapshot restored into a second cluster.
+# A job that restores a cloud-provider snapshot of a cluster, either into a target cluster
+# (automated) or as a download offered at the addresses in `delivery_url`. Create waits
+# until a download job offers its address.
+#
+# Here: a snapshot offered for download, and the same snapshot restored into a second
+# cluster.
 resource "korvaneombrix_project" "example" {
   name   = "restore-example"
   org_id = var.org_id

@@ -1,4 +1,9 @@
-# A three-node AWS replica set in one zone, with the BI connector on and two process arguments.
+# A Korvane database cluster of a project on AWS, GCP or Azure: its size, its zones and
+# regions, its BI connector and its process arguments. Create and update wait until the
+# cluster is ready.
+#
+# Here: a three-node AWS replica set in one zone, with the BI connector on and two process
+# arguments.
 resource "korvaneombrix_project" "example" {
   name   = "cluster-example"
   org_id = var.org_id

@@ -1,4 +1,7 @@
-# A database user of a project with two roles.
+# A database user of a project: a name that authenticates against one database, with an
+# optional password and the roles it is granted. The password is sent, never read back.
+#
+# Here: a user with two roles.
 resource "korvaneombrix_project" "example" {
   name   = "user-example"
   org_id = var.org_id

@@ -1,4 +1,7 @@
-# Encryption at rest of a project with a customer master key held in AWS KMS.
+# The encryption at rest of a project's clusters with a customer key held in AWS KMS, Azure
+# Key Vault or Google Cloud KMS; one per project.
+#
+# Here: a customer master key held in AWS KMS.
 resource "korvaneombrix_project" "example" {
   name   = "encryption-example"
   org_id = var.org_id

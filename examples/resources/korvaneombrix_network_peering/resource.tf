@@ -1,5 +1,8 @@
-# A peering connection between an AWS network container and a VPC of the
-# customer's own AWS account, with the project's private-IP-only mode on.
+# A network peering connection between a network container of the project and a network of
+# the customer's own AWS, GCP or Azure account. Create waits until the connection is up.
+#
+# Here: a connection to a VPC of the customer's AWS account, with the project's
+# private-IP-only mode on.
 resource "korvaneombrix_project" "example" {
   name   = "peering-example"
   org_id = var.org_id

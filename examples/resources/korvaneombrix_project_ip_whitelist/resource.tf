@@ -1,4 +1,6 @@
-# The IP whitelist of a project: every entry admits one CIDR block or one address.
+# The IP whitelist of a project: every entry admits one CIDR block or one address. A change
+# adds the new entries first and then deletes the removed ones, so the entries that stay
+# admit their clients throughout.
 resource "korvaneombrix_project" "example" {
   name   = "whitelist-example"
   org_id = var.org_id
