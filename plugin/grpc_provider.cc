@@ -14,6 +14,7 @@
 #include "plugin/resource_data.h"
 #include "plugin/schema_convert.h"
 #include "plugin/timeouts.h"
+#include "plugin/write_only.h"
 
 namespace plugin {
 namespace {
@@ -123,6 +124,19 @@ Error RunLogged(const std::string& type, const char* op, const ResourceData& d, 
   return err;
 }
 
+// One error per unsound write-only declaration: the host must not be served such a schema.
+void RefuseUnsoundWriteOnly(const Provider& p, Diagnostics* diags) {
+  auto add = [&](const std::string& where, const SchemaMap& m, bool managed) {
+    for (const auto& why : WriteOnlyProblems(m, managed))
+      AddError(diags, "Invalid write-only attribute in " + where, why);
+  };
+  add("the provider configuration", p.schema, false);
+  for (const auto& [name, r] : p.resources)
+    if (r) add("resource type " + name, r->schema, true);
+  for (const auto& [name, r] : p.data_sources)
+    if (r) add("data source " + name, r->schema, false);
+}
+
 template <class F>
 grpc::Status Guard(Diagnostics* diags, F&& f) {
   try {
@@ -189,6 +203,7 @@ grpc::Status GrpcProviderServer::GetSchema(grpc::ServerContext*,
         if (r) (*schema_.mutable_resource_schemas())[name] = ResourceSchemaProto(*r);
       for (const auto& [name, r] : provider_->data_sources)
         if (r) (*schema_.mutable_data_source_schemas())[name] = ResourceSchemaProto(*r);
+      RefuseUnsoundWriteOnly(*provider_, schema_.mutable_diagnostics());
     });
     *resp = schema_;
   });
@@ -211,8 +226,12 @@ grpc::Status GrpcProviderServer::ValidateResourceTypeConfig(
   auto* diags = resp->mutable_diagnostics();
   TraceRPC("ValidateResourceTypeConfig", req->type_name());
   return Guard(diags, [&] {
-    if (const TypeInfo* ti = Lookup(req->type_name(), false, diags))
-      ValidateConfig(req->config(), ti->type, ti->schema, "configuration", diags, ti->res.get());
+    const TypeInfo* ti = Lookup(req->type_name(), false, diags);
+    Value cfg;
+    if (!ti || !Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
+    ValidateObject(ti->schema, cfg, {}, diags, ti->res.get());
+    if (!req->client_capabilities().write_only_attributes_allowed())
+      RefuseWriteOnly(ti->schema, cfg, diags);
   });
 }
 
@@ -240,7 +259,7 @@ grpc::Status GrpcProviderServer::UpgradeResourceState(
       // Attributes the schema no longer has are dropped; missing ones read as null.
       auto r = JsonDecode(req->raw_state().json(), ti->type, {.drop_unknown_attributes = true});
       if (!r.ok()) return AddError(diags, "Invalid stored state", r.err.message());
-      state = ConformObject(ti->schema, r.value);
+      state = WithoutWriteOnly(ti->schema, ConformObject(ti->schema, r.value));
     } else if (req->raw_state().flatmap_size() > 0) {
       return AddError(diags, "Unsupported stored state",
                       "state in the pre-0.12 flatmap format cannot be upgraded by this provider");
@@ -328,7 +347,8 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
       return;
     }
     if (!prior.is_null()) prior = ConformObject(ti->schema, prior);
-    PlanResult plan = PlanChange(ti->schema, prior, config);
+    // Write-only values never enter a plan, so they plan no change either.
+    PlanResult plan = PlanChange(ti->schema, prior, WithoutWriteOnly(ti->schema, config));
     if (plan.err) return AddError(diags, plan.err.message());
     if (!Encode(plan.planned, ti->type, resp->mutable_planned_state(), diags)) return;
     for (const auto& p : plan.requires_replace) FillPath(p, resp->add_requires_replace());
@@ -345,9 +365,10 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
   return Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
-    Value prior, planned;
+    Value prior, planned, config;
     if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
     if (!Decode(req->planned_state(), ti->type, "planned state", &planned, diags)) return;
+    if (!Decode(req->config(), ti->type, "configuration", &config, diags)) return;
     auto meta = CurrentMeta();
     const base::Context* ctx = stop_.get();
     if (!meta.ok()) {
@@ -373,6 +394,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
 
     if (prior.is_null()) {  // create
       ResourceData d(&ti->schema, Value::Null(), planned);
+      d.SetConfig(config);
       d.SetId("");
       Error err = RunLogged(req->type_name(), "create", d, [&] {
         return res.create ? res.create(ctx, d, meta.value) : Error("resource cannot be created");
@@ -393,6 +415,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     // update
     prior = ConformObject(ti->schema, prior);
     ResourceData d(&ti->schema, prior, planned);
+    d.SetConfig(config);
     Error err = RunLogged(req->type_name(), "update", d,
                           [&] { return res.update ? res.update(ctx, d, meta.value) : Error(); });
     if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());

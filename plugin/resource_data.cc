@@ -164,7 +164,7 @@ Value ResourceData::Resolve(const std::string& key, int source, bool* set_known)
   Value cur;
   switch (source) {
     case kCurrent:
-      cur = Raw(first);
+      cur = sit->second.write_only ? Field(config_, first) : Raw(first);
       break;
     case kPlanned:
       cur = planned_.is_null() ? Field(state_, first) : Field(planned_, first);
@@ -260,6 +260,8 @@ Error ResourceData::Set(const std::string& key, const Value& v) {
   }
   auto it = schema_->find(key);
   if (it == schema_->end()) return Error("cannot set \"" + key + "\": no such attribute");
+  if (it->second.write_only)
+    return Error("cannot set \"" + key + "\": write-only attributes are never stored");
   auto r = ToWire(it->second, v, key);
   if (!r.ok()) return r.err;
   if (key == "id") id_ = r.value.as_string();
@@ -269,6 +271,8 @@ Error ResourceData::Set(const std::string& key, const Value& v) {
 
 bool ResourceData::HasChange(const std::string& key) const {
   if (planned_.is_null()) return false;
+  if (auto it = schema_->find(SplitKey(key)[0]); it != schema_->end() && it->second.write_only)
+    return false;  // never planned: only its version tells of a change
   bool pk, sk;
   Value p = Resolve(key, kPlanned, &pk);
   Value s = Resolve(key, kStored, &sk);
@@ -298,6 +302,8 @@ Value ResourceData::Object() const {
   for (const auto& [name, s] : *schema_) {
     if (name == "id") {
       out.emplace(name, id_.empty() ? Value::Null() : Value(id_));
+    } else if (s.write_only) {
+      out.emplace(name, Value::Null());
     } else if (auto it = set_.find(name); it != set_.end()) {
       const Value& base = planned_.is_null() ? Field(state_, name) : Field(planned_, name);
       out.emplace(name, Written(s, base, it->second));
@@ -320,6 +326,8 @@ Value ResourceData::Learnt() const {
     const Value& stored = Field(state_, name);
     if (name == "id") {
       out.emplace(name, Value(id_));
+    } else if (s.write_only) {
+      out.emplace(name, Value::Null());
     } else if (auto it = set_.find(name); it != set_.end()) {
       out.emplace(name, Written(s, stored, it->second));
     } else {

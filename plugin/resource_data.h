@@ -21,7 +21,8 @@ using base::Result;
 // zero value ("", 0, 0.0, false, empty list/set/map). Sets read as lists in
 // set-to-list order; nested blocks as lists of maps holding every attribute of
 // the block. Keys may address a map entry ("advanced_configuration.oplog_size_mb")
-// or a list element ("replication_specs.0.num_shards").
+// or a list element ("replication_specs.0.num_shards"). Write-only attributes read from the
+// configuration alone (given by SetConfig in create and update) and are never stored.
 class ResourceData {
  public:
   // `schema` must outlive the handle. `state` and `planned` are object values
@@ -34,15 +35,19 @@ class ResourceData {
   std::pair<Value, bool> GetOk(const std::string& key) const;
   // (value, set and known, zero allowed).
   std::pair<Value, bool> GetOkExists(const std::string& key) const;
-  // Records a new value; null clears the attribute. Fails when the value does not fit the kind.
+  // Records a new value; null clears the attribute. Fails when the value does not fit the kind
+  // or the attribute is write-only.
   Error Set(const std::string& key, const Value& v);
+
+  // Framework use: the written configuration, where write-only attributes are read from.
+  void SetConfig(Value config) { config_ = std::move(config); }
 
   // The resource identifier; "" when there is none yet.
   const std::string& Id() const { return id_; }
   // Sets the resource identifier.
   void SetId(std::string id) { id_ = std::move(id); }
 
-  // True when the planned value differs from the stored state.
+  // True when the planned value differs from the stored state; never for a write-only attribute.
   bool HasChange(const std::string& key) const;
   // The time limit of an operation ("create", "update", "delete"): the user's `timeouts` value,
   // else the type's default, else 20 minutes.
@@ -62,6 +67,7 @@ class ResourceData {
   const SchemaMap* schema_;
   Value state_;
   Value planned_;
+  Value config_;  // null outside create and update
   ValueMap set_;  // top-level attribute -> wire value written in this operation
   std::string id_;
 

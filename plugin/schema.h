@@ -52,8 +52,8 @@ using Meta = std::shared_ptr<void>;
 // only some members draws no missing-initializer warning). Declare it with designated
 // initializers, in this order:
 //   {.type = Kind::String, .required = true, .force_new = true, .description = "..."}
-// Fields: type, required, optional, computed, force_new, sensitive, default_value, default_func,
-// elem, max_items, state_func, set_func, validate_func, description.
+// Fields: type, required, optional, computed, force_new, sensitive, write_only, default_value,
+// default_func, elem, max_items, state_func, set_func, validate_func, description.
 struct Schema {
   Kind type = Kind::String;
   bool required = false;
@@ -61,6 +61,9 @@ struct Schema {
   bool computed = false;
   bool force_new = false;  // a change replaces the object
   bool sensitive = false;  // never shown in plans or logs
+  // Read by create and update from the configuration only; null in every plan, state and
+  // answer. Top-level, optional, not computed, without default or replacement, never a set.
+  bool write_only = false;
   std::optional<Value> default_value{};
   DefaultFunc default_func{};
   // For list, set and map: an element kind, or a nested resource definition.

@@ -17,6 +17,7 @@ void FillAttribute(const std::string& name, const Schema& s, bool in_resource,
   a->set_type(TypeToJson(AttributeType(s)).dump());
   a->set_description(s.description);
   a->set_sensitive(s.sensitive);
+  a->set_write_only(s.write_only);
   const Shape sh = ShapeOf(s);
   if (IsObjectAttr(sh)) {
     a->set_optional(s.optional);

@@ -19,6 +19,19 @@ std::string userStateID(const std::string& project, const std::string& username)
   return encodeStateID({{"project_id", project}, {"username", username}});
 }
 
+// `password` and `password_wo` are two ways of giving the same password: at most one is set.
+plugin::ValidationResult validateDatabaseUserPasswords(const plugin::Value& obj) {
+  plugin::ValidationResult r;
+  const auto& m = obj.as_map();
+  auto set = [&](const char* name) {
+    auto it = m.find(name);
+    return it != m.end() && !it->second.is_null();
+  };
+  if (set("password") && set("password_wo"))
+    r.errors.push_back(Error("\"password\" conflicts with \"password_wo\": set only one of them"));
+  return r;
+}
+
 Error resourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
                                             const plugin::Meta& meta) {
   Client* c = clientOf(meta);
@@ -45,7 +58,11 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
   req.GroupID = project;
   req.Username = d.Get("username").as_string();
   req.DatabaseName = d.Get("database_name").as_string();
-  if (auto [pw, ok] = d.GetOk("password"); ok) req.Password = pw.as_string();
+  if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
+    req.Password = wo.as_string();
+  } else if (auto [pw, ok] = d.GetOk("password"); ok) {
+    req.Password = pw.as_string();
+  }
   auto created = c->DatabaseUsers->Create(ctx, project, &req);
   if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
       how != LostAnswer::kNone) {
@@ -75,7 +92,13 @@ Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& 
   auto got = c->DatabaseUsers->Get(ctx, project, username);
   if (got.err) return Error("error getting database user information: " + got.err.message());
   DatabaseUser rec = std::move(got.value);
-  if (d.HasChange("password")) rec.Password = d.Get("password").as_string();
+  // The write-only password, never stored, is sent again when its version changes or when it
+  // takes the place of a stored one; the stored one whenever it changes.
+  if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
+    if (d.HasChange("password_wo_version") || d.HasChange("password")) rec.Password = wo.as_string();
+  } else if (d.HasChange("password")) {
+    rec.Password = d.Get("password").as_string();
+  }
   if (d.HasChange("roles")) rec.Roles = expandRoles(d);
   auto updated = c->DatabaseUsers->Update(ctx, project, username, &rec);
   if (updated.err)
@@ -141,12 +164,25 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
   r->schema["password"] = {.type = Kind::String,
                            .optional = true,
                            .sensitive = true,
-                           .description = "Password of the user, sent on create and when changed."};
+                           .description = "Password of the user, sent on create and when changed. "
+                                          "It is kept in the state: prefer `password_wo`."};
+  r->schema["password_wo"] = {
+      .type = Kind::String,
+      .optional = true,
+      .sensitive = true,
+      .write_only = true,
+      .description = "Password of the user: sent on create, when it takes the place of `password` "
+                     "and when `password_wo_version` changes; conflicts with `password`."};
+  r->schema["password_wo_version"] = {
+      .type = Kind::Int,
+      .optional = true,
+      .description = "Version of `password_wo`: a change sends `password_wo` again (a rotation)."};
   r->schema["roles"] = {.type = Kind::List,
                         .optional = true,
                         .computed = true,
                         .elem = roleBlock(true, true),
                         .description = "Roles granted to the user, in the configured order."};
+  r->validate = validateDatabaseUserPasswords;
   r->create = resourceKorvaneOmbrixDatabaseUserCreate;
   r->read = resourceKorvaneOmbrixDatabaseUserRead;
   r->update = resourceKorvaneOmbrixDatabaseUserUpdate;

@@ -30,6 +30,29 @@ Schema entryOf(Kind kind, bool force_new, bool sensitive, const char* descriptio
           .description = description};
 }
 
+// A secret entry: optional, since it may be given in the write-only map instead.
+Schema secretEntryOf(bool force_new, const char* description) {
+  Schema s = entryOf(Kind::String, force_new, true, description);
+  s.required = false;
+  s.optional = true;
+  return s;
+}
+
+// One key service's secret: its map, the secret's entry, and the write-only map holding it.
+struct SecretForm {
+  const char* map;
+  const char* entry;
+  const char* wo_map;
+};
+const SecretForm kSecretForms[] = {{"aws_kms", "secret_access_key", "aws_kms_wo"},
+                                   {"azure_key_vault", "secret", "azure_key_vault_wo"},
+                                   {"google_cloud_kms", "service_account_key", "google_cloud_kms_wo"}};
+
+// The secret entry `key` of write-only map `wo_map`; "" when it is not given.
+std::string writeOnlySecret(const plugin::ResourceData& d, const char* wo_map, const char* key) {
+  return toText(d.Get(std::string(wo_map) + "." + key));
+}
+
 }  // namespace
 
 AwsKms expandAwsKms(const Value& awsKms) {
@@ -69,13 +92,37 @@ GoogleCloudKms expandGoogleCloudKms(const plugin::ResourceData& d) {
   return out;
 }
 
+void addWriteOnlySecrets(const plugin::ResourceData& d, WriteOnlySecrets which,
+                         EncryptionAtRest* rec) {
+  auto put = [&](bool wanted, const SecretForm& f, std::string* into) {
+    if (!wanted) return;
+    std::string secret = writeOnlySecret(d, f.wo_map, f.entry);
+    if (!secret.empty()) *into = std::move(secret);
+  };
+  put(which.aws, kSecretForms[0], &rec->AwsKms.SecretAccessKey);
+  put(which.azure, kSecretForms[1], &rec->AzureKeyVault.Secret);
+  put(which.google, kSecretForms[2], &rec->GoogleCloudKms.ServiceAccountKey);
+}
+
+plugin::ValidationResult validateSecretForms(const Value& config) {
+  plugin::ValidationResult r;
+  for (const auto& f : kSecretForms) {
+    if (entry(entry(config, f.map), f.entry).is_null()) continue;
+    if (entry(entry(config, f.wo_map), f.entry).is_null()) continue;
+    r.errors.push_back(plugin::Error(std::string("\"") + f.map + "." + f.entry +
+                                     "\" conflicts with \"" + f.wo_map + "." + f.entry +
+                                     "\": give the secret in only one of them"));
+  }
+  return r;
+}
+
 std::shared_ptr<plugin::Resource> awsKmsEntries() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["enabled"] = entryOf(Kind::Bool, false, false, "Whether AWS KMS encrypts the data.");
   r->schema["access_key_id"] =
       entryOf(Kind::String, false, false, "Access key ID of the AWS credentials.");
-  r->schema["secret_access_key"] =
-      entryOf(Kind::String, false, true, "Secret access key of the AWS credentials.");
+  r->schema["secret_access_key"] = secretEntryOf(
+      false, "Secret access key of the AWS credentials; kept in the state: prefer `aws_kms_wo`.");
   r->schema["customer_master_key_id"] =
       entryOf(Kind::String, false, false, "ID of the AWS customer master key.");
   r->schema["region"] = entryOf(Kind::String, false, false, "AWS region of the key.");
@@ -95,7 +142,8 @@ std::shared_ptr<plugin::Resource> azureKeyVaultEntries() {
   r->schema["key_vault_name"] = entryOf(Kind::String, true, false, "Name of the key vault.");
   r->schema["key_identifier"] =
       entryOf(Kind::String, true, false, "Identifier of the key in the vault.");
-  r->schema["secret"] = entryOf(Kind::String, true, false, "Secret of the Azure app.");
+  r->schema["secret"] = secretEntryOf(
+      true, "Secret of the Azure app; kept in the state: prefer `azure_key_vault_wo`.");
   r->schema["tenant_id"] = entryOf(Kind::String, true, false, "Azure tenant ID.");
   return r;
 }
@@ -105,10 +153,46 @@ std::shared_ptr<plugin::Resource> googleCloudKmsEntries() {
   r->schema["enabled"] =
       entryOf(Kind::Bool, true, false, "Whether Google Cloud KMS encrypts the data.");
   r->schema["service_account_key"] =
-      entryOf(Kind::String, true, false, "Key of the Google Cloud service account, as JSON.");
+      secretEntryOf(true,
+                    "Key of the Google Cloud service account, as JSON; kept in the state: prefer "
+                    "`google_cloud_kms_wo`.");
   r->schema["key_version_resource_id"] =
       entryOf(Kind::String, true, false, "Resource ID of the key version.");
   return r;
+}
+
+void addWriteOnlySecretAttributes(plugin::SchemaMap* schema) {
+  auto wo = [](const char* entry, const char* entry_description, const char* description) {
+    auto r = std::make_shared<plugin::Resource>();
+    r->schema[entry] = {.type = Kind::String,
+                        .optional = true,
+                        .sensitive = true,
+                        .description = entry_description};
+    return Schema{.type = Kind::Map,
+                  .optional = true,
+                  .sensitive = true,
+                  .write_only = true,
+                  .elem = r,
+                  .description = description};
+  };
+  (*schema)["aws_kms_wo"] =
+      wo("secret_access_key", "Secret access key of the AWS credentials.",
+         "The AWS KMS secret, never stored: sent on create, when `aws_kms` changes and when "
+         "`secrets_wo_version` changes.");
+  (*schema)["azure_key_vault_wo"] =
+      wo("secret", "Secret of the Azure app.",
+         "The Azure Key Vault secret, never stored: sent on create and when "
+         "`secrets_wo_version` changes.");
+  (*schema)["google_cloud_kms_wo"] =
+      wo("service_account_key", "Key of the Google Cloud service account, as JSON.",
+         "The Google Cloud KMS secret, never stored: sent on create and when "
+         "`secrets_wo_version` changes.");
+  (*schema)["secrets_wo_version"] = {
+      .type = Kind::Int,
+      .optional = true,
+      .description = "Version of the write-only secrets: a change sends every secret given in "
+                     "`aws_kms_wo`, `azure_key_vault_wo` and `google_cloud_kms_wo` again (a "
+                     "rotation)."};
 }
 
 }  // namespace korvaneombrix

@@ -18,11 +18,27 @@ AzureKeyVault expandAzureKeyVault(const plugin::ResourceData& d);
 // The Google Cloud KMS record of the `google_cloud_kms` attribute.
 GoogleCloudKms expandGoogleCloudKms(const plugin::ResourceData& d);
 
+// Which key services' write-only secrets an operation sends.
+struct WriteOnlySecrets {
+  bool aws = false, azure = false, google = false;
+};
+// Puts the secrets given in `aws_kms_wo`, `azure_key_vault_wo` and `google_cloud_kms_wo` into
+// `rec`, for the key services `which` names; a secret left out there keeps the record's.
+void addWriteOnlySecrets(const plugin::ResourceData& d, WriteOnlySecrets which,
+                         EncryptionAtRest* rec);
+// The errors of a configuration that gives one secret both in a key-service map and in its
+// write-only form.
+plugin::ValidationResult validateSecretForms(const plugin::Value& config);
+
 // The declared entries of the `aws_kms` map.
 std::shared_ptr<plugin::Resource> awsKmsEntries();
 // The declared entries of the `azure_key_vault` map.
 std::shared_ptr<plugin::Resource> azureKeyVaultEntries();
 // The declared entries of the `google_cloud_kms` map.
 std::shared_ptr<plugin::Resource> googleCloudKmsEntries();
+
+// The attributes `aws_kms_wo`, `azure_key_vault_wo`, `google_cloud_kms_wo` (write-only maps,
+// each with the one secret entry of its key service) and `secrets_wo_version`.
+void addWriteOnlySecretAttributes(plugin::SchemaMap* schema);
 
 }  // namespace korvaneombrix

@@ -1,6 +1,7 @@
 // Resource korvaneombrix_encryption_at_rest: a project's encryption at rest with a customer key.
 // The service keeps one setting per project and never returns its secrets, so read only checks
-// that the setting can be read and keeps the configured values.
+// that the setting can be read and keeps the configured values. The secrets may be given
+// write-only (`*_wo` maps), so that none is kept in the state; `secrets_wo_version` resends them.
 #include "base/log.h"
 #include "client/korvaneombrix/encryptions_at_rest.h"
 #include "korvaneombrix/encryption/encryption_at_rest_maps.h"
@@ -39,6 +40,7 @@ Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceDa
   req.AwsKms = expandAwsKms(d.Get("aws_kms"));
   req.AzureKeyVault = expandAzureKeyVault(d);
   req.GoogleCloudKms = expandGoogleCloudKms(d);
+  addWriteOnlySecrets(d, {.aws = true, .azure = true, .google = true}, &req);
   auto created = c->EncryptionsAtRest->Create(ctx, &req);
   if (created.err) return Error("error creating Encryption at Rest: " + created.err.message());
   d.SetId(project);
@@ -52,7 +54,11 @@ Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceDa
   auto got = c->EncryptionsAtRest->Get(ctx, d.Id());
   if (got.err) return Error("error getting encryption at rest information: " + got.err.message());
   EncryptionAtRest rec = std::move(got.value);
-  if (d.HasChange("aws_kms")) rec.AwsKms = expandAwsKms(d.Get("aws_kms"));
+  const bool aws_changed = d.HasChange("aws_kms");
+  if (aws_changed) rec.AwsKms = expandAwsKms(d.Get("aws_kms"));
+  // A new version resends every write-only secret; new AWS settings go with their secret.
+  const bool rotate = d.HasChange("secrets_wo_version");
+  addWriteOnlySecrets(d, {.aws = rotate || aws_changed, .azure = rotate, .google = rotate}, &rec);
   rec.GroupID = d.Id();
   auto updated = c->EncryptionsAtRest->Create(ctx, &rec);
   if (updated.err)
@@ -109,6 +115,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest() {
       .sensitive = true,
       .elem = googleCloudKmsEntries(),
       .description = "Settings of the customer key held in Google Cloud KMS."};
+  addWriteOnlySecretAttributes(&r->schema);
+  r->validate = validateSecretForms;
   r->create = resourceKorvaneOmbrixEncryptionAtRestCreate;
   r->read = resourceKorvaneOmbrixEncryptionAtRestRead;
   r->update = resourceKorvaneOmbrixEncryptionAtRestUpdate;

@@ -70,7 +70,9 @@ Value ProposedObject(const plugin::SchemaMap& m, const Value& prior, const Value
     const Value& c = Attr(config, name);
     const Value& p = Attr(prior, name);
     const Shape sh = plugin::ShapeOf(s);
-    if (plugin::IsBlock(sh) && c.kind() == Value::Kind::List) {
+    if (s.write_only) {
+      out[name] = kNull;  // the host never proposes a write-only value
+    } else if (plugin::IsBlock(sh) && c.kind() == Value::Kind::List) {
       const plugin::SchemaMap& nested = plugin::NestedResource(s)->schema;
       const ValueList& pl = p.as_list();
       std::vector<bool> used(pl.size(), false);
@@ -280,6 +282,10 @@ std::string ProviderHarness::Encode(const TypeInfo& t, const Value& v) const {
 Value ProviderHarness::Decode(const TypeInfo& t, const std::string& bytes, Diags* diags) const {
   auto r = plugin::MsgpackDecode(bytes, t.type);
   if (r.err) diags->errors.push_back("harness: undecodable answer: " + r.err.message());
+  // The host refuses any answer that holds a write-only value.
+  for (const auto& [name, s] : t.schema)
+    if (s.write_only && !Attr(r.value, name).is_null())
+      diags->errors.push_back("harness: the answer holds write-only attribute " + name);
   return r.value;
 }
 
@@ -324,6 +330,7 @@ Diags ProviderHarness::Validate(const std::string& type, const Value& config, bo
     tfplugin5::ValidateResourceTypeConfig::Request req;
     tfplugin5::ValidateResourceTypeConfig::Response resp;
     req.set_type_name(type);
+    req.mutable_client_capabilities()->set_write_only_attributes_allowed(true);  // as hosts do
     req.mutable_config()->set_msgpack(Encode(Info(type, false), config));
     st = stub_->ValidateResourceTypeConfig(&ctx, req, &resp);
     Collect(resp.diagnostics(), &d);

@@ -36,6 +36,11 @@ std::shared_ptr<plugin::Provider> WidgetProvider() {
                          .optional = true,
                          .sensitive = true,
                          .description = "Secret of the widget."};
+  w->schema["secret_wo"] = {.type = Kind::String,
+                            .optional = true,
+                            .sensitive = true,
+                            .write_only = true,
+                            .description = "Secret of the widget, never stored."};
   w->schema["tags"] = {.type = Kind::Set,
                        .optional = true,
                        .elem = Kind::String,
@@ -103,6 +108,10 @@ TEST_F(DocgenTest, ResourcePageDescribesEveryArgumentAndAttribute) {
            "- `name` (Required, String, Forces new resource) Name of the widget.\n",
            "- `size` (Optional, Number) Size of the widget. Defaults to `3`.\n",
            "- `secret` (Optional, String, Sensitive) Secret of the widget.\n",
+           "- `secret_wo` (Optional, String, Sensitive, Write-only) Secret of the widget, never "
+           "stored. Write-only: sent to the service, never kept in the plan or the state; it "
+           "accepts ephemeral values and needs OpenTofu 1.11 or later, or terraform 1.11 or "
+           "later.\n",
            "- `tags` (Optional, Set of String) Tags of the widget.\n",
            "- `rule` (Optional, Block List) Firewall rules. See [below for nested "
            "schema](#nestedblock--rule).\n",

@@ -6,6 +6,7 @@
 
 #include "plugin/schema_convert.h"
 #include "plugin/type.h"
+#include "plugin/write_only.h"
 
 namespace docgen {
 namespace {
@@ -105,6 +106,7 @@ struct Renderer {
     flags += TypeName(s, read_only_parent);
     if (s.required && plugin::IsBlock(plugin::ShapeOf(s))) flags += ", at least one";
     if (s.sensitive) flags += ", Sensitive";
+    if (s.write_only) flags += ", Write-only";
     if (s.force_new && role != Role::ReadOnly && kind == PageKind::Resource)
       flags += ", Forces new resource";
     std::string line = "- `" + name + "` (" + flags + ")";
@@ -113,6 +115,9 @@ struct Renderer {
     } else {
       line += " " + Sentence(s.description);
     }
+    if (s.write_only)
+      line += std::string(" Write-only: sent to the service, never kept in the plan or the state; ") +
+              "it accepts ephemeral values and needs " + plugin::kWriteOnlyHosts + ".";
     if (role != Role::ReadOnly && s.default_value)
       line += " Defaults to `" + FormatDefault(*s.default_value) + "`.";
     if (role == Role::Optional && s.computed && !plugin::IsObjectAttr(plugin::ShapeOf(s)))

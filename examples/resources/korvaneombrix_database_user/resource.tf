@@ -1,7 +1,9 @@
 # A database user of a project: a name that authenticates against one database, with an
-# optional password and the roles it is granted. The password is sent, never read back.
+# optional password and the roles it is granted. The password is sent, never read back; given
+# as `password_wo` (write-only) it is kept in no plan or state either.
 #
-# Here: a user with two roles.
+# Here: a user with two roles whose password is write-only, fed from an ephemeral variable;
+# to rotate it, give the new password and raise `password_wo_version`.
 resource "korvaneombrix_project" "example" {
   name   = "user-example"
   org_id = var.org_id
@@ -10,8 +12,10 @@ resource "korvaneombrix_project" "example" {
 resource "korvaneombrix_database_user" "example" {
   project_id    = korvaneombrix_project.example.id
   username      = "app-reader"
-  password      = var.password
   database_name = "admin"
+
+  password_wo         = var.password
+  password_wo_version = var.password_version
 
   roles {
     role_name     = var.orders_role

@@ -5,10 +5,16 @@ variable "org_id" {
 }
 
 variable "password" {
-  description = "Password of the database user; a change updates the user in place."
+  description = "Password of the database user; ephemeral, so it is kept in no plan or state."
   type        = string
-  sensitive   = true
+  ephemeral   = true
   default     = "example-Passw0rd"
+}
+
+variable "password_version" {
+  description = "Version of the password: raise it to send a new password."
+  type        = number
+  default     = 1
 }
 
 variable "orders_role" {

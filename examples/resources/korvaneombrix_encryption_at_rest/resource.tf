@@ -1,7 +1,15 @@
 # The encryption at rest of a project's clusters with a customer key held in AWS KMS, Azure
-# Key Vault or Google Cloud KMS; one per project.
+# Key Vault or Google Cloud KMS; one per project. Each key service's map holds its settings,
+# and its secret may be given instead in a write-only map beside it, under the same entry
+# name: `aws_kms_wo.secret_access_key`, `azure_key_vault_wo.secret`,
+# `google_cloud_kms_wo.service_account_key`. Write-only maps are sent to the service and kept
+# in no plan or state, so they take ephemeral values; since a changed write-only value alone
+# plans nothing, one `secrets_wo_version` for the three sends them again when raised (a
+# rotation). The AWS secret also goes with every change of `aws_kms`. Give each secret in one
+# form only; moving the Azure or Google secret out of its map replaces the setting, as every
+# change of those maps does.
 #
-# Here: a customer master key held in AWS KMS.
+# Here: a customer master key held in AWS KMS, its secret write-only from an ephemeral variable.
 resource "korvaneombrix_project" "example" {
   name   = "encryption-example"
   org_id = var.org_id
@@ -13,10 +21,14 @@ resource "korvaneombrix_encryption_at_rest" "example" {
   aws_kms = {
     enabled                = true
     access_key_id          = var.aws_access_key_id
-    secret_access_key      = var.aws_secret_access_key
     customer_master_key_id = var.customer_master_key_id
     region                 = "us-east-1"
   }
+
+  aws_kms_wo = {
+    secret_access_key = var.aws_secret_access_key
+  }
+  secrets_wo_version = var.secrets_version
 }
 
 output "encryption_project_id" {

@@ -11,10 +11,16 @@ variable "aws_access_key_id" {
 }
 
 variable "aws_secret_access_key" {
-  description = "Secret access key of those AWS credentials."
+  description = "Secret access key of those AWS credentials; ephemeral, kept in no plan or state."
   type        = string
-  sensitive   = true
+  ephemeral   = true
   default     = "e2e-aws-secret-Zq81vKp"
+}
+
+variable "secrets_version" {
+  description = "Version of the write-only secrets: raise it to send new ones."
+  type        = number
+  default     = 1
 }
 
 variable "customer_master_key_id" {

@@ -136,6 +136,82 @@ TEST_F(DatabaseUserTest, Lifecycle) {
   EXPECT_EQ(other.state, recreated.state);
 }
 
+// The password a PATCH of this user sent ("" when it sent none); one per PATCH since `mark`.
+std::vector<std::string> PatchedPasswords(ProviderHarness& h, size_t mark) {
+  std::vector<std::string> out;
+  auto reqs = h.Requests("PATCH", "groups/*/databaseUsers/admin/app-reader");
+  for (size_t i = mark; i < reqs.size(); ++i)
+    out.push_back(nlohmann::json::parse(reqs[i]["body"].get<std::string>()).value("password", ""));
+  return out;
+}
+
+TEST_F(DatabaseUserTest, WriteOnlyPasswordIsSentOnCreateAndOnANewVersionOnly) {
+  std::map<std::string, tfplugin5::Schema::Attribute> attrs;
+  for (const auto& a : h->schema().resource_schemas().at(kType).block().attributes())
+    attrs[a.name()] = a;
+  EXPECT_TRUE(attrs.at("password_wo").write_only() && attrs.at("password_wo").sensitive());
+  EXPECT_FALSE(attrs.at("password_wo_version").write_only());
+  Diags both = h->Validate(kType, UserConfig({{"password", "a"}, {"password_wo", "b"}}));
+  EXPECT_TRUE(both.Has("\"password\" conflicts with \"password_wo\"")) << both.text();
+
+  auto wo = [&](const std::string& pw, int64_t version) {
+    return UserConfig({{"password_wo", pw}, {"password_wo_version", version}});
+  };
+  StateResult created = h->Create(kType, wo("wo-1", 1));  // the harness refuses stored wo values
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  EXPECT_EQ(LastBody("POST", "groups/*/databaseUsers")["password"], "wo-1");
+  EXPECT_TRUE(Attr(created.state, "password").is_null());
+
+  // Plans over the created state: (config, whether an update is planned, passwords it sends).
+  struct Step {
+    const char* name;
+    Value config;
+    bool update;
+    std::vector<std::string> sent;
+  };
+  const Step steps[] = {
+      {"same value", wo("wo-1", 1), false, {}},
+      {"new value, same version", wo("wo-2", 1), false, {}},
+      {"new value with a role change", UserConfig({{"password_wo", "wo-2"},
+                                                   {"password_wo_version", 1},
+                                                   {"roles", ValueList{Role("read", "x")}}}),
+       true, {""}},
+      {"version bump", wo("wo-2", 2), true, {"wo-2"}},
+      {"back to password", UserConfig({{"password", "plain"}}), true, {"plain"}},
+      {"to password_wo without a version", UserConfig({{"password_wo", "wo-3"}}), true, {"wo-3"}},
+      {"version given later", wo("wo-3", 3), true, {"wo-3"}},
+  };
+  Value state = created.state;
+  for (const auto& st : steps) {
+    const size_t mark = h->Requests("PATCH", "groups/*/databaseUsers/admin/app-reader").size();
+    PlanResult plan = h->Plan(kType, state, st.config);
+    ASSERT_TRUE(plan.diags.ok()) << st.name << ": " << plan.diags.text();
+    EXPECT_EQ(plan.planned != state, st.update) << st.name << ": " << Show(plan.planned);
+    if (plan.planned != state) {
+      StateResult applied = h->Apply(kType, state, plan.planned, st.config, plan.priv);
+      ASSERT_TRUE(applied.diags.ok()) << st.name << ": " << applied.diags.text();
+      state = applied.state;
+    }
+    EXPECT_EQ(PatchedPasswords(*h, mark), st.sent) << st.name;
+    // The state keeps a password only when it is given in `password`.
+    EXPECT_EQ(Attr(state, "password"), Attr(st.config, "password")) << st.name;
+  }
+
+  // Import knows no version: the first plan records it, and its apply sends the password once.
+  StateResult imported = h->Import(kType, project + "-app-reader");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_TRUE(Attr(imported.state, "password_wo_version").is_null());
+  PlanResult first = h->Plan(kType, imported.state, wo("wo-3", 3));
+  ASSERT_TRUE(first.diags.ok()) << first.diags.text();
+  ValueMap only_version = imported.state.as_map();
+  only_version["password_wo_version"] = Value(int64_t{3});
+  EXPECT_EQ(first.planned, Value(only_version)) << Show(first.planned);
+  const size_t mark = h->Requests("PATCH", "groups/*/databaseUsers/admin/app-reader").size();
+  StateResult applied = h->Apply(kType, imported.state, first.planned, wo("wo-3", 3), first.priv);
+  ASSERT_TRUE(applied.diags.ok()) << applied.diags.text();
+  EXPECT_EQ(PatchedPasswords(*h, mark), std::vector<std::string>{"wo-3"});
+}
+
 TEST_F(DatabaseUserTest, CreateWithoutPasswordOrRolesSendsNeither) {
   StateResult created = h->Create(kType, UserConfig({}));
   ASSERT_TRUE(created.diags.ok()) << created.diags.text();

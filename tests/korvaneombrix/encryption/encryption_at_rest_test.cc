@@ -116,7 +116,7 @@ class EncryptionAtRestTest : public ::testing::Test {
 
 TEST_F(EncryptionAtRestTest, Lifecycle) {
   for (const auto& a : h->schema().resource_schemas().at(kType).block().attributes()) {
-    if (a.name() == "project_id" || a.name() == "id") continue;
+    if (a.name() == "project_id" || a.name() == "id" || a.name() == "secrets_wo_version") continue;
     EXPECT_TRUE(a.sensitive()) << a.name() << " carries credentials";
   }
 
@@ -181,6 +181,74 @@ TEST_F(EncryptionAtRestTest, Lifecycle) {
   EXPECT_EQ(LastPatch(),
             json::parse(R"({"awsKms":{"enabled":false},"azureKeyVault":{"enabled":false},
       "googleCloudKms":{"enabled":false}})"));
+}
+
+TEST_F(EncryptionAtRestTest, WriteOnlySecretsAreSentOnCreateAndOnANewVersionOnly) {
+  auto maps = [&](const std::string& gen, int64_t version, const std::string& key_id = "cmk-1") {
+    ValueMap aws = Aws(key_id).as_map();
+    aws.erase("secret_access_key");
+    return Config({{"aws_kms", aws},
+                   {"azure_key_vault", ValueMap{{"enabled", "true"}, {"client_id", "c"}}},
+                   {"google_cloud_kms", ValueMap{{"enabled", "true"}, {"key_version_resource_id", "kv"}}},
+                   {"aws_kms_wo", ValueMap{{"secret_access_key", "aws-" + gen}}},
+                   {"azure_key_vault_wo", ValueMap{{"secret", "az-" + gen}}},
+                   {"google_cloud_kms_wo", ValueMap{{"service_account_key", "gcp-" + gen}}},
+                   {"secrets_wo_version", version}});
+  };
+  // The secrets a PATCH sent, as "aws,azure,google" ("" for each one left out).
+  auto secrets = [](const json& body) {
+    auto one = [&](const char* service, const char* key) {
+      return body.contains(service) ? body[service].value(key, "") : "";
+    };
+    return one("awsKms", "secretAccessKey") + "," + one("azureKeyVault", "secret") + "," +
+           one("googleCloudKms", "serviceAccountKey");
+  };
+  Diags both = h->Validate(kType, Config({{"aws_kms", Aws("cmk-1")},
+                                          {"aws_kms_wo", ValueMap{{"secret_access_key", "x"}}}}));
+  EXPECT_TRUE(both.Has("\"aws_kms.secret_access_key\" conflicts with "
+                       "\"aws_kms_wo.secret_access_key\""))
+      << both.text();
+
+  StateResult created = h->Create(kType, maps("1", 1));  // the harness refuses stored wo values
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  EXPECT_EQ(secrets(LastPatch()), "aws-1,az-1,gcp-1");
+  for (const char* secret : {"aws-1", "az-1", "gcp-1"})
+    EXPECT_EQ(Show(created.state).find(secret), std::string::npos) << Show(created.state);
+
+  struct Step {
+    const char* name;
+    Value config;
+    bool update;
+    const char* sent;  // the PATCH's secrets; null: no PATCH
+  };
+  const Step steps[] = {
+      {"same secrets", maps("1", 1), false, nullptr},
+      {"new secrets, same version", maps("2", 1), false, nullptr},
+      {"new AWS key sends the AWS secret", maps("2", 1, "cmk-2"), true, "aws-2,,"},
+      {"version bump sends all three", maps("3", 2, "cmk-2"), true, "aws-3,az-3,gcp-3"},
+  };
+  Value state = created.state;
+  for (const auto& st : steps) {
+    h->emulator().ClearJournal();
+    PlanResult plan = h->Plan(kType, state, st.config, created.priv);
+    ASSERT_TRUE(plan.diags.ok()) << st.name << ": " << plan.diags.text();
+    EXPECT_TRUE(plan.requires_replace.empty()) << st.name;
+    EXPECT_EQ(plan.planned != state, st.update) << st.name << ": " << Show(plan.planned);
+    if (plan.planned != state) {
+      StateResult applied = h->Apply(kType, state, plan.planned, st.config, plan.priv);
+      ASSERT_TRUE(applied.diags.ok()) << st.name << ": " << applied.diags.text();
+      state = applied.state;
+    }
+    if (st.sent) {
+      EXPECT_EQ(secrets(LastPatch()), st.sent) << st.name;
+    } else {
+      EXPECT_TRUE(h->Requests("PATCH", "groups/*/encryptionAtRest").empty()) << st.name;
+    }
+  }
+  // The service holds the last secrets sent; imports keep none.
+  StateResult imported = h->Import(kType, project);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_TRUE(Attr(imported.state, "secrets_wo_version").is_null());
 }
 
 TEST_F(EncryptionAtRestTest, NothingConfiguredSendsEveryServiceOff) {

@@ -1,0 +1,7 @@
+terraform {
+  required_providers {
+    korvaneombrix = {
+      source = "example.com/korvane/korvaneombrix"
+    }
+  }
+}
