@@ -1,6 +1,9 @@
 // The in-process provider harness: emulator + gRPC provider server + host-like driver.
 #include "tests/korvaneombrix/provider_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sstream>
 
 #include "emulator/faults.h"
@@ -121,22 +124,41 @@ Value FillObject(const plugin::SchemaMap& m, const ValueMap& attrs) {
   return Value(std::move(out));
 }
 
+// True when `a` and `b` are the same value of type `t`, the elements of sets in any order.
+bool Same(const Type& t, const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  if (a.kind() == Value::Kind::List && t.elem) {
+    const ValueList& al = a.as_list();
+    const ValueList& bl = b.as_list();
+    if (al.size() != bl.size()) return false;
+    if (t.k != Type::K::Set) {
+      for (size_t i = 0; i < al.size(); ++i)
+        if (!Same(*t.elem, al[i], bl[i])) return false;
+      return true;
+    }
+    std::vector<bool> used(bl.size(), false);
+    for (const auto& e : al) {
+      size_t j = 0;
+      while (j < bl.size() && (used[j] || !Same(*t.elem, e, bl[j]))) ++j;
+      if (j == bl.size()) return false;
+      used[j] = true;
+    }
+    return true;
+  }
+  if (a.kind() == Value::Kind::Map && t.k == Type::K::Object) {
+    for (const auto& [name, at] : t.attrs)
+      if (!Same(at, Attr(a, name), Attr(b, name))) return false;
+    return true;
+  }
+  return a == b;
+}
+
 void Inconsistent(const Type& t, const Value& planned, const Value& applied,
                   const std::string& path, std::vector<std::string>* out) {
   if (planned.is_unknown()) return;
   if (!planned.contains_unknown()) {
-    bool same = planned == applied;
-    if (!same && t.k == Type::K::Set && planned.kind() == Value::Kind::List &&
-        applied.kind() == Value::Kind::List &&
-        planned.as_list().size() == applied.as_list().size()) {
-      same = true;
-      for (const auto& e : planned.as_list()) {
-        bool found = false;
-        for (const auto& a : applied.as_list()) found = found || a == e;
-        same = same && found;
-      }
-    }
-    if (!same) out->push_back(path + " planned " + Show(planned) + ", got " + Show(applied));
+    if (!Same(t, planned, applied))
+      out->push_back(path + " planned " + Show(planned) + ", got " + Show(applied));
     return;
   }
   if (t.k == Type::K::Object) {
@@ -151,6 +173,39 @@ void Inconsistent(const Type& t, const Value& planned, const Value& applied,
                      path + "." + std::to_string(i), out);
     }
   }
+}
+
+// `v` without the attributes in `drop`.
+Value Without(const Value& v, const std::vector<std::string>& drop) {
+  if (v.kind() != Value::Kind::Map || drop.empty()) return v;
+  ValueMap m = v.as_map();
+  for (const auto& d : drop) m.erase(d);
+  return Value(std::move(m));
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+// `pattern` with every "{attr}" replaced by that attribute of `state`; "" when one is missing.
+std::string Fill(const std::string& pattern, const Value& state) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size();) {
+    const size_t open = pattern.find('{', i);
+    const size_t close = open == std::string::npos ? open : pattern.find('}', open);
+    if (close == std::string::npos) return out + pattern.substr(i);
+    const Value& v = Attr(state, pattern.substr(open + 1, close - open - 1));
+    if (v.kind() != Value::Kind::String || v.as_string().empty()) return "";
+    out += pattern.substr(i, open - i) + v.as_string();
+    i = close + 1;
+  }
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& list) {
+  std::string out;
+  for (const auto& s : list) out += (out.empty() ? "" : ", ") + s;
+  return out.empty() ? "nothing" : out;
 }
 
 }  // namespace
@@ -471,6 +526,116 @@ StateResult ProviderHarness::Create(const std::string& type, const Value& config
 StateResult ProviderHarness::Destroy(const std::string& type, const Value& state,
                                      const std::string& priv) {
   return Apply(type, state, kNull, kNull, priv);
+}
+
+LifecycleRun ProviderHarness::RunLifecycle(const Lifecycle& l) {
+  SCOPED_TRACE("lifecycle of " + l.type);
+  const std::string& t = l.type;
+  LifecycleRun run;
+  // A hook's fatal failure ends the run as a failed step does.
+  auto hook = [&](const std::function<void(LifecycleRun&)>& f) {
+    if (f) f(run);
+    return !::testing::Test::HasFatalFailure();
+  };
+  // The config planned against the state must change nothing, `ignore` left aside.
+  auto unchanged = [&](const char* step, const StateResult& s, const Value& config,
+                       const std::vector<std::string>& ignore) {
+    PlanResult p = Plan(t, s.state, config, s.priv);
+    if (!p.diags.ok()) {
+      ADD_FAILURE() << step << " failed: " << p.diags.text();
+      return false;
+    }
+    std::vector<std::string> replaced;
+    for (const auto& path : p.requires_replace)
+      if (!Contains(ignore, path.substr(0, path.find('.')))) replaced.push_back(path);
+    EXPECT_TRUE(replaced.empty()) << step << " replaces " << Join(replaced);
+    EXPECT_EQ(Without(p.planned, ignore), Without(s.state, ignore)) << step << " plans a change";
+    return true;
+  };
+
+  run.created = Create(t, l.config);
+  if (!run.created.diags.ok() || Attr(run.created.state, "id").as_string().empty()) {
+    ADD_FAILURE() << "create failed: " << run.created.diags.text() << " "
+                  << Show(run.created.state);
+    return run;
+  }
+  if (!hook(l.after_create)) return run;
+
+  run.refreshed = Read(t, run.created.state, run.created.priv);
+  if (!run.refreshed.diags.ok() || run.refreshed.state.is_null()) {
+    ADD_FAILURE() << "the refresh after create failed: " << run.refreshed.diags.text();
+    return run;
+  }
+  if (!unchanged("the second plan", run.refreshed, l.config, {})) return run;
+  if (!hook(l.before_update)) return run;
+
+  run.updated = run.refreshed;
+  Value last = l.config;
+  if (!l.change.config.is_null()) {
+    const StateResult prior = run.refreshed;
+    PlanResult p = Plan(t, prior.state, l.change.config, prior.priv);
+    if (!p.diags.ok()) {
+      ADD_FAILURE() << "the plan of the change failed: " << p.diags.text();
+      return run;
+    }
+    for (const auto& path : l.change.replaces)
+      EXPECT_TRUE(Contains(p.requires_replace, path))
+          << "the change must replace " << path << "; it replaces " << Join(p.requires_replace);
+    for (const auto& path : p.requires_replace)
+      EXPECT_TRUE(path == "id" || Contains(l.change.replaces, path))
+          << "the change also replaces " << path;
+    if (p.requires_replace.empty()) {
+      EXPECT_NE(p.planned, prior.state) << "the change plans nothing";
+      run.updated = Apply(t, prior.state, p.planned, l.change.config, p.priv);
+      if (run.updated.diags.ok()) {
+        const std::string bad = ApplyInconsistency(t, p.planned, run.updated.state);
+        EXPECT_EQ(bad, "") << "the update applied other values than planned";
+        EXPECT_EQ(Attr(run.updated.state, "id"), Attr(prior.state, "id"))
+            << "an update in place keeps the identifier";
+      }
+    } else {
+      // The host replaces by destroying the object, then creating the new one.
+      StateResult gone = Destroy(t, prior.state, prior.priv);
+      if (!gone.diags.ok() || !gone.state.is_null()) {
+        ADD_FAILURE() << "the destroy of the replaced object failed: " << gone.diags.text();
+        return run;
+      }
+      run.updated = Create(t, l.change.config);
+    }
+    if (!run.updated.diags.ok() || run.updated.state.is_null()) {
+      ADD_FAILURE() << "the change failed: " << run.updated.diags.text();
+      return run;
+    }
+    last = l.change.config;
+    if (!unchanged("the plan after the change", run.updated, last, {})) return run;
+    if (!hook(l.after_update)) return run;
+  }
+
+  const std::string import_id = Fill(l.import_id, run.updated.state);
+  if (import_id.empty()) {
+    ADD_FAILURE() << "the state has no value for every part of " << l.import_id;
+    return run;
+  }
+  run.imported = Import(t, import_id);
+  if (!run.imported.diags.ok()) {
+    ADD_FAILURE() << "the import of " << import_id << " failed: " << run.imported.diags.text();
+    return run;
+  }
+  std::vector<std::string> differ = l.import_unread;
+  differ.insert(differ.end(), l.import_service_form.begin(), l.import_service_form.end());
+  EXPECT_EQ(Without(Presented(t, run.imported.state), differ),
+            Without(Presented(t, run.updated.state), differ))
+      << "the import differs from the object";
+  if (!unchanged("the plan after the import", run.imported, last, l.import_unread)) return run;
+  if (!hook(l.after_import)) return run;
+
+  run.destroyed = Destroy(t, run.updated.state, run.updated.priv);
+  if (!run.destroyed.diags.ok() || !run.destroyed.state.is_null()) {
+    ADD_FAILURE() << "destroy failed: " << run.destroyed.diags.text();
+    return run;
+  }
+  run.complete = !::testing::Test::HasFailure();
+  return run;
 }
 
 std::vector<nlohmann::json> ProviderHarness::Requests(const std::string& method,

@@ -7,6 +7,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -52,6 +53,41 @@ struct StateResult {
   Diags diags;
 };
 
+// One update of a lifecycle: the configuration it applies and the attributes whose change must
+// replace the object (none: an update in place).
+struct Change {
+  Value config = {};  // null: the lifecycle has no update
+  std::vector<std::string> replaces = {};
+};
+
+// The results of a lifecycle's steps so far.
+struct LifecycleRun {
+  StateResult created, refreshed;
+  StateResult updated;  // the object's latest state: the refreshed one when there is no update
+  StateResult imported, destroyed;
+  bool complete = false;  // every step ran and passed its checks
+};
+
+// A resource's whole lifecycle as the host runs it (see ProviderHarness::RunLifecycle).
+struct Lifecycle {
+  std::string type;
+  Value config;
+  Change change = {};
+  // How the import names the object; "{attr}" stands for that attribute of its latest state.
+  std::string import_id = "{id}";
+  // Attributes that a read cannot bring back (secrets): left out of the import's checks.
+  std::vector<std::string> import_unread = {};
+  // Attributes that the import reads in the service's form, which must plan no change all the
+  // same: left out of the comparison of the imported state with the object.
+  std::vector<std::string> import_service_form = {};
+  // Checks and set-ups run at their step with the results so far: after the create, after the
+  // plan with no changes (before the update), after the update, after the import (before the
+  // destroy). A hook that applies a further change stores the new state in `updated`, which the
+  // destroy then removes.
+  std::function<void(LifecycleRun&)> after_create = {}, before_update = {}, after_update = {},
+                                     after_import = {};
+};
+
 class ProviderHarness {
  public:
   // Starts the emulator and the provider server and configures the provider
@@ -85,6 +121,11 @@ class ProviderHarness {
   std::string CreateProject(const std::string& name, Diags* diags);
   // Apply with planned and config null.
   StateResult Destroy(const std::string& type, const Value& state, const std::string& priv = "");
+  // Runs create, a refresh and a second plan that must change nothing, the change (replacement
+  // or in place, as declared; a replacement also lists "id") and a plan after it that changes
+  // nothing, an import into an empty state that matches the object and plans no change, and
+  // destroy; each failure is reported as a test failure and a failed step ends the run.
+  LifecycleRun RunLifecycle(const Lifecycle& l);
 
   // The authenticated requests in the emulator's journal with this method whose
   // raw path below the API base path matches the glob `path` (e.g. "groups/*/whitelist").

@@ -90,44 +90,57 @@ class RestoreJobTest : public BackupTest {
 };
 
 TEST_F(RestoreJobTest, DownloadLifecycle) {
-  Value config = JobConfig({{"download", "true"}});
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  EXPECT_EQ(LastBody("POST", "groups/*/clusters/c1/backup/restoreJobs"),
-            json::parse(R"({"snapshotId":")" + snapshot + R"(","deliveryType":"download"})"));
-  const std::string id = JobIdOf(created.state);
-  ASSERT_FALSE(id.empty());
-  EXPECT_EQ(Attr(created.state, "snapshot_restore_job_id").as_string(), id);
-  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
-  EXPECT_EQ(ids["project_id"], project);
-  EXPECT_EQ(ids["cluster_name"], cluster);
-  // Create waited for the address, so the first apply's state has it and plans nothing more.
-  EXPECT_EQ(Attr(created.state, "delivery_url").as_list().size(), 1u) << Show(created.state);
-  PlanResult converged = h->Plan(kType, created.state, config, created.priv);
-  ASSERT_TRUE(converged.diags.ok()) << converged.diags.text();
-  EXPECT_EQ(converged.planned, created.state) << Show(converged.planned);
-
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  EXPECT_EQ(Attr(refreshed.state, "delivery_url").as_list().size(), 1u) << Show(refreshed.state);
-  EXPECT_FALSE(Attr(refreshed.state, "finished_at").as_string().empty());
-  EXPECT_EQ(Attr(refreshed.state, "cancelled"), Value(false));
-  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
-
-  // The import records the job as a download, so the same configuration plans nothing.
-  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + id);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "delivery_type"), Value(ValueMap{{"download", "true"}}));
-  EXPECT_EQ(Attr(imported.state, "snapshot_id").as_string(), snapshot);
-  EXPECT_EQ(JobIdOf(imported.state), id);
-  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
-  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
-  EXPECT_TRUE(after_import.requires_replace.empty());
-
-  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  // Another snapshot replaces the job. The import records the job as a download, so the same
+  // configuration plans nothing.
+  const std::string second = TakeSnapshot("second");
+  Value other = h->Config(kType, {{"project_id", project},
+                                  {"cluster_name", cluster},
+                                  {"snapshot_id", second},
+                                  {"delivery_type", ValueMap{{"download", "true"}}}});
+  const Value config = JobConfig({{"download", "true"}});
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = config,
+       .change = {.config = other, .replaces = {"snapshot_id"}},
+       .import_id = "{project_id}-{cluster_name}-{snapshot_restore_job_id}",
+       .after_create =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(
+                 LastBody("POST", "groups/*/clusters/c1/backup/restoreJobs"),
+                 json::parse(R"({"snapshotId":")" + snapshot + R"(","deliveryType":"download"})"));
+             const std::string id = JobIdOf(r.created.state);
+             ASSERT_FALSE(id.empty());
+             EXPECT_EQ(Attr(r.created.state, "snapshot_restore_job_id").as_string(), id);
+             auto ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             EXPECT_EQ(ids["project_id"], project);
+             EXPECT_EQ(ids["cluster_name"], cluster);
+             // Create waited for the address, so the first apply's state has it and plans
+             // nothing more.
+             EXPECT_EQ(Attr(r.created.state, "delivery_url").as_list().size(), 1u)
+                 << Show(r.created.state);
+             PlanResult converged = h->Plan(kType, r.created.state, config, r.created.priv);
+             ASSERT_TRUE(converged.diags.ok()) << converged.diags.text();
+             EXPECT_EQ(converged.planned, r.created.state) << Show(converged.planned);
+           },
+       .before_update =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.refreshed.state, "delivery_url").as_list().size(), 1u)
+                 << Show(r.refreshed.state);
+             EXPECT_FALSE(Attr(r.refreshed.state, "finished_at").as_string().empty());
+             EXPECT_EQ(Attr(r.refreshed.state, "cancelled"), Value(false));
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.imported.state, "delivery_type"),
+                       Value(ValueMap{{"download", "true"}}));
+             EXPECT_EQ(Attr(r.imported.state, "snapshot_id").as_string(), second);
+             EXPECT_EQ(JobIdOf(r.imported.state), JobIdOf(r.updated.state));
+           }});
+  ASSERT_TRUE(run.complete);
+  const std::string first = JobIdOf(run.created.state);
+  const std::string id = JobIdOf(run.updated.state);
+  EXPECT_NE(id, first);
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/clusters/c1/backup/restoreJobs/" + first).size(), 1u);
   EXPECT_EQ(h->Requests("DELETE", "groups/*/clusters/c1/backup/restoreJobs/" + id).size(), 1u);
 
   // Gone from the service: the read drops it, a second delete succeeds.
@@ -136,10 +149,11 @@ TEST_F(RestoreJobTest, DownloadLifecycle) {
                                         {"clusterName", cluster},
                                         {"id", id},
                                         {"remove", true}}));
-  StateResult gone = h->Read(kType, refreshed.state, refreshed.priv);
+  const StateResult& last = run.updated;
+  StateResult gone = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
-  EXPECT_TRUE(h->Destroy(kType, refreshed.state, refreshed.priv).diags.ok());
+  EXPECT_TRUE(h->Destroy(kType, last.state, last.priv).diags.ok());
 }
 
 TEST_F(RestoreJobTest, DownloadCreateWaitsForTheAddress) {

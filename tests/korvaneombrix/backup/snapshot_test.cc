@@ -34,57 +34,55 @@ class SnapshotTest : public BackupTest {
 };
 
 TEST_F(SnapshotTest, Lifecycle) {
-  Value config = SnapshotConfig();
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  // Completed at the first poll, which comes after the fixed delay.
-  EXPECT_EQ(clock.Elapsed(), minutes(5));
-  EXPECT_EQ(LastBody("POST", "groups/*/clusters/c1/backup/snapshots"),
-            json::parse(R"({"retentionInDays":3,"description":"nightly"})"));
-  const std::string id = Attr(created.state, "snapshot_id").as_string();
-  ASSERT_FALSE(id.empty());
-  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
-  EXPECT_EQ(ids, (korvaneombrix::StateIDValues{
-                     {"snapshot_id", id}, {"project_id", project}, {"cluster_name", cluster}}));
-  EXPECT_EQ(Attr(created.state, "status").as_string(), "completed");
-  EXPECT_EQ(Attr(created.state, "storage_size_bytes").as_int(), 1073741824);
-  EXPECT_EQ(Attr(created.state, "snapshot_type").as_string(), "onDemand");
-
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
-
-  for (const char* attr : {"description", "retention_in_days", "cluster_name"}) {
-    ValueMap m;
-    m[attr] = std::string(attr) == "retention_in_days" ? Value(4) : Value("other");
-    PlanResult p = h->Plan(kType, refreshed.state, SnapshotConfig(m), refreshed.priv);
-    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
-    EXPECT_NE(std::find(p.requires_replace.begin(), p.requires_replace.end(), attr),
-              p.requires_replace.end())
-        << attr;
-  }
-
-  // Import "{project_id}-{cluster_name}-{snapshot_id}" restores the configured values as well,
-  // the retention included where the service reports it.
-  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + id);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
-  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
-  EXPECT_EQ(after_import.planned, h->Presented(kType, imported.state))
-      << Show(after_import.planned);
-  EXPECT_TRUE(after_import.requires_replace.empty());
-
-  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  // A new description replaces the snapshot. The import restores the configured values as
+  // well, the retention included where the service reports it.
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = SnapshotConfig(),
+       .change = {.config = SnapshotConfig({{"description", "weekly"}}),
+                  .replaces = {"description"}},
+       .import_id = "{project_id}-{cluster_name}-{snapshot_id}",
+       .after_create =
+           [&](LifecycleRun& r) {
+             // Completed at the first poll, which comes after the fixed delay.
+             EXPECT_EQ(clock.Elapsed(), minutes(5));
+             EXPECT_EQ(LastBody("POST", "groups/*/clusters/c1/backup/snapshots"),
+                       json::parse(R"({"retentionInDays":3,"description":"nightly"})"));
+             const std::string id = Attr(r.created.state, "snapshot_id").as_string();
+             ASSERT_FALSE(id.empty());
+             auto ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             EXPECT_EQ(ids, (korvaneombrix::StateIDValues{{"snapshot_id", id},
+                                                          {"project_id", project},
+                                                          {"cluster_name", cluster}}));
+             EXPECT_EQ(Attr(r.created.state, "status").as_string(), "completed");
+             EXPECT_EQ(Attr(r.created.state, "storage_size_bytes").as_int(), 1073741824);
+             EXPECT_EQ(Attr(r.created.state, "snapshot_type").as_string(), "onDemand");
+           },
+       .after_update =
+           [&](LifecycleRun& r) {
+             for (const char* attr : {"description", "retention_in_days", "cluster_name"}) {
+               ValueMap m;
+               m[attr] = std::string(attr) == "retention_in_days" ? Value(4) : Value("other");
+               PlanResult p = h->Plan(kType, r.updated.state, SnapshotConfig(m), r.updated.priv);
+               ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+               EXPECT_NE(std::find(p.requires_replace.begin(), p.requires_replace.end(), attr),
+                         p.requires_replace.end())
+                   << attr;
+             }
+           }});
+  ASSERT_TRUE(run.complete);
+  const std::string first = SnapshotIdOf(run.created.state);
+  const std::string id = SnapshotIdOf(run.updated.state);
+  EXPECT_NE(id, first);
+  EXPECT_EQ(h->Requests("DELETE", "groups/*/clusters/c1/backup/snapshots/" + first).size(), 1u);
   EXPECT_EQ(h->Requests("DELETE", "groups/*/clusters/c1/backup/snapshots/" + id).size(), 1u);
 
   // Gone: the read drops it from the state; deleting it again succeeds.
-  StateResult gone = h->Read(kType, refreshed.state, refreshed.priv);
+  const StateResult& last = run.updated;
+  StateResult gone = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
-  EXPECT_TRUE(h->Destroy(kType, refreshed.state, refreshed.priv).diags.ok());
+  EXPECT_TRUE(h->Destroy(kType, last.state, last.priv).diags.ok());
 }
 
 // Every wait that fails leaves the snapshot recorded (the host taints it), and create reports

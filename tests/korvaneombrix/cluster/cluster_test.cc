@@ -222,62 +222,70 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
        ValueMap{{"oplog_size_mb", "2048"}, {"javascript_enabled", "false"}}},
       {"bi_connector", ValueMap{{"enabled", "true"}}}};
   const Value config = ClusterConfig(attrs);
-  StateResult created = Create(config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  auto posts = h->Requests("POST", "groups/*/clusters");
-  ASSERT_EQ(posts.size(), 1u);
-  json spec = Body(posts[0])["replicationSpecs"][0];
-  EXPECT_EQ(spec["zoneName"], "ZoneName managed by Ostrell");
-  EXPECT_EQ(spec["regionsConfig"]["US_WEST_2"]["electableNodes"], 2) << spec.dump();
-  auto args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
-  ASSERT_EQ(args.size(), 1u);
-  EXPECT_EQ(Body(args[0])["oplogSizeMB"], 2048);
-
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  EXPECT_EQ(Canon(refreshed.state), Canon(created.state)) << "a refresh finds no drift";
-  PlanResult again = h->Plan(kType, refreshed.state, config);
-  ASSERT_TRUE(again.diags.ok());
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
-
-  // Imported, the service's form (zone ids, region names, every setting) plans as written.
-  StateResult imported = h->Import(kType, project + "-c1");
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "project_id"), Value(project));
-  EXPECT_EQ(Attr(Attr(imported.state, "replication_specs").as_list()[0], "id").as_string().empty(),
-            false);
-  PlanResult imported_plan = h->Plan(kType, imported.state, config);
-  ASSERT_TRUE(imported_plan.diags.ok()) << imported_plan.diags.text();
-  EXPECT_EQ(imported_plan.planned, imported.state) << Show(imported_plan.planned);
-
   // Only the process arguments change: no modification request, a wait, then the arguments.
   attrs["advanced_configuration"] =
       ValueMap{{"oplog_size_mb", "4096"}, {"javascript_enabled", "false"}};
-  const auto before = clock.Elapsed();
-  StateResult updated = Change(refreshed.state, ClusterConfig(attrs));
-  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
-  EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
-  args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
-  ASSERT_EQ(args.size(), 2u);
-  EXPECT_EQ(Body(args[1])["oplogSizeMB"], 4096);
-  EXPECT_GE(clock.Elapsed() - before, seconds(60));
-
-  // A new layout is sent whole; the name change alone is recorded without a request, and the
-  // cluster is still addressed by the name in the identifier.
-  attrs["replication_specs"] = ValueList{Zone({Region("us-east-1", 5)})};
-  attrs["name"] = "c1-renamed";
-  StateResult relaid = Change(updated.state, ClusterConfig(attrs));
-  ASSERT_TRUE(relaid.diags.ok()) << relaid.diags.text();
-  auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
-  ASSERT_EQ(patches.size(), 1u);
-  json sent = Body(patches[0]);
-  EXPECT_EQ(sent["replicationSpecs"][0]["regionsConfig"]["US_EAST_1"]["electableNodes"], 5);
-  EXPECT_FALSE(sent.contains("name")) << sent.dump();
-  EXPECT_FALSE(sent.contains("providerSettings")) << sent.dump();
-  EXPECT_EQ(Attr(relaid.state, "name"), Value("c1-renamed"));
-
-  StateResult gone = h->Destroy(kType, relaid.state, relaid.priv);
-  ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
+  const Value args_changed = ClusterConfig(attrs);
+  auto before = clock.Elapsed();
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = config,
+       .change = {.config = args_changed},
+       .import_id = "{project_id}-c1",
+       // Zone ids, region names and every setting.
+       .import_service_form = {"advanced_configuration", "bi_connector", "replication_specs"},
+       .after_create =
+           [&](LifecycleRun&) {
+             EXPECT_EQ(PlanProblems(config, Value(), h->Plan(kType, Value(), config).planned), "");
+             auto posts = h->Requests("POST", "groups/*/clusters");
+             ASSERT_EQ(posts.size(), 1u);
+             json spec = Body(posts[0])["replicationSpecs"][0];
+             EXPECT_EQ(spec["zoneName"], "ZoneName managed by Ostrell");
+             EXPECT_EQ(spec["regionsConfig"]["US_WEST_2"]["electableNodes"], 2) << spec.dump();
+             auto args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
+             ASSERT_EQ(args.size(), 1u);
+             EXPECT_EQ(Body(args[0])["oplogSizeMB"], 2048);
+           },
+       .before_update =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Canon(r.refreshed.state), Canon(r.created.state))
+                 << "a refresh finds no drift";
+             PlanResult p = h->Plan(kType, r.refreshed.state, args_changed, r.refreshed.priv);
+             EXPECT_EQ(PlanProblems(args_changed, r.refreshed.state, p.planned), "");
+             before = clock.Elapsed();
+           },
+       .after_update =
+           [&](LifecycleRun&) {
+             EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
+             auto args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
+             ASSERT_EQ(args.size(), 2u);
+             EXPECT_EQ(Body(args[1])["oplogSizeMB"], 4096);
+             EXPECT_GE(clock.Elapsed() - before, seconds(60));
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             // Imported, the service's form (zone ids, region names, every setting) plans as
+             // written.
+             EXPECT_EQ(Attr(r.imported.state, "project_id"), Value(project));
+             EXPECT_FALSE(Attr(Attr(r.imported.state, "replication_specs").as_list()[0], "id")
+                              .as_string()
+                              .empty());
+             // A new layout is sent whole; the name change alone is recorded without a request,
+             // and the cluster is still addressed by the name in the identifier.
+             attrs["replication_specs"] = ValueList{Zone({Region("us-east-1", 5)})};
+             attrs["name"] = "c1-renamed";
+             r.updated = Change(r.updated.state, ClusterConfig(attrs));
+             ASSERT_TRUE(r.updated.diags.ok()) << r.updated.diags.text();
+             auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
+             ASSERT_EQ(patches.size(), 1u);
+             json sent = Body(patches[0]);
+             EXPECT_EQ(sent["replicationSpecs"][0]["regionsConfig"]["US_EAST_1"]["electableNodes"],
+                       5);
+             EXPECT_FALSE(sent.contains("name")) << sent.dump();
+             EXPECT_FALSE(sent.contains("providerSettings")) << sent.dump();
+             EXPECT_EQ(Attr(r.updated.state, "name"), Value("c1-renamed"));
+           }});
+  ASSERT_TRUE(run.complete);
   EXPECT_EQ(Count("DELETE", "groups/*/clusters/c1"), 1u);
   EXPECT_EQ(h->emulator().Control("GET", "dump", "").body.dump().find("\"c1\""), std::string::npos);
 }

@@ -54,72 +54,63 @@ TEST_F(DatabaseUserTest, Lifecycle) {
   Value config = UserConfig(
       {{"password", "s3cret"},
        {"roles", ValueList{Role("read", "sales", "orders"), Role("readWrite", "logs")}}});
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  auto sent = LastBody("POST", "groups/*/databaseUsers");
-  EXPECT_EQ(sent["password"], "s3cret");
-  EXPECT_EQ(sent["roles"].size(), 2u);
-  EXPECT_FALSE(sent["roles"][1].contains("collectionName")) << sent.dump();
-
-  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
-  EXPECT_EQ(ids["project_id"], project);
-  EXPECT_EQ(ids["username"], "app-reader");
-  EXPECT_EQ(Attr(created.state, "password").as_string(), "s3cret");
-  EXPECT_EQ(Attr(created.state, "roles").as_list().size(), 2u) << Show(created.state);
-
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
-  EXPECT_TRUE(again.requires_replace.empty());
-
-  // A change of roles alone is an in-place update that sends back the record
-  // read from the service, with the new roles and without a password.
+  // A change of roles alone is an in-place update; the import goes by
+  // "{project_id}-{username}", the username keeping its hyphen, and never reads the password.
   Value fewer = UserConfig(
       {{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales", "customers")}}});
-  PlanResult upd = h->Plan(kType, refreshed.state, fewer, refreshed.priv);
-  ASSERT_TRUE(upd.diags.ok()) << upd.diags.text();
-  EXPECT_TRUE(upd.requires_replace.empty());
-  StateResult updated = h->Apply(kType, refreshed.state, upd.planned, fewer, upd.priv);
-  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
-  auto patch = LastBody("PATCH", "groups/*/databaseUsers/admin/app-reader");
-  ASSERT_TRUE(patch.is_object());
-  EXPECT_FALSE(patch.contains("password")) << patch.dump();
-  EXPECT_EQ(patch["groupId"], project);
-  EXPECT_EQ(patch["databaseName"], "admin");
-  EXPECT_EQ(patch["roles"],
-            nlohmann::json::parse(
-                R"([{"roleName":"read","databaseName":"sales","collectionName":"customers"}])"));
-  EXPECT_EQ(Attr(updated.state, "roles").as_list().size(), 1u);
-
-  // username, project_id and database_name replace the user.
-  for (const char* attr : {"username", "project_id", "database_name"}) {
-    ValueMap m{{"password", "s3cret"}, {"roles", ValueList{Role("read", "sales", "customers")}}};
-    m[attr] = "other";
-    PlanResult p = h->Plan(kType, updated.state, UserConfig(m), updated.priv);
-    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
-    EXPECT_TRUE(Has(p.requires_replace, attr)) << attr;
-  }
-
-  // Import "{project_id}-{username}": the username keeps its hyphen.
-  StateResult imported = h->Import(kType, project + "-app-reader");
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  Value want = h->Presented(kType, updated.state);
-  Value got = h->Presented(kType, imported.state);
-  for (const char* attr : {"id", "project_id", "username", "database_name", "roles"})
-    EXPECT_EQ(Attr(got, attr), Attr(want, attr)) << attr;
-  EXPECT_EQ(Attr(got, "password").as_string(), "");  // never read back
-
-  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
-  EXPECT_TRUE(destroyed.state.is_null());
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = config,
+       .change = {.config = fewer},
+       .import_id = project + "-app-reader",
+       .import_unread = {"password"},
+       .after_create =
+           [&](LifecycleRun& r) {
+             auto sent = LastBody("POST", "groups/*/databaseUsers");
+             EXPECT_EQ(sent["password"], "s3cret");
+             EXPECT_EQ(sent["roles"].size(), 2u);
+             EXPECT_FALSE(sent["roles"][1].contains("collectionName")) << sent.dump();
+             auto ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             EXPECT_EQ(ids["project_id"], project);
+             EXPECT_EQ(ids["username"], "app-reader");
+             EXPECT_EQ(Attr(r.created.state, "password").as_string(), "s3cret");
+             EXPECT_EQ(Attr(r.created.state, "roles").as_list().size(), 2u)
+                 << Show(r.created.state);
+           },
+       .after_update =
+           [&](LifecycleRun& r) {
+             // The update sends back the record read from the service, with the new roles and
+             // without a password.
+             auto patch = LastBody("PATCH", "groups/*/databaseUsers/admin/app-reader");
+             ASSERT_TRUE(patch.is_object());
+             EXPECT_FALSE(patch.contains("password")) << patch.dump();
+             EXPECT_EQ(patch["groupId"], project);
+             EXPECT_EQ(patch["databaseName"], "admin");
+             EXPECT_EQ(patch["roles"], nlohmann::json::parse(R"([{"roleName":"read",
+                 "databaseName":"sales","collectionName":"customers"}])"));
+             EXPECT_EQ(Attr(r.updated.state, "roles").as_list().size(), 1u);
+             // username, project_id and database_name replace the user.
+             for (const char* attr : {"username", "project_id", "database_name"}) {
+               ValueMap m{{"password", "s3cret"},
+                          {"roles", ValueList{Role("read", "sales", "customers")}}};
+               m[attr] = "other";
+               PlanResult p = h->Plan(kType, r.updated.state, UserConfig(m), r.updated.priv);
+               ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+               EXPECT_TRUE(Has(p.requires_replace, attr)) << attr;
+             }
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.imported.state, "password").as_string(), "");  // never read back
+           }});
+  ASSERT_TRUE(run.complete);
 
   // Gone: refresh drops the object, so that it is planned again; its delete succeeds.
-  StateResult stale = h->Read(kType, updated.state, updated.priv);
+  const StateResult& last = run.updated;
+  StateResult stale = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
   EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
-  StateResult gone = h->Destroy(kType, updated.state, updated.priv);
+  StateResult gone = h->Destroy(kType, last.state, last.priv);
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   // An answer for another user is an error that keeps the state.
   StateResult recreated = h->Create(kType, UserConfig({}));

@@ -120,64 +120,67 @@ TEST_F(EncryptionAtRestTest, Lifecycle) {
     EXPECT_TRUE(a.sensitive()) << a.name() << " carries credentials";
   }
 
-  Value config = Config({{"aws_kms", Aws("cmk-1")}});
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  EXPECT_EQ(LastPatch(), json::parse(R"({"awsKms":{"enabled":true,"accessKeyID":"AKIAEXAMPLE",
-      "secretAccessKey":"aws-secret-value","customerMasterKeyID":"cmk-1","region":"US_EAST_1"},
-      "azureKeyVault":{"enabled":false},"googleCloudKms":{"enabled":false}})"));
-  EXPECT_EQ(Attr(created.state, "id").as_string(), project);
-  EXPECT_EQ(Attr(created.state, "aws_kms"), Aws("cmk-1")) << "the region stays as written";
-
-  // The service's setting changed outside: read keeps the recorded values, so nothing is planned.
-  ASSERT_TRUE(h->emulator().ForceState({{"kind", "encryptionAtRest"},
-                                        {"projectId", project},
-                                        {"set", {{"awsKms", {{"enabled", false}}}}}}));
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
-
-  // aws_kms changes in place: the setting read from the service goes back with the new AWS part.
-  ASSERT_TRUE(h->emulator().ForceState(
-      {{"kind", "encryptionAtRest"},
-       {"projectId", project},
-       {"set", {{"googleCloudKms", {{"enabled", true}, {"keyVersionResourceID", "kv-1"}}}}}}));
-  h->emulator().ClearJournal();
-  Value changed = Config({{"aws_kms", Aws("cmk-2")}});
-  PlanResult upd = h->Plan(kType, refreshed.state, changed, refreshed.priv);
-  ASSERT_TRUE(upd.diags.ok()) << upd.diags.text();
-  EXPECT_TRUE(upd.requires_replace.empty());
-  StateResult updated = h->Apply(kType, refreshed.state, upd.planned, changed, upd.priv);
-  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
-  EXPECT_FALSE(h->Requests("GET", "groups/*/encryptionAtRest").empty());
-  json sent = LastPatch();
-  EXPECT_EQ(sent["awsKms"]["customerMasterKeyID"], "cmk-2");
-  EXPECT_EQ(sent["googleCloudKms"],
-            json::parse(R"({"enabled":true,"keyVersionResourceID":"kv-1"})"));
-  EXPECT_EQ(Attr(updated.state, "aws_kms"), Aws("cmk-2"));
-
-  // The Azure and Google maps replace the resource.
-  for (const char* attr : {"azure_key_vault", "google_cloud_kms"}) {
-    PlanResult p = h->Plan(
-        kType, updated.state,
-        Config({{"aws_kms", Aws("cmk-2")}, {attr, ValueMap{{"enabled", "true"}}}}), updated.priv);
-    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
-    EXPECT_NE(std::find(p.requires_replace.begin(), p.requires_replace.end(), attr),
-              p.requires_replace.end())
-        << attr;
-  }
-
-  // Import: the project's identifier, recorded also as project_id.
-  StateResult imported = h->Import(kType, project);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "id").as_string(), project);
-  EXPECT_EQ(Attr(imported.state, "project_id").as_string(), project);
-
+  // aws_kms changes in place: the setting read from the service goes back with the new AWS
+  // part. The import goes by the project's identifier; a read does not bring the key settings
+  // back.
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = Config({{"aws_kms", Aws("cmk-1")}}),
+       .change = {.config = Config({{"aws_kms", Aws("cmk-2")}})},
+       .import_id = "{project_id}",
+       .import_unread = {"aws_kms", "azure_key_vault", "google_cloud_kms"},
+       .after_create =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(LastPatch(), json::parse(R"({"awsKms":{"enabled":true,
+                 "accessKeyID":"AKIAEXAMPLE","secretAccessKey":"aws-secret-value",
+                 "customerMasterKeyID":"cmk-1","region":"US_EAST_1"},
+                 "azureKeyVault":{"enabled":false},"googleCloudKms":{"enabled":false}})"));
+             EXPECT_EQ(Attr(r.created.state, "id").as_string(), project);
+             EXPECT_EQ(Attr(r.created.state, "aws_kms"), Aws("cmk-1"))
+                 << "the region stays as written";
+             // The service's setting changed outside: read keeps the recorded values, so
+             // nothing is planned.
+             ASSERT_TRUE(h->emulator().ForceState({{"kind", "encryptionAtRest"},
+                                                   {"projectId", project},
+                                                   {"set", {{"awsKms", {{"enabled", false}}}}}}));
+           },
+       .before_update =
+           [&](LifecycleRun&) {
+             ASSERT_TRUE(h->emulator().ForceState(
+                 {{"kind", "encryptionAtRest"},
+                  {"projectId", project},
+                  {"set",
+                   {{"googleCloudKms", {{"enabled", true}, {"keyVersionResourceID", "kv-1"}}}}}}));
+             h->emulator().ClearJournal();
+           },
+       .after_update =
+           [&](LifecycleRun& r) {
+             EXPECT_FALSE(h->Requests("GET", "groups/*/encryptionAtRest").empty());
+             json sent = LastPatch();
+             EXPECT_EQ(sent["awsKms"]["customerMasterKeyID"], "cmk-2");
+             EXPECT_EQ(sent["googleCloudKms"],
+                       json::parse(R"({"enabled":true,"keyVersionResourceID":"kv-1"})"));
+             EXPECT_EQ(Attr(r.updated.state, "aws_kms"), Aws("cmk-2"));
+             // The Azure and Google maps replace the resource.
+             for (const char* attr : {"azure_key_vault", "google_cloud_kms"}) {
+               PlanResult p = h->Plan(
+                   kType, r.updated.state,
+                   Config({{"aws_kms", Aws("cmk-2")}, {attr, ValueMap{{"enabled", "true"}}}}),
+                   r.updated.priv);
+               ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+               EXPECT_NE(std::find(p.requires_replace.begin(), p.requires_replace.end(), attr),
+                         p.requires_replace.end())
+                   << attr;
+             }
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             // The project's identifier, recorded also as project_id.
+             EXPECT_EQ(Attr(r.imported.state, "id").as_string(), project);
+             EXPECT_EQ(Attr(r.imported.state, "project_id").as_string(), project);
+           }});
+  ASSERT_TRUE(run.complete);
   // Delete switches the three key services off.
-  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
   EXPECT_EQ(LastPatch(),
             json::parse(R"({"awsKms":{"enabled":false},"azureKeyVault":{"enabled":false},
       "googleCloudKms":{"enabled":false}})"));

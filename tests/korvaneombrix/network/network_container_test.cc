@@ -74,62 +74,58 @@ TEST_F(ContainerTest, CreateBodiesPerProvider) {
 
 TEST_F(ContainerTest, Lifecycle) {
   // The region written in another spelling than the service's plans no change once stored.
-  Value config = ContainerConfig({{"region_name", "us-east-1"}});
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  const std::string id = ContainerId(created);
-  EXPECT_EQ(Attr(created.state, "container_id"), Value(id));
-  EXPECT_EQ(Attr(created.state, "region_name"), Value("US_EAST_1"));
-  EXPECT_EQ(Attr(created.state, "provisioned"), Value(false));
-  EXPECT_EQ(Attr(created.state, "region"), Value(""));
-  EXPECT_FALSE(Attr(created.state, "vpc_id").as_string().empty());
-  StateResult read = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(read.diags.ok()) << read.diags.text();
-  ExpectNoChange(kType, read, config);
-
-  // A CIDR change travels with the provider name.
-  h->emulator().ClearJournal();
+  // A CIDR change is an update in place; the import goes by "{project_id}-{container_id}".
   Value wider =
       ContainerConfig({{"region_name", "us-east-1"}, {"ombrix_cidr_block", "10.8.0.0/21"}});
-  PlanResult plan = h->Plan(kType, read.state, wider, read.priv);
-  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
-  EXPECT_TRUE(plan.requires_replace.empty());
-  StateResult updated = h->Apply(kType, read.state, plan.planned, wider, plan.priv);
-  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
-  EXPECT_EQ(OnlyBody("PATCH", "groups/*/containers/*"),
-            json({{"ombrixCidrBlock", "10.8.0.0/21"}, {"providerName", "AWS"}}));
-
-  // A region the table does not hold sends no request.
-  h->emulator().ClearJournal();
-  Value nowhere =
-      ContainerConfig({{"region_name", "moon-1"}, {"ombrix_cidr_block", "10.8.0.0/21"}});
-  plan = h->Plan(kType, updated.state, nowhere, updated.priv);
-  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
-  h->Apply(kType, updated.state, plan.planned, nowhere, plan.priv);
-  EXPECT_TRUE(h->Requests("PATCH", "groups/*/containers/*").empty());
-
-  // Import: "{project_id}-{container_id}", then no change against the configuration.
-  StateResult imported = h->Import(kType, project + "-" + id);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "id"), Attr(updated.state, "id"));
-  EXPECT_EQ(Attr(imported.state, "ombrix_cidr_block"), Value("10.8.0.0/21"));
-  EXPECT_EQ(Attr(imported.state, "provider_name"), Value("AWS"));
-  ExpectNoChange(kType, imported, wider);
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = ContainerConfig({{"region_name", "us-east-1"}}),
+       .change = {.config = wider},
+       .import_id = "{project_id}-{container_id}",
+       .after_create =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.created.state, "container_id"), Value(ContainerId(r.created)));
+             EXPECT_EQ(Attr(r.created.state, "region_name"), Value("US_EAST_1"));
+             EXPECT_EQ(Attr(r.created.state, "provisioned"), Value(false));
+             EXPECT_EQ(Attr(r.created.state, "region"), Value(""));
+             EXPECT_FALSE(Attr(r.created.state, "vpc_id").as_string().empty());
+           },
+       .before_update = [&](LifecycleRun&) { h->emulator().ClearJournal(); },
+       .after_update =
+           [&](LifecycleRun& r) {
+             // The CIDR travels with the provider name.
+             EXPECT_EQ(OnlyBody("PATCH", "groups/*/containers/*"),
+                       json({{"ombrixCidrBlock", "10.8.0.0/21"}, {"providerName", "AWS"}}));
+             // A region the table does not hold sends no request.
+             h->emulator().ClearJournal();
+             Value nowhere =
+                 ContainerConfig({{"region_name", "moon-1"}, {"ombrix_cidr_block", "10.8.0.0/21"}});
+             PlanResult plan = h->Plan(kType, r.updated.state, nowhere, r.updated.priv);
+             ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+             h->Apply(kType, r.updated.state, plan.planned, nowhere, plan.priv);
+             EXPECT_TRUE(h->Requests("PATCH", "groups/*/containers/*").empty());
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.imported.state, "ombrix_cidr_block"), Value("10.8.0.0/21"));
+             EXPECT_EQ(Attr(r.imported.state, "provider_name"), Value("AWS"));
+             h->emulator().ClearJournal();
+           }});
+  ASSERT_TRUE(run.complete);
 
   // A free container: one delete, without Content-Type, at the first poll after two minutes.
-  h->emulator().ClearJournal();
-  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  const std::string id = ContainerId(run.updated);
   auto deletes = h->Requests("DELETE", "groups/*/containers/" + id);
   ASSERT_EQ(deletes.size(), 1u);
   for (auto& [k, v] : deletes[0]["headers"].items()) EXPECT_NE(k, "Content-Type") << v;
   EXPECT_EQ(clock.Elapsed(), std::chrono::minutes(2));
 
   // Gone: a read clears the identifier; a second delete ends at its first poll.
-  StateResult gone = h->Read(kType, updated.state, updated.priv);
+  const StateResult& last = run.updated;
+  StateResult gone = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
-  StateResult again = h->Destroy(kType, updated.state, updated.priv);
+  StateResult again = h->Destroy(kType, last.state, last.priv);
   ASSERT_TRUE(again.diags.ok()) << again.diags.text();
 }
 

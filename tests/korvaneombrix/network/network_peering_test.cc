@@ -132,50 +132,49 @@ TEST_F(PeeringTest, CreateBodiesPerProvider) {
 }
 
 TEST_F(PeeringTest, AwsLifecycle) {
-  Value config = PeerConfig("AWS", {{"accepter_region_name", "US_EAST_1"}});
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  const std::string id = PeerId(created);
-  EXPECT_EQ(Attr(created.state, "peer_id"), Value(id));
-  EXPECT_EQ(Attr(created.state, "accepter_region_name"), Value("us-east-1"));
-  EXPECT_EQ(Attr(created.state, "ombrix_gcp_project_id"), Value(""));
-  EXPECT_EQ(clock.Elapsed(), std::chrono::seconds(30));
-  StateResult read = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(read.diags.ok()) << read.diags.text();
-  EXPECT_EQ(Attr(read.state, "status_name"), Value("AVAILABLE"));
-  ExpectNoChange(kType, read, config);
-
-  // Only the changed member is sent, then the wait runs.
-  h->emulator().ClearJournal();
+  // Only the changed member is sent, then the wait runs. The import takes the provider from the
+  // record, whatever the third part of the identifier says.
   Value moved = PeerConfig("AWS", {{"accepter_region_name", "US_EAST_1"}, {"vpc_id", "vpc-0def"}});
-  PlanResult plan = h->Plan(kType, read.state, moved, read.priv);
-  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
-  EXPECT_TRUE(plan.requires_replace.empty());
-  StateResult updated = h->Apply(kType, read.state, plan.planned, moved, plan.priv);
-  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
-  EXPECT_EQ(OnlyBody("PATCH", "groups/*/peers/*"), json({{"vpcId", "vpc-0def"}}));
-
-  // Import takes the provider from the record, whatever the third part says.
-  StateResult imported = h->Import(kType, project + "-" + id + "-GCP");
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "provider_name"), Value("AWS"));
-  EXPECT_EQ(Attr(imported.state, "id"), Attr(updated.state, "id"));
-  ExpectNoChange(kType, imported, moved);
-  StateResult short_id = h->Import(kType, project + "-" + id);
-  EXPECT_TRUE(
-      short_id.diags.Has("import format error: to import a peer, use the format "
-                         "{project_id}-{peer_id}-{provider_name}"))
-      << short_id.diags.text();
-
-  h->emulator().ClearJournal();
-  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = PeerConfig("AWS", {{"accepter_region_name", "US_EAST_1"}}),
+       .change = {.config = moved},
+       .import_id = "{project_id}-{peer_id}-GCP",
+       .after_create =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.created.state, "peer_id"), Value(PeerId(r.created)));
+             EXPECT_EQ(Attr(r.created.state, "accepter_region_name"), Value("us-east-1"));
+             EXPECT_EQ(Attr(r.created.state, "ombrix_gcp_project_id"), Value(""));
+             EXPECT_EQ(clock.Elapsed(), std::chrono::seconds(30));
+           },
+       .before_update =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.refreshed.state, "status_name"), Value("AVAILABLE"));
+             h->emulator().ClearJournal();
+           },
+       .after_update =
+           [&](LifecycleRun&) {
+             EXPECT_EQ(OnlyBody("PATCH", "groups/*/peers/*"), json({{"vpcId", "vpc-0def"}}));
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(Attr(r.imported.state, "provider_name"), Value("AWS"));
+             StateResult short_id = h->Import(kType, project + "-" + PeerId(r.updated));
+             EXPECT_TRUE(
+                 short_id.diags.Has("import format error: to import a peer, use the format "
+                                    "{project_id}-{peer_id}-{provider_name}"))
+                 << short_id.diags.text();
+             h->emulator().ClearJournal();
+           }});
+  ASSERT_TRUE(run.complete);
+  const std::string id = PeerId(run.updated);
   EXPECT_EQ(h->Requests("DELETE", "groups/*/peers/" + id).size(), 1u);
   // Gone: the read clears the identifier, a second destroy succeeds.
-  StateResult gone = h->Read(kType, updated.state, updated.priv);
+  const StateResult& last = run.updated;
+  StateResult gone = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   EXPECT_TRUE(gone.state.is_null()) << Show(gone.state);
-  EXPECT_TRUE(h->Destroy(kType, updated.state, updated.priv).diags.ok());
+  EXPECT_TRUE(h->Destroy(kType, last.state, last.priv).diags.ok());
 }
 
 TEST_F(PeeringTest, GcpReadsItsContainer) {

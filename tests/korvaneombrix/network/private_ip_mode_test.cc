@@ -36,36 +36,39 @@ class PrivateIPModeTest : public ::testing::Test {
 };
 
 TEST_F(PrivateIPModeTest, Lifecycle) {
-  // false is sent as false; the identifier is the project.
-  StateResult off = h->Create(kType, ModeConfig(false));
-  ASSERT_TRUE(off.diags.ok()) << off.diags.text();
-  EXPECT_EQ(Attr(off.state, "id"), Value(project));
-  EXPECT_EQ(Bodies(), std::vector<json>{json({{"enabled", false}})});
-
-  h->emulator().ClearJournal();
-  PlanResult plan = h->Plan(kType, off.state, ModeConfig(true), off.priv);
-  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
-  EXPECT_TRUE(plan.requires_replace.empty());
-  StateResult on = h->Apply(kType, off.state, plan.planned, ModeConfig(true), plan.priv);
-  ASSERT_TRUE(on.diags.ok()) << on.diags.text();
-  EXPECT_EQ(Bodies(), std::vector<json>{json({{"enabled", true}})});
-
-  // Import by project identifier reads the current switch.
-  StateResult imported = h->Import(kType, project);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(Attr(imported.state, "project_id"), Value(project));
-  EXPECT_EQ(Attr(imported.state, "enabled"), Value(true));
-
-  // Another project replaces the resource.
-  PlanResult moved = h->Plan(kType, on.state, ModeConfig(true, "other"), on.priv);
-  ASSERT_TRUE(moved.diags.ok()) << moved.diags.text();
-  EXPECT_NE(std::find(moved.requires_replace.begin(), moved.requires_replace.end(), "project_id"),
-            moved.requires_replace.end());
-
+  // Switching on is an update in place; the import goes by the project identifier and reads
+  // the current switch.
+  LifecycleRun run =
+      h->RunLifecycle({.type = kType,
+                       .config = ModeConfig(false),
+                       .change = {.config = ModeConfig(true)},
+                       .import_id = "{project_id}",
+                       .after_create =
+                           [&](LifecycleRun& r) {
+                             // false is sent as false; the identifier is the project.
+                             EXPECT_EQ(Attr(r.created.state, "id"), Value(project));
+                             EXPECT_EQ(Bodies(), std::vector<json>{json({{"enabled", false}})});
+                           },
+                       .before_update = [&](LifecycleRun&) { h->emulator().ClearJournal(); },
+                       .after_update =
+                           [&](LifecycleRun& r) {
+                             EXPECT_EQ(Bodies(), std::vector<json>{json({{"enabled", true}})});
+                             // Another project replaces the resource.
+                             PlanResult moved = h->Plan(kType, r.updated.state,
+                                                        ModeConfig(true, "other"), r.updated.priv);
+                             ASSERT_TRUE(moved.diags.ok()) << moved.diags.text();
+                             EXPECT_NE(std::find(moved.requires_replace.begin(),
+                                                 moved.requires_replace.end(), "project_id"),
+                                       moved.requires_replace.end());
+                           },
+                       .after_import =
+                           [&](LifecycleRun& r) {
+                             EXPECT_EQ(Attr(r.imported.state, "project_id"), Value(project));
+                             EXPECT_EQ(Attr(r.imported.state, "enabled"), Value(true));
+                             h->emulator().ClearJournal();
+                           }});
+  ASSERT_TRUE(run.complete);
   // Delete turns the mode off, whatever it was.
-  h->emulator().ClearJournal();
-  StateResult destroyed = h->Destroy(kType, on.state, on.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
   EXPECT_EQ(Bodies(), std::vector<json>{json({{"enabled", false}})});
 }
 

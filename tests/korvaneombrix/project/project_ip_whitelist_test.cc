@@ -104,56 +104,52 @@ TEST_F(WhitelistTest, Lifecycle) {
                                   ConfigBlock("10.0.0.0/24", "", "narrow"),
                                   ConfigBlock("", "192.0.2.7", "one host")});
   ASSERT_TRUE(h->Validate(kType, config).ok());
+  // A changed comment is an update in place; the import takes over every entry of the project.
+  Value changed = WhitelistConfig({ConfigBlock("10.0.0.0/16", "", "wider"),
+                                   ConfigBlock("10.0.0.0/24", "", "narrow"),
+                                   ConfigBlock("", "192.0.2.7", "one host")});
+  korvaneombrix::StateIDValues ids;
   h->emulator().ClearJournal();
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-
-  // One POST carries all three entries as one JSON array.
-  auto posts = h->Requests("POST", "groups/*/whitelist");
-  ASSERT_EQ(posts.size(), 1u);
-  auto body = nlohmann::json::parse(posts[0]["body"].get<std::string>());
-  ASSERT_TRUE(body.is_array());
-  EXPECT_EQ(body.size(), 3u) << body.dump();
-  EXPECT_EQ(Attr(created.state, "whitelist").as_list().size(), 3u) << Show(created.state);
-
-  // The identifier names the project and every entry key.
-  auto ids = korvaneombrix::decodeStateID(Attr(created.state, "id").as_string());
-  EXPECT_EQ(ids["project_id"], project);
-  for (const char* key : {"10.0.0.0/16", "10.0.0.0/24", "192.0.2.7"})
-    EXPECT_NE(ids["entries"].find(key), std::string::npos) << ids["entries"];
-  // A CIDR block travels escaped as one path segment.
-  EXPECT_FALSE(h->Requests("GET", "groups/*/whitelist/10.0.0.0%2F16").empty());
-
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned) << "\n" << Show(refreshed.state);
-  EXPECT_TRUE(again.requires_replace.empty());
-
-  // Import by project id takes over every entry of the project.
-  StateResult imported = h->Import(kType, project);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(h->Presented(kType, imported.state), h->Presented(kType, refreshed.state));
-  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
-  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
-  EXPECT_EQ(after_import.planned, imported.state);
-  EXPECT_TRUE(after_import.requires_replace.empty());
-  EXPECT_EQ(korvaneombrix::decodeStateID(Attr(imported.state, "id").as_string()), ids);
-
-  h->emulator().ClearJournal();
-  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
-  EXPECT_TRUE(destroyed.state.is_null());
+  LifecycleRun run = h->RunLifecycle(
+      {.type = kType,
+       .config = config,
+       .change = {.config = changed},
+       .import_id = project,
+       .after_create =
+           [&](LifecycleRun& r) {
+             // One POST carries all three entries as one JSON array.
+             auto posts = h->Requests("POST", "groups/*/whitelist");
+             ASSERT_EQ(posts.size(), 1u);
+             auto body = nlohmann::json::parse(posts[0]["body"].get<std::string>());
+             ASSERT_TRUE(body.is_array());
+             EXPECT_EQ(body.size(), 3u) << body.dump();
+             EXPECT_EQ(Attr(r.created.state, "whitelist").as_list().size(), 3u)
+                 << Show(r.created.state);
+             // The identifier names the project and every entry key.
+             ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             EXPECT_EQ(ids["project_id"], project);
+             for (const char* key : {"10.0.0.0/16", "10.0.0.0/24", "192.0.2.7"})
+               EXPECT_NE(ids["entries"].find(key), std::string::npos) << ids["entries"];
+             // A CIDR block travels escaped as one path segment.
+             EXPECT_FALSE(h->Requests("GET", "groups/*/whitelist/10.0.0.0%2F16").empty());
+           },
+       .after_import =
+           [&](LifecycleRun& r) {
+             EXPECT_EQ(korvaneombrix::decodeStateID(Attr(r.imported.state, "id").as_string()), ids);
+             h->emulator().ClearJournal();
+           }});
+  ASSERT_TRUE(run.complete);
+  // The destroy deletes each entry.
   EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/*").size(), 3u);
   EXPECT_EQ(h->Requests("DELETE", "groups/*/whitelist/10.0.0.0%2F24").size(), 1u);
 
   // Every entry gone: refresh drops the object and a delete succeeds; an empty import fails at
   // its read.
-  StateResult stale = h->Read(kType, refreshed.state, refreshed.priv);
+  const StateResult& last = run.updated;
+  StateResult stale = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
   EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
-  StateResult gone = h->Destroy(kType, refreshed.state, refreshed.priv);
+  StateResult gone = h->Destroy(kType, last.state, last.priv);
   ASSERT_TRUE(gone.diags.ok()) << gone.diags.text();
   StateResult empty = h->Import(kType, project);
   EXPECT_TRUE(empty.diags.Has("whiteListEntry is invalid because must be set"))

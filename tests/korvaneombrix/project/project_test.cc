@@ -1,8 +1,6 @@
 // korvaneombrix_project and its data sources, driven through the plugin protocol.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "tests/korvaneombrix/provider_fixture.h"
 
 namespace kotest {
@@ -24,58 +22,40 @@ class ProjectTest : public ::testing::Test {
 };
 
 TEST_F(ProjectTest, Lifecycle) {
-  Value config = ProjectConfig("alpha");
-  StateResult created = h->Create(kType, config);
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  const std::string id = Attr(created.state, "id").as_string();
-  EXPECT_FALSE(id.empty());
-  EXPECT_EQ(Attr(created.state, "name").as_string(), "alpha");
-  EXPECT_EQ(Attr(created.state, "org_id").as_string(), "org-1");
-  EXPECT_EQ(Attr(created.state, "cluster_count").kind(), Value::Kind::Int);
-  EXPECT_FALSE(Attr(created.state, "created").as_string().empty());
-  auto posts = h->Requests("POST", "groups");
-  ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(nlohmann::json::parse(posts[0]["body"].get<std::string>()),
-            nlohmann::json({{"orgId", "org-1"}, {"name", "alpha"}}));
-
-  // Refresh and a second plan without changes.
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  EXPECT_EQ(refreshed.state, created.state) << Show(refreshed.state);
-  PlanResult again = h->Plan(kType, refreshed.state, config, refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << Show(again.planned);
-  EXPECT_TRUE(again.requires_replace.empty());
-
-  // A new name forces replacement.
-  PlanResult renamed = h->Plan(kType, refreshed.state, ProjectConfig("beta"), refreshed.priv);
-  ASSERT_TRUE(renamed.diags.ok()) << renamed.diags.text();
-  EXPECT_NE(std::find(renamed.requires_replace.begin(), renamed.requires_replace.end(), "name"),
-            renamed.requires_replace.end());
-
-  // Import by the project id gives the same attributes.
-  StateResult imported = h->Import(kType, id);
-  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
-  EXPECT_EQ(h->Presented(kType, imported.state), h->Presented(kType, created.state));
-  PlanResult after_import = h->Plan(kType, imported.state, config, imported.priv);
-  ASSERT_TRUE(after_import.diags.ok()) << after_import.diags.text();
-  EXPECT_EQ(after_import.planned, imported.state);
-  EXPECT_TRUE(after_import.requires_replace.empty());
-
-  StateResult destroyed = h->Destroy(kType, refreshed.state, refreshed.priv);
-  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
-  EXPECT_TRUE(destroyed.state.is_null());
+  // A new name replaces the project; the import goes by the project id.
+  LifecycleRun run =
+      h->RunLifecycle({.type = kType,
+                       .config = ProjectConfig("alpha"),
+                       .change = {.config = ProjectConfig("beta"), .replaces = {"name"}},
+                       .after_create = [&](LifecycleRun& r) {
+                         EXPECT_EQ(Attr(r.created.state, "name").as_string(), "alpha");
+                         EXPECT_EQ(Attr(r.created.state, "org_id").as_string(), "org-1");
+                         EXPECT_EQ(Attr(r.created.state, "cluster_count").kind(), Value::Kind::Int);
+                         EXPECT_FALSE(Attr(r.created.state, "created").as_string().empty());
+                         auto posts = h->Requests("POST", "groups");
+                         ASSERT_EQ(posts.size(), 1u);
+                         EXPECT_EQ(nlohmann::json::parse(posts[0]["body"].get<std::string>()),
+                                   nlohmann::json({{"orgId", "org-1"}, {"name", "alpha"}}));
+                       }});
+  ASSERT_TRUE(run.complete);
+  EXPECT_EQ(run.refreshed.state, run.created.state) << Show(run.refreshed.state);
+  EXPECT_EQ(Attr(run.updated.state, "name").as_string(), "beta");
+  const std::string first = Attr(run.created.state, "id").as_string();
+  const std::string id = Attr(run.updated.state, "id").as_string();
+  EXPECT_NE(id, first);
+  EXPECT_EQ(h->Requests("DELETE", "groups/" + first).size(), 1u);
   EXPECT_EQ(h->Requests("DELETE", "groups/" + id).size(), 1u);
 
   // Gone at the service: refresh drops the object so that it is planned again, a delete has
   // nothing left to do, and the read after an import finds nothing (the host then reports
   // that the object does not exist).
-  StateResult stale = h->Read(kType, created.state, created.priv);
+  const StateResult& last = run.updated;
+  StateResult stale = h->Read(kType, last.state, last.priv);
   ASSERT_TRUE(stale.diags.ok()) << stale.diags.text();
   EXPECT_TRUE(stale.state.is_null()) << Show(stale.state);
   StateResult unknown = h->Import(kType, id);
   EXPECT_TRUE(unknown.state.is_null()) << Show(unknown.state);
-  StateResult again_gone = h->Destroy(kType, created.state, created.priv);
+  StateResult again_gone = h->Destroy(kType, last.state, last.priv);
   ASSERT_TRUE(again_gone.diags.ok()) << again_gone.diags.text();
   EXPECT_TRUE(again_gone.state.is_null());
 }
