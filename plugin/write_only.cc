@@ -12,7 +12,8 @@ std::string Problem(const Schema& s, bool managed) {
   if (s.required) return "a write-only attribute must be optional, not required";
   if (s.computed) return "a write-only attribute cannot be computed";
   if (s.default_value || s.default_func) return "a write-only attribute cannot have a default";
-  if (s.force_new) return "a write-only attribute never changes a plan, so it cannot force replacement";
+  if (s.force_new)
+    return "a write-only attribute never changes a plan, so it cannot force replacement";
   if (s.type == Kind::Set) return "a write-only attribute cannot be a set";
   if (ShapeOf(s) != Shape::Primitive && ShapeOf(s) != Shape::Collection &&
       ShapeOf(s) != Shape::ResourceMap)

@@ -95,7 +95,8 @@ Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& 
   // The write-only password, never stored, is sent again when its version changes or when it
   // takes the place of a stored one; the stored one whenever it changes.
   if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
-    if (d.HasChange("password_wo_version") || d.HasChange("password")) rec.Password = wo.as_string();
+    if (d.HasChange("password_wo_version") || d.HasChange("password"))
+      rec.Password = wo.as_string();
   } else if (d.HasChange("password")) {
     rec.Password = d.Get("password").as_string();
   }
@@ -164,15 +165,17 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
   r->schema["password"] = {.type = Kind::String,
                            .optional = true,
                            .sensitive = true,
-                           .description = "Password of the user, sent on create and when changed. "
-                                          "It is kept in the state: prefer `password_wo`."};
+                           .description =
+                               "Password of the user, sent on create and when changed. "
+                               "It is kept in the state: prefer `password_wo`."};
   r->schema["password_wo"] = {
       .type = Kind::String,
       .optional = true,
       .sensitive = true,
       .write_only = true,
-      .description = "Password of the user: sent on create, when it takes the place of `password` "
-                     "and when `password_wo_version` changes; conflicts with `password`."};
+      .description =
+          "Password of the user: sent on create, when it takes the place of `password` "
+          "and when `password_wo_version` changes; conflicts with `password`."};
   r->schema["password_wo_version"] = {
       .type = Kind::Int,
       .optional = true,

@@ -44,9 +44,10 @@ struct SecretForm {
   const char* entry;
   const char* wo_map;
 };
-const SecretForm kSecretForms[] = {{"aws_kms", "secret_access_key", "aws_kms_wo"},
-                                   {"azure_key_vault", "secret", "azure_key_vault_wo"},
-                                   {"google_cloud_kms", "service_account_key", "google_cloud_kms_wo"}};
+const SecretForm kSecretForms[] = {
+    {"aws_kms", "secret_access_key", "aws_kms_wo"},
+    {"azure_key_vault", "secret", "azure_key_vault_wo"},
+    {"google_cloud_kms", "service_account_key", "google_cloud_kms_wo"}};
 
 // The secret entry `key` of write-only map `wo_map`; "" when it is not given.
 std::string writeOnlySecret(const plugin::ResourceData& d, const char* wo_map, const char* key) {
@@ -190,9 +191,10 @@ void addWriteOnlySecretAttributes(plugin::SchemaMap* schema) {
   (*schema)["secrets_wo_version"] = {
       .type = Kind::Int,
       .optional = true,
-      .description = "Version of the write-only secrets: a change sends every secret given in "
-                     "`aws_kms_wo`, `azure_key_vault_wo` and `google_cloud_kms_wo` again (a "
-                     "rotation)."};
+      .description =
+          "Version of the write-only secrets: a change sends every secret given in "
+          "`aws_kms_wo`, `azure_key_vault_wo` and `google_cloud_kms_wo` again (a "
+          "rotation)."};
 }
 
 }  // namespace korvaneombrix

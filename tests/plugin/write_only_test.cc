@@ -244,8 +244,10 @@ TEST_F(WriteOnlyTest, HostThatCannotSendWriteOnlyValuesIsRefused) {
     *req.mutable_config() = DV(Value(cfg));
     if (c.allowed) req.mutable_client_capabilities()->set_write_only_attributes_allowed(true);
     ASSERT_TRUE(stub_->ValidateResourceTypeConfig(&ctx, req, &resp).ok());
-    const std::string at = std::string(c.allowed ? "allowed " : "not allowed ") +
-                           (c.token.is_unknown() ? "unknown" : c.token.is_null() ? "null" : "set");
+    const std::string at =
+        std::string(c.allowed ? "allowed " : "not allowed ") + (c.token.is_unknown() ? "unknown"
+                                                                : c.token.is_null()  ? "null"
+                                                                                     : "set");
     if (!c.refused) {
       EXPECT_EQ(resp.diagnostics_size(), 0) << at << ": " << Errors(resp.diagnostics());
       continue;
@@ -305,18 +307,17 @@ TEST_F(WriteOnlyTest, UnsoundDeclarationsAreRefusedAtGetSchema) {
     ASSERT_EQ(resp.diagnostics_size(), 1) << c.name << ": " << Errors(resp.diagnostics());
     const std::string text = resp.diagnostics(0).summary() + " " + resp.diagnostics(0).detail();
     for (const std::string& part : {std::string("secret"), std::string(c.reason),
-                                   where == "provider" ? std::string("provider") : "bad_thing"})
+                                    where == "provider" ? std::string("provider") : "bad_thing"})
       EXPECT_NE(text.find(part), std::string::npos) << c.name << ": " << text;
   }
 }
 
 TEST(WriteOnlyResourceData, ReadsTheConfigurationAndNeverStores) {
-  SchemaMap m{{"id", Schema{.type = Kind::String, .computed = true}},
-              {"token_wo", Schema{.type = Kind::String, .optional = true, .write_only = true}},
-              {"keys_wo", Schema{.type = Kind::Map,
-                                 .optional = true,
-                                 .write_only = true,
-                                 .elem = Kind::String}}};
+  SchemaMap m{
+      {"id", Schema{.type = Kind::String, .computed = true}},
+      {"token_wo", Schema{.type = Kind::String, .optional = true, .write_only = true}},
+      {"keys_wo",
+       Schema{.type = Kind::Map, .optional = true, .write_only = true, .elem = Kind::String}}};
   Value cfg(ValueMap{{"id", Value::Null()},
                      {"token_wo", Value("t")},
                      {"keys_wo", Value(ValueMap{{"a", Value("k")}})}});

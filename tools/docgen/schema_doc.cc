@@ -116,8 +116,9 @@ struct Renderer {
       line += " " + Sentence(s.description);
     }
     if (s.write_only)
-      line += std::string(" Write-only: sent to the service, never kept in the plan or the state; ") +
-              "it accepts ephemeral values and needs " + plugin::kWriteOnlyHosts + ".";
+      line +=
+          std::string(" Write-only: sent to the service, never kept in the plan or the state; ") +
+          "it accepts ephemeral values and needs " + plugin::kWriteOnlyHosts + ".";
     if (role != Role::ReadOnly && s.default_value)
       line += " Defaults to `" + FormatDefault(*s.default_value) + "`.";
     if (role == Role::Optional && s.computed && !plugin::IsObjectAttr(plugin::ShapeOf(s)))

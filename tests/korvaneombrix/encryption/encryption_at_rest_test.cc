@@ -190,13 +190,14 @@ TEST_F(EncryptionAtRestTest, WriteOnlySecretsAreSentOnCreateAndOnANewVersionOnly
   auto maps = [&](const std::string& gen, int64_t version, const std::string& key_id = "cmk-1") {
     ValueMap aws = Aws(key_id).as_map();
     aws.erase("secret_access_key");
-    return Config({{"aws_kms", aws},
-                   {"azure_key_vault", ValueMap{{"enabled", "true"}, {"client_id", "c"}}},
-                   {"google_cloud_kms", ValueMap{{"enabled", "true"}, {"key_version_resource_id", "kv"}}},
-                   {"aws_kms_wo", ValueMap{{"secret_access_key", "aws-" + gen}}},
-                   {"azure_key_vault_wo", ValueMap{{"secret", "az-" + gen}}},
-                   {"google_cloud_kms_wo", ValueMap{{"service_account_key", "gcp-" + gen}}},
-                   {"secrets_wo_version", version}});
+    return Config(
+        {{"aws_kms", aws},
+         {"azure_key_vault", ValueMap{{"enabled", "true"}, {"client_id", "c"}}},
+         {"google_cloud_kms", ValueMap{{"enabled", "true"}, {"key_version_resource_id", "kv"}}},
+         {"aws_kms_wo", ValueMap{{"secret_access_key", "aws-" + gen}}},
+         {"azure_key_vault_wo", ValueMap{{"secret", "az-" + gen}}},
+         {"google_cloud_kms_wo", ValueMap{{"service_account_key", "gcp-" + gen}}},
+         {"secrets_wo_version", version}});
   };
   // The secrets a PATCH sent, as "aws,azure,google" ("" for each one left out).
   auto secrets = [](const json& body) {
@@ -208,8 +209,9 @@ TEST_F(EncryptionAtRestTest, WriteOnlySecretsAreSentOnCreateAndOnANewVersionOnly
   };
   Diags both = h->Validate(kType, Config({{"aws_kms", Aws("cmk-1")},
                                           {"aws_kms_wo", ValueMap{{"secret_access_key", "x"}}}}));
-  EXPECT_TRUE(both.Has("\"aws_kms.secret_access_key\" conflicts with "
-                       "\"aws_kms_wo.secret_access_key\""))
+  EXPECT_TRUE(
+      both.Has("\"aws_kms.secret_access_key\" conflicts with "
+               "\"aws_kms_wo.secret_access_key\""))
       << both.text();
 
   StateResult created = h->Create(kType, maps("1", 1));  // the harness refuses stored wo values
