@@ -4,7 +4,8 @@
 the state file, `show -json` of state and plan, every saved plan file and every log hold none of
 the write-only values (as written, JSON-escaped or URL-encoded). A new value without a new
 version sends nothing; a version bump sends the new value once; an imported user plans only its
-version, and that apply sends the password once; the user moves to the stored `password` and
+version, and that apply sends the password once (an imported encryption at rest also sets
+`aws_kms`, whose apply sends the AWS secret once); the user moves to the stored `password` and
 back, and the state forgets the stored one again. A host older than write-only support (OpenTofu
 1.8, when KO_E2E_OLD_HOST or the cache holds one) fails validation with a clear message.
 
@@ -143,8 +144,10 @@ class WriteOnlyRun(run_e2e.Run):
         self.plan_expect(cfg, "rotate-again")
         self.check_no_trace(cfg, "rotate")
 
-        # Import knows no write-only value nor its version: the first plan records the version
-        # only, and its apply sends the password once.
+        # Import knows no write-only value nor its version: the user's first plan records the
+        # version only, and its apply sends the password once. Encryption at rest reads no map
+        # back, so its plan also sets `aws_kms` (the key stores of Azure and Google, whose maps
+        # force replacement, are left out here), and its apply sends the AWS secret once.
         values = self.state_values(cfg)
         project = values["korvaneombrix_project.wo"]["id"]
         imp = os.path.join(self.work, "import")
@@ -152,24 +155,31 @@ class WriteOnlyRun(run_e2e.Run):
         os.remove(os.path.join(imp, "main.tf"))
         with open(os.path.join(cfg, "main.tf")) as f:
             text = f.read()
-        with open(os.path.join(imp, "main.tf"), "w") as f:  # the user alone
-            f.write(text[: text.index('resource "korvaneombrix_encryption_at_rest"')])
-        for addr, rid in (("korvaneombrix_project.wo", project), (USER, project + "-app")):
+        with open(os.path.join(imp, "main.tf"), "w") as f:
+            keys = text.index('resource "korvaneombrix_encryption_at_rest"')
+            azure = text.index("  azure_key_vault = {")
+            f.write(text[:azure] + text[text.index("  secrets_wo_version", keys):])
+        for addr, rid in (("korvaneombrix_project.wo", project), (USER, project + "-app"),
+                          (KEYS, project)):
             self.host(imp, "import-" + addr.split(".")[-1], "import", "-no-color",
                       "-input=false", addr, rid, importing=True)
-        imported = self.state_values(imp)[USER]
-        if imported.get("password_wo") is not None or imported.get("password_wo_version") is not None:
-            raise run_e2e.Failure("the imported user holds %r" % imported)
+        imported = self.state_values(imp)
+        held = {"%s.%s" % (a, k): v for a in (USER, KEYS) for k, v in imported[a].items()
+                if "_wo" in k and v is not None}
+        if held:
+            raise run_e2e.Failure("the imported objects hold %r" % held)
         _, changes, _ = self.planned_actions(imp, "import-plan", ())
-        found = [(addr, action, sorted(k for k in set(before) | set(after)
-                                       if before.get(k) != after.get(k)))
-                 for addr, _, action, _, before, after in changes]
-        if found != [(USER, "update", ["password_wo_version"])]:
-            raise run_e2e.Failure("the imported user's first plan is %r, expected an update of "
-                                  "password_wo_version alone" % found)
+        found = sorted((addr, action, sorted(k for k in set(before) | set(after)
+                                             if before.get(k) != after.get(k)))
+                       for addr, _, action, _, before, after in changes)
+        want = sorted([(KEYS, "update", ["aws_kms", "secrets_wo_version"]),
+                       (USER, "update", ["password_wo_version"])])
+        if found != want:
+            raise run_e2e.Failure("the first plan after import is %r, expected %r" % (found, want))
         seq = self.mark()
         self.apply(imp, "import-apply")
-        self.expect_sent(seq, "import-apply", self.values["TF_VAR_password"])
+        self.expect_sent(seq, "import-apply", self.values["TF_VAR_password"],
+                         (self.values["TF_VAR_aws_secret_access_key"], None, None))
         self.plan_expect(imp, "import-again")
         self.check_no_trace(imp, "import")
 
