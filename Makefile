@@ -50,6 +50,7 @@ e2e-tsan: deps
 	  python3 tests/e2e/test_concurrency.py --source-dir . --build-dir build-tsan-plugin $(if $(E2E_HOST),--host $(E2E_HOST))
 
 bench: build
+	ninja -C $(BUILD_DIR) ko-bench
 	bash bench/run.sh $(BUILD_DIR)
 
 format:

@@ -17,16 +17,22 @@ function(ko_library name)
   endif()
 endfunction()
 
-# ko_test(<name> GLOBS <patterns...> DEPS <targets...> [LABELS <labels...>])
-# One GoogleTest executable per test folder; every test case is its own ctest entry.
+# Test sources compile with these flags after the build type's: they build in about two thirds
+# of the time and debug well, while the code they test keeps the build type's optimisation.
+set(KO_TEST_FLAGS -Og CACHE STRING "Extra compile flags of the test executables' own sources")
+
+# ko_test(<name> GLOBS <patterns...> DEPS <targets...> [LABELS <labels...>] [PCH <headers...>])
+# One GoogleTest executable per test folder; every test case is its own ctest entry. The
+# test framework's headers, and PCH (headers most of its files include), are precompiled once.
 function(ko_test name)
-  cmake_parse_arguments(K "" "" "GLOBS;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(K "" "" "GLOBS;DEPS;LABELS;PCH" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${K_GLOBS})
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${KO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KO_WARNINGS} ${KO_TEST_FLAGS})
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> ${K_PCH})
   target_link_libraries(${name} PRIVATE ${K_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(props ENVIRONMENT "KO_BUILD_DIR=${CMAKE_BINARY_DIR};KO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(K_LABELS)

@@ -33,4 +33,10 @@ if [ -x scripts/install-host.sh ] && [ -z "${KO_E2E_SKIP:-}" ]; then
     trap 'code=$?; banner "$used" "$KO_HOST_BIN"; exit $code' EXIT
   fi
 fi
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+# The end-to-end tests spend most of their time waiting (the provider's fixed waits before it
+# polls), so four run per core, at most 16 (a host, a plugin and an emulator each), and never
+# fewer than the cores; ctest starts the longest first (their COST, see tests/e2e/CMakeLists.txt).
+cores=$(nproc)
+jobs=$((cores * 4 < 16 ? cores * 4 : 16))
+jobs=${KO_TEST_JOBS:-$((jobs < cores ? cores : jobs))}
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
