@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Regenerates cmake/hot_text.ld: traces the plugin under callgrind through a real host's
-# validate, apply, plan and destroy against the emulator, and lays out the code that ran first.
-# Run it after a dependency upgrade or a large change of the code that runs at start-up.
-# Needs valgrind and a built tree. Usage: hot-text.sh [build-dir]
+# Writes the linker script that lays out the plugin's hot code first (scripts/hot_text.py): traces
+# the plugin of a build under callgrind through a real host's validate, apply, plan and destroy
+# against the emulator. The script fits the build it was traced from; scripts/release.sh makes one
+# for each release and links with it (-DKO_HOT_TEXT_SCRIPT=<file>).
+# Needs valgrind and a built tree. Usage: hot-text.sh [build-dir] [out.ld (<build-dir>/hot_text.ld)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
+out=${2:-$build/hot_text.ld}
 command -v valgrind >/dev/null || { echo "hot-text.sh: valgrind is needed" >&2; exit 2; }
 host=${KO_HOST_BIN:-$(bash "$here/scripts/install-host.sh" | tail -1)}
 work=$(mktemp -d)
 trap 'kill "${emu_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-# The plugin linked once more, with a map of where each input section went.
+# The plugin linked once more, with a map of where each input section went: its link command
+# alone (no post-build step), without any hot-text script or map it was linked with.
 link=$(cd "$build" && ninja -t commands terraform-provider-korvaneombrix | tail -1)
+link=${link#: && }
+link=${link%% && *}
+link=$(sed -E 's/ -Wl,-(T,|Map=)[^ ]*//g' <<<"$link")
 (cd "$build" && eval "${link/ -o terraform-provider-korvaneombrix / -o $work/plugin -Wl,-Map=$work/plugin.map }")
 
 mkdir -p "$work/overrides" "$work/cfg" "$work/traces"
@@ -43,5 +49,4 @@ for step in "validate" "apply -input=false -auto-approve" "plan -input=false" \
   "$host" $step -no-color >"$work/host.out" 2>&1 ||
     { cat "$work/host.out" >&2; exit 1; }
 done
-python3 "$here/scripts/hot_text.py" "$work/plugin" "$work/plugin.map" "$here/cmake/hot_text.ld" \
-  "$work"/traces/cg.*
+python3 "$here/scripts/hot_text.py" "$work/plugin" "$work/plugin.map" "$out" "$work"/traces/cg.*

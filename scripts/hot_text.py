@@ -9,6 +9,9 @@ linker map of the traced binary, finds every input section that executed, and wr
 script placing those sections in one output section ahead of .text.
 
 usage: hot_text.py BINARY MAP OUT.ld TRACE...
+       hot_text.py --check MAP SCRIPT [MIN_PERCENT]
+The second form reads the linker map of a binary linked with SCRIPT and reports how many of its
+rules matched an input section, and the bytes laid out; below MIN_PERCENT it fails.
 """
 import bisect
 import re
@@ -67,7 +70,49 @@ def pattern(file_name):
     return "*/" + file_name.split("/")[-1]
 
 
+RULE = re.compile(r"^ (\*\S*\(\S+\))\s*$")
+PLACED = re.compile(r"^\s+(?:\.\S+)?\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+\S")
+
+
+def matched_rules(map_path, section=".text.ko_hot"):
+    """{rule: bytes placed} for each rule the linker map lists in the hot output section."""
+    placed, rule, inside = {}, None, False
+    with open(map_path) as f:
+        for line in f:
+            if not inside:
+                inside = line.startswith(section + " ") or line.rstrip("\n") == section
+                continue
+            if line.strip() and not line[0].isspace():
+                break  # the next output section
+            m = RULE.match(line)
+            if m:
+                rule = m.group(1)
+                placed.setdefault(rule, 0)
+                continue
+            m = PLACED.match(line)
+            if m and rule and not line.lstrip().startswith("*fill*"):
+                placed[rule] += int(m.group(1), 16)
+    return placed
+
+
+def check(map_path, script_path, min_percent):
+    with open(script_path) as f:
+        rules = [l.strip() for l in f if l.startswith("    *")]
+    placed = matched_rules(map_path)
+    hits = [r for r in rules if placed.get(r)]
+    percent = 100.0 * len(hits) / len(rules) if rules else 0.0
+    print("hot text: %d of %d rules of %s matched (%.0f%%), %.1f MiB laid out" % (
+        len(hits), len(rules), script_path, percent, sum(placed.get(r, 0) for r in hits) / 2**20))
+    if percent < min_percent:
+        print("hot text: below %g%%: the script no longer fits this build; regenerate it with "
+              "scripts/hot-text.sh" % min_percent, file=sys.stderr)
+        return 1
+    return 0
+
+
 def main():
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "--check":
+        sys.exit(check(sys.argv[2], sys.argv[3], float(sys.argv[4]) if len(sys.argv) == 5 else 0.0))
     if len(sys.argv) < 5:
         sys.exit(__doc__)
     binary, map_path, out_path, traces = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]

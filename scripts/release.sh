@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the release: an optimised plugin binary in a build directory of its own, stripped, with
-# its debug information kept beside it in <binary>.debug (linked by .gnu_debuglink, not shipped),
-# then dist/ in the registries' layout: one zip per platform, the manifest and SHA256SUMS.
+# Builds the release: an optimised plugin binary in a build directory of its own, its hot code
+# laid out first from traced runs of that same binary (scripts/hot-text.sh: needs valgrind and a
+# host), stripped, with its debug information kept beside it in <binary>.debug (linked by
+# .gnu_debuglink, not shipped), then dist/ in the registries' layout: one zip per platform, the
+# manifest and SHA256SUMS.
 #
 #   scripts/release.sh            # KO_RELEASE_BUILD_DIR (build-release-opt), KO_DIST_DIR (dist)
+#   KO_HOT_TEXT=0 scripts/release.sh   # without the hot code layout (more resident memory)
 #
 # Platforms: this machine's own (linux_amd64 here). Debian's cross toolchain and arm64 libraries
 # are not set up, so linux_arm64 is not built (see the README).
@@ -23,8 +26,22 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$make_program" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG $sections" \
   -DCMAKE_C_FLAGS_RELEASE="-O2 -g -DNDEBUG $sections" \
-  -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--gc-sections -Wl,-O1" >/dev/null
-ninja -C "$build_dir" "$name"
+  -DCMAKE_EXE_LINKER_FLAGS_RELEASE="-Wl,--gc-sections -Wl,-O1" -DKO_HOT_TEXT_SCRIPT= >/dev/null
+if [[ "${KO_HOT_TEXT:-1}" == 0 ]]; then
+  ninja -C "$build_dir" "$name"
+  echo "release: WARNING: built without the hot code layout (KO_HOT_TEXT=0)" >&2
+else
+  # Traced as built, then linked again with the script made from the traces; the link fails the
+  # release when most of the script does not match.
+  ninja -C "$build_dir" "$name" korvaneombrix-emulator
+  hot="$(cd "$build_dir" && pwd)/hot_text.ld"
+  bash scripts/hot-text.sh "$build_dir" "$hot" ||
+    { echo "release: the hot code layout needs valgrind and a host (KO_HOST_BIN, or one" \
+        "scripts/install-host.sh can build); KO_HOT_TEXT=0 releases without it" >&2; exit 1; }
+  cmake -S . -B "$build_dir" -DKO_HOT_TEXT_SCRIPT="$hot" >/dev/null
+  linked="$(ninja -C "$build_dir" "$name")" || { printf '%s\n' "$linked" >&2; exit 1; }
+  python3 scripts/hot_text.py --check "$build_dir/$name.map" "$hot" 90
+fi
 
 stage="$build_dir/release"
 rm -rf "$stage"
