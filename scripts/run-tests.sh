@@ -33,10 +33,14 @@ if [ -x scripts/install-host.sh ] && [ -z "${KO_E2E_SKIP:-}" ]; then
     trap 'code=$?; banner "$used" "$KO_HOST_BIN"; exit $code' EXIT
   fi
 fi
-# The end-to-end tests spend most of their time waiting (the provider's fixed waits before it
-# polls), so four run per core, at most 16 (a host, a plugin and an emulator each), and never
-# fewer than the cores; ctest starts the longest first (their COST, see tests/e2e/CMakeLists.txt).
+# The unit and protocol tests first, one per core, as they always ran. Then the end-to-end tests:
+# they spend most of their time waiting (the provider's fixed waits before it polls), so four run
+# per core, at most 16 (a host, a plugin and an emulator each), never fewer than the cores; ctest
+# starts the longest first (their COST, see tests/e2e/CMakeLists.txt). Both sets always run.
 cores=$(nproc)
 jobs=$((cores * 4 < 16 ? cores * 4 : 16))
 jobs=${KO_TEST_JOBS:-$((jobs < cores ? cores : jobs))}
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+failed=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$cores" -LE e2e || failed=1
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L e2e || failed=1
+exit "$failed"
