@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "base/log.h"
 #include "plugin/attr_value.h"
@@ -183,9 +184,23 @@ const Type& GrpcProviderServer::ProviderType() {
   return provider_type_;
 }
 
-Result<Meta> GrpcProviderServer::CurrentMeta() const {
-  // After Stop no operation starts: each fails at once with the interruption.
-  if (Error e = stop_->Err()) return {{}, e};
+std::shared_ptr<const base::Context> GrpcProviderServer::StopContext() const {
+  std::lock_guard<std::mutex> lock(stop_mu_);
+  return stop_;
+}
+
+void GrpcProviderServer::InterruptOperations() {
+  std::shared_ptr<base::Context> stopped;
+  {
+    std::lock_guard<std::mutex> lock(stop_mu_);
+    stopped = std::exchange(stop_, base::Context::WithCancel());
+  }
+  stopped->Cancel(base::kStopRequested);
+}
+
+Result<Meta> GrpcProviderServer::CurrentMeta(const base::Context& stop) const {
+  // An operation received before a Stop does not start: it fails at once with the interruption.
+  if (Error e = stop.Err()) return {{}, e};
   std::lock_guard<std::mutex> lock(mu_);
   if (provider_->configure && !configured_)
     return {{}, Error("the provider has not been configured")};
@@ -294,6 +309,7 @@ grpc::Status GrpcProviderServer::Configure(grpc::ServerContext*,
 grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
                                               const tfplugin5::ReadResource::Request* req,
                                               tfplugin5::ReadResource::Response* resp) {
+  const auto stop = StopContext();
   auto* diags = resp->mutable_diagnostics();
   resp->set_private_(req->private_());
   TraceRPC("ReadResource", req->type_name());
@@ -307,8 +323,8 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
       return;
     }
     current = ConformObject(ti->schema, current);
-    auto meta = CurrentMeta();
-    const base::Context* ctx = stop_.get();
+    auto meta = CurrentMeta(*stop);
+    const base::Context* ctx = stop.get();
     if (!meta.ok()) {
       // Not configured or stopping: the object is kept as it was, never dropped.
       AddError(diags, meta.err.message());
@@ -358,6 +374,7 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
 grpc::Status GrpcProviderServer::ApplyResourceChange(
     grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
     tfplugin5::ApplyResourceChange::Response* resp) {
+  const auto stop = StopContext();
   auto* diags = resp->mutable_diagnostics();
   resp->set_legacy_type_system(true);
   resp->set_private_(req->planned_private());
@@ -369,8 +386,8 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     if (!Decode(req->prior_state(), ti->type, "prior state", &prior, diags)) return;
     if (!Decode(req->planned_state(), ti->type, "planned state", &planned, diags)) return;
     if (!Decode(req->config(), ti->type, "configuration", &config, diags)) return;
-    auto meta = CurrentMeta();
-    const base::Context* ctx = stop_.get();
+    auto meta = CurrentMeta(*stop);
+    const base::Context* ctx = stop.get();
     if (!meta.ok()) {
       AddError(diags, meta.err.message());
       Encode(prior, ti->type, resp->mutable_new_state(), diags);
@@ -429,6 +446,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
 grpc::Status GrpcProviderServer::ImportResourceState(
     grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
     tfplugin5::ImportResourceState::Response* resp) {
+  const auto stop = StopContext();
   auto* diags = resp->mutable_diagnostics();
   TraceRPC("ImportResourceState", req->type_name());
   return Guard(diags, [&] {
@@ -436,8 +454,8 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     if (!ti) return;
     if (!ti->res->importer)
       return AddError(diags, "resource " + req->type_name() + " doesn't support import");
-    auto meta = CurrentMeta();
-    const base::Context* ctx = stop_.get();
+    auto meta = CurrentMeta(*stop);
+    const base::Context* ctx = stop.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
     auto d = std::make_shared<ResourceData>(&ti->schema, Value::Null(), Value::Null());
     d->SetId(req->id());
@@ -466,6 +484,7 @@ grpc::Status GrpcProviderServer::ImportResourceState(
 grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
                                                 const tfplugin5::ReadDataSource::Request* req,
                                                 tfplugin5::ReadDataSource::Response* resp) {
+  const auto stop = StopContext();
   auto* diags = resp->mutable_diagnostics();
   TraceRPC("ReadDataSource", req->type_name());
   return Guard(diags, [&] {
@@ -475,8 +494,8 @@ grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
     if (!Decode(req->config(), ti->type, "configuration", &cfg, diags)) return;
     auto withdef = ApplyDefaults(ti->schema, ConformObject(ti->schema, cfg));
     if (!withdef.ok()) return AddError(diags, withdef.err.message());
-    auto meta = CurrentMeta();
-    const base::Context* ctx = stop_.get();
+    auto meta = CurrentMeta(*stop);
+    const base::Context* ctx = stop.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
     ResourceData d(&ti->schema, Value::Null(), withdef.value);
     Error err = RunLogged("data source " + req->type_name(), "read", d, [&] {
@@ -493,7 +512,7 @@ grpc::Status GrpcProviderServer::Stop(grpc::ServerContext*, const tfplugin5::Sto
   TraceRPC("Stop");
   // Ends every wait and HTTP exchange under way; they report the interruption.
   base::Log("INFO", "the host asked the provider to stop: interrupting operations under way");
-  stop_->Cancel(base::kStopRequested);
+  InterruptOperations();
   return grpc::Status::OK;
 }
 

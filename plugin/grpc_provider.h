@@ -52,6 +52,10 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                     tfplugin5::Stop::Response*) override;
 
+  // Interrupts the operations under way and those already received, as the host's Stop does;
+  // operations received later run under a fresh stop context.
+  void InterruptOperations();
+
   // One resource type or data source with its schema (implicit `id` added) and wire type.
   struct TypeInfo {
     std::shared_ptr<Resource> res;
@@ -64,8 +68,10 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   const TypeInfo* Lookup(const std::string& name, bool data_source, Diagnostics* diags);
   // The wire type of the provider configuration, built on first use.
   const Type& ProviderType();
-  // The provider value, or an error when configure has not run yet.
-  Result<Meta> CurrentMeta() const;
+  // The stop context of an operation received now; take it first thing in the call.
+  std::shared_ptr<const base::Context> StopContext() const;
+  // The provider value, or an error when configure has not run yet or `stop` is cancelled.
+  Result<Meta> CurrentMeta(const base::Context& stop) const;
 
   std::shared_ptr<Provider> provider_;
   std::once_flag schema_once_;
@@ -78,7 +84,9 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   std::map<std::string, std::unique_ptr<TypeInfo>> data_sources_;
   Meta meta_;
   bool configured_ = false;
-  // Cancelled by Stop; every operation runs under it.
+  // The stop context of the operations received since the last Stop, which cancels it and
+  // puts a fresh one in its place.
+  mutable std::mutex stop_mu_;
   std::shared_ptr<base::Context> stop_ = base::Context::WithCancel();
 };
 

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/log.h"
 #include "plugin/grpc_provider.h"
 #include "plugin/serve/serve_handshake.h"
 #include "plugin/serve/serve_lifetime.h"
-#include "plugin/serve/serve_log.h"
 #include "plugin/serve/serve_server.h"
 #include "plugin/serve/serve_signals.h"
 #include "plugin/serve/serve_socket.h"
@@ -31,6 +31,9 @@ constexpr const char* kReattachAddress = "example.com/korvane/korvaneombrix";
 // Time that calls under way get to finish once the host asked to shut down;
 // the server also waits this long at most for the host to close its connection.
 constexpr std::chrono::milliseconds kStopGrace(100);
+// The host kills the plugin 2 s after Shutdown; a stop still not done by this
+// time (a call that does not end) ends the process anyway.
+constexpr std::chrono::milliseconds kExitDeadline(1000);
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -38,7 +41,7 @@ std::string Env(const char* name) {
 }
 
 int Fail(const std::string& message) {
-  ServeLog("[ERROR]", message);
+  base::Log("ERROR", message);
   return 1;
 }
 
@@ -49,10 +52,8 @@ void PrintReattach(const std::string& path) {
                              {"Pid", getpid()},
                              {"Test", true},
                              {"Addr", {{"Network", "unix"}, {"String", path}}}}}};
-  ServeLog("[INFO]", "plugin serving in debug mode; to attach, set in the host's environment:");
-  const std::string line = "TF_REATTACH_PROVIDERS='" + attach.dump() + "'\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  base::Log("INFO", "plugin serving in debug mode; to attach, set in the host's environment:");
+  base::LogLine("TF_REATTACH_PROVIDERS='" + attach.dump() + "'");
 }
 
 }  // namespace
@@ -65,14 +66,14 @@ int Serve(const ServeOpts& opts) {
     return 1;
   }
   if (!opts.provider_func) return Fail("no provider given to serve");
-  if (!opts.name_and_version.empty()) ServeLog("[INFO]", opts.name_and_version);
+  if (!opts.name_and_version.empty()) base::Log("INFO", opts.name_and_version);
 
   // Before any other thread exists, so that every thread inherits the mask.
   BlockServeSignals();
   if (!debug && !TieToParent(parent, SIGTERM)) return Fail("the host process is gone");
 
   const VersionChoice version = NegotiateProtocolVersion(Env("PLUGIN_PROTOCOL_VERSIONS"));
-  for (const std::string& w : version.warnings) ServeLog("[WARN]", w);
+  for (const std::string& w : version.warnings) base::Log("WARN", w);
 
   std::shared_ptr<grpc::ServerCredentials> creds;
   std::string cert_field;
@@ -103,8 +104,8 @@ int Serve(const ServeOpts& opts) {
   SignalWatcher signals(
       [&stop, debug](int count) {
         if (debug) return stop.Trigger("interrupted");
-        ServeLog("[INFO]",
-                 "plugin received interrupt signal, ignoring: count=" + std::to_string(count));
+        base::Log("INFO",
+                  "plugin received interrupt signal, ignoring: count=" + std::to_string(count));
       },
       [&stop] { stop.Trigger("terminated"); });
   if (Error e = signals.Start()) return Fail(e.message());
@@ -119,7 +120,13 @@ int Serve(const ServeOpts& opts) {
   if (debug) PrintReattach(path.value);
 
   const std::string reason = stop.Wait();
-  ServeLog("[DEBUG]", "plugin stopping: " + reason);
+  base::Log("DEBUG", "plugin stopping: " + reason);
+  const ExitDeadline deadline(kExitDeadline, [&path] {
+    base::Log("WARN", "plugin stop took too long: exiting with calls still under way");
+    unlink(path.value.c_str());
+  });
+  // Operations under way end with the interruption, so that the server's stop need not wait.
+  provider_service.InterruptOperations();
   server.value->Stop(kStopGrace);
   return 0;
 }

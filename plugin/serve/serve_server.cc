@@ -10,7 +10,8 @@
 namespace plugin {
 namespace {
 
-// Each open stream of a synchronous service holds a thread; allow plenty.
+// Threads for the calls of the synchronous services (the provider's and health);
+// the host makes 10 provider calls at a time by default.
 constexpr int kMaxThreads = 256;
 
 // Keeps gRPC initialised until the process ends. Its teardown, run when the last
@@ -29,11 +30,11 @@ void KeepGrpcUntilExit() {
 
 PluginServer::PluginServer(ServerConfig config)
     : config_(std::move(config)),
-      controller_([this] {
-        if (config_.on_shutdown) config_.on_shutdown();
-      }),
-      broker_(&streams_),
-      stdio_(&streams_) {}
+      launcher_(
+          [this] {
+            if (config_.on_shutdown) config_.on_shutdown();
+          },
+          config_.max_open_streams) {}
 
 Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
   KeepGrpcUntilExit();
@@ -41,9 +42,7 @@ Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + s->config_.socket_path, s->config_.creds);
   if (s->config_.provider_service) builder.RegisterService(s->config_.provider_service);
-  builder.RegisterService(&s->controller_);
-  builder.RegisterService(&s->broker_);
-  builder.RegisterService(&s->stdio_);
+  s->launcher_.Register(&builder);
   builder.RegisterService(&s->health_);
   builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
   builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
@@ -54,6 +53,7 @@ Result<std::unique_ptr<PluginServer>> PluginServer::Start(ServerConfig config) {
   if (!s->server_) {
     return {nullptr, Error("cannot serve on the socket " + s->config_.socket_path)};
   }
+  if (Error e = s->launcher_.Start()) return {nullptr, e};
   return {std::move(s), Error()};
 }
 
@@ -65,11 +65,12 @@ PluginServer::~PluginServer() {
 void PluginServer::Stop(std::chrono::milliseconds grace) {
   if (stopped_) return;
   stopped_ = true;
-  streams_.EndAll();
+  launcher_.EndStreams();
   if (server_) {
     server_->Shutdown(std::chrono::system_clock::now() + grace);
     server_->Wait();
   }
+  launcher_.Stop();
   unlink(config_.socket_path.c_str());
 }
 

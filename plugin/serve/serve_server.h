@@ -10,6 +10,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include "base/error.h"
+#include "plugin/serve/serve_launcher.h"
 #include "plugin/serve/serve_services.h"
 
 namespace plugin {
@@ -23,7 +24,8 @@ struct ServerConfig {
   std::string socket_path;                         // a path that does not exist yet
   std::shared_ptr<grpc::ServerCredentials> creds;  // mutual TLS or plaintext
   grpc::Service* provider_service = nullptr;       // the host's provider service; not owned
-  std::function<void()> on_shutdown;               // run by GRPCController/Shutdown
+  std::function<void()> on_shutdown;               // run once GRPCController/Shutdown is answered
+  size_t max_open_streams = kMaxOpenStreams;       // stdio and broker streams held at once
 };
 
 // A started server; stopping ends open streams, stops the server and removes the socket.
@@ -35,15 +37,14 @@ class PluginServer {
 
   // Stops serving: streams end at once, calls under way get up to `grace`.
   void Stop(std::chrono::milliseconds grace);
+  // The stdio and broker streams held open now.
+  size_t open_streams() const { return launcher_.open_streams(); }
 
  private:
   explicit PluginServer(ServerConfig config);
 
   ServerConfig config_;
-  OpenStreams streams_;
-  ControllerService controller_;
-  BrokerService broker_;
-  StdioService stdio_;
+  LauncherServices launcher_;  // its queue outlives the server
   HealthService health_;
   std::unique_ptr<grpc::Server> server_;
   bool stopped_ = false;

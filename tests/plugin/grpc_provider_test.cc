@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include <grpcpp/grpcpp.h>
 
@@ -73,6 +75,14 @@ class ProviderServiceTest : public ::testing::Test {
     *req.mutable_config() = DV(Value(ValueMap{{"api_key", Value(key)}}), pt);
     ASSERT_TRUE(stub_->Configure(&ctx, req, &resp).ok());
     ASSERT_EQ(resp.diagnostics_size(), 0) << Diags(resp.diagnostics());
+  }
+
+  void Stop() {
+    grpc::ClientContext ctx;
+    tfplugin5::Stop::Request req;
+    tfplugin5::Stop::Response resp;
+    ASSERT_TRUE(stub_->Stop(&ctx, req, &resp).ok());
+    EXPECT_EQ(resp.error(), "");
   }
 
   tfplugin5::PlanResourceChange::Response Plan(const Value& prior, const Value& config) {
@@ -495,30 +505,46 @@ TEST_F(ProviderServiceTest, FailedCreateAfterIdKeepsPartialObject) {
   EXPECT_TRUE(st.as_map().at("status").is_null());
 }
 
-// After Stop nothing starts: each operation fails at once with the interruption and keeps the
-// state it was given.
-TEST_F(ProviderServiceTest, AfterStopOperationsFailAtOnceAndKeepTheirState) {
+// Stop ends the operations under way with the interruption, each keeping the state it was
+// given; operations that arrive after the answer to Stop run normally, after every Stop.
+TEST_F(ProviderServiceTest, StopInterruptsWhatRunsAndLaterOperationsRun) {
   Configure();
   Value cfg = Config({{"name", Value("alpha")}});
-  auto plan = Plan(Value::Null(), cfg);
-  auto created = Apply(Value::Null(), Thing(plan.planned_state()), cfg);
-  ASSERT_EQ(created.diagnostics_size(), 0) << Diags(created.diagnostics());
-  Value state = Thing(created.new_state());
-  {
-    grpc::ClientContext ctx;
-    tfplugin5::Stop::Request req;
-    tfplugin5::Stop::Response resp;
-    ASSERT_TRUE(stub_->Stop(&ctx, req, &resp).ok());
-    EXPECT_EQ(resp.error(), "");
-  }
-  auto deleted = Apply(state, Value::Null(), Value::Null());
+  Value state = Create(cfg);
+  ASSERT_FALSE(state.is_null());
+  std::promise<void> started;
+  store_->before_delete = [&](const base::Context* ctx) {
+    started.set_value();
+    std::promise<void> cancelled;
+    base::CancelScope scope(ctx, [&] { cancelled.set_value(); });
+    cancelled.get_future().wait_for(std::chrono::seconds(60));
+    return ctx->Err();
+  };
+  tfplugin5::ApplyResourceChange::Response deleted;
+  std::thread del([&] { deleted = Apply(state, Value::Null(), Value::Null()); });
+  const bool under_way =
+      started.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  Stop();
+  del.join();
+  store_->before_delete = nullptr;
+  ASSERT_TRUE(under_way);
   ASSERT_EQ(deleted.diagnostics_size(), 1);
-  EXPECT_NE(deleted.diagnostics(0).summary().find("operation interrupted"), std::string::npos);
+  EXPECT_EQ(deleted.diagnostics(0).summary(),
+            "operation interrupted: the host asked the provider to stop");
   EXPECT_EQ(Thing(deleted.new_state()), state);
-  tfplugin5::ReadResource::Response read;
-  EXPECT_EQ(Read(state, &read), state);
-  ASSERT_EQ(read.diagnostics_size(), 1);
-  EXPECT_NE(read.diagnostics(0).summary().find("operation interrupted"), std::string::npos);
+  EXPECT_FALSE(store_->Object("t-1").empty());
+
+  for (int round = 0; round < 2; ++round) {
+    tfplugin5::ReadResource::Response read;
+    EXPECT_EQ(Read(state, &read), state);
+    EXPECT_EQ(read.diagnostics_size(), 0) << Diags(read.diagnostics());
+    Stop();  // nothing under way: later calls are not affected
+  }
+  auto again = Apply(state, Value::Null(), Value::Null());
+  EXPECT_EQ(again.diagnostics_size(), 0) << Diags(again.diagnostics());
+  EXPECT_TRUE(Thing(again.new_state()).is_null());
+  EXPECT_TRUE(store_->Object("t-1").empty());
+  EXPECT_FALSE(Create(cfg).is_null());
 }
 
 TEST_F(ProviderServiceTest, UpgradeDropsOldAttributesAndIsIdempotent) {

@@ -305,8 +305,11 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
     }
     return ReadThing(ctx, d, meta);
   };
-  t->del = [](const Context* /*ctx*/, ResourceData& d, const Meta& meta) -> Error {
+  t->del = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
+    if (st.before_delete) {
+      if (Error e = st.before_delete(ctx)) return e;
+    }
     std::lock_guard<std::mutex> lock(st.mu);
     st.objects.erase(d.Id());
     return {};

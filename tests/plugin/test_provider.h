@@ -4,6 +4,7 @@
 // labels (optional+computed nested lists/sets) left out get the service's own.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,8 @@ struct TestStore {
   int next_id = 1;
   // When set, create fails after setting the identifier.
   std::atomic<bool> fail_create_after_id = false;
+  // When set, delete runs it first and fails with its error; set it only while no call runs.
+  std::function<Error(const base::Context*)> before_delete;
 
   // A copy of the object `id` taken under the lock; empty when there is none.
   ValueMap Object(const std::string& id) {

@@ -148,6 +148,62 @@ TEST_F(ServeProcessTest, MutualTlsSessionFromHandshakeToShutdown) {
   EXPECT_EQ(p->RestOfStdout(), "");
 }
 
+// Streams that only stay open take no thread from the calls: with 300 of them open on the
+// host's connection, calls are served, and Shutdown still ends every stream and the process.
+TEST_F(ServeProcessTest, ManyOpenStreamsLeaveCallsServedAndShutdownEndsThem) {
+  std::string line;
+  auto p = Start(HostEnv(true), &line);
+  ASSERT_TRUE(p);
+  const std::vector<std::string> f = HandshakeFields(line);
+  ASSERT_EQ(f.size(), 6u) << line << p->Stderr();
+  auto ch = MutualTls(f);
+  constexpr int kEach = 150;
+  struct Held {
+    grpc::ClientContext stdio_ctx, broker_ctx;
+    std::unique_ptr<grpc::ClientReader<::plugin::StdioData>> stdio;
+    std::unique_ptr<grpc::ClientReaderWriter<::plugin::ConnInfo, ::plugin::ConnInfo>> broker;
+  };
+  std::vector<std::unique_ptr<Held>> held;
+  for (int i = 0; i < kEach; ++i) {
+    auto h = std::make_unique<Held>();
+    SetDeadline(h->stdio_ctx);
+    SetDeadline(h->broker_ctx);
+    h->stdio = ::plugin::GRPCStdio::NewStub(ch)->StreamStdio(&h->stdio_ctx, {});
+    h->broker = ::plugin::GRPCBroker::NewStub(ch)->StartStream(&h->broker_ctx);
+    ASSERT_TRUE(h->broker->Write(::plugin::ConnInfo()));
+    held.push_back(std::move(h));
+  }
+
+  for (int i = 0; i < 3; ++i) {
+    grpc::ClientContext ctx;
+    SetDeadline(ctx);
+    tfplugin5::GetProviderSchema::Request req;
+    tfplugin5::GetProviderSchema::Response resp;
+    grpc::Status s = tfplugin5::Provider::NewStub(ch)->GetSchema(&ctx, req, &resp);
+    ASSERT_TRUE(s.ok()) << s.error_code() << " " << s.error_message();
+    EXPECT_TRUE(resp.has_provider());
+    int status = 0;
+    EXPECT_TRUE(HealthCheck(ch, "plugin", &status).ok());
+  }
+
+  grpc::Status s = Shutdown(ch);
+  EXPECT_TRUE(s.ok()) << s.error_message();
+  // The host keeps reading its streams meanwhile; each ends with the status OK.
+  std::vector<grpc::Status> ends;
+  std::thread reader([&] {
+    for (auto& h : held) {
+      ends.push_back(h->stdio->Finish());
+      ends.push_back(h->broker->Finish());
+    }
+  });
+  EXPECT_EQ(p->ExitStatus(kHostExitWait), std::optional<int>(0)) << p->Stderr();
+  reader.join();
+  for (const grpc::Status& e : ends) {
+    EXPECT_TRUE(e.ok()) << e.error_code() << " " << e.error_message();
+  }
+  EXPECT_FALSE(Exists(f[3]));
+}
+
 TEST_F(ServeProcessTest, RefusesToRunWithoutTheCookie) {
   for (const char* cookie : {"", "wrong"}) {
     Env env = HostEnv(true);
