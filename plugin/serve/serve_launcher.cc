@@ -131,7 +131,9 @@ void LauncherServices::Register(grpc::ServerBuilder* builder) {
   builder->RegisterService(&controller_);
   builder->RegisterService(&broker_);
   builder->RegisterService(&stdio_);
-  cq_ = builder->AddCompletionQueue();
+  // Not a listening queue: the connection's reads stay with the request threads, as with
+  // synchronous services only, and this thread only sees the launcher's own events.
+  cq_ = builder->AddCompletionQueue(/*is_frequently_polled=*/false);
 }
 
 base::Error LauncherServices::Start() {
