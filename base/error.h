@@ -14,7 +14,7 @@ class ErrorDetail {
 };
 
 // An error value; default-constructed means "no error". Cheap to copy.
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::string message)
@@ -38,11 +38,17 @@ class Error {
   std::shared_ptr<const ErrorDetail> detail_;
 };
 
-// A value or an error.
+// A value or an error: built from either (`return Error("...")`, `return value`), or both.
 template <class T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Error err;
+
+  Result() = default;
+  Result(T v) : value(std::move(v)) {}    // NOLINT: a value converts implicitly
+  Result(Error e) : err(std::move(e)) {}  // NOLINT: an error converts implicitly
+  Result(T v, Error e) : value(std::move(v)), err(std::move(e)) {}
+
   bool ok() const { return !err; }
 };
 

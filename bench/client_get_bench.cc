@@ -35,7 +35,7 @@ void BM_AuthenticatedGet(benchmark::State& state) {
   auto new_client = [&](const std::shared_ptr<http::CurlTransport>& curl) {
     auto digest = std::make_shared<DigestTransport>(opts.public_key, opts.private_key, curl);
     auto c = Client::NewClient(http::NewLoggingHTTPTransport("Korvane Ombrix", digest));
-    c->SetBaseURL(*base);
+    if (Error e = c->SetBaseURL(*base)) state.SkipWithError(e.message().c_str());
     return c;
   };
   const Context* ctx = Context::Background();

@@ -39,24 +39,24 @@ Url& Url::operator=(const Url& o) {
 Result<Url> Url::Parse(const std::string& text) {
   std::string load_error;
   const CurlApi* api = LoadCurl(&load_error);
-  if (api == nullptr) return {{}, Error("parse \"" + text + "\": " + load_error)};
+  if (api == nullptr) return Error("parse \"" + text + "\": " + load_error);
   Url url;
   CURLU* u = api->url();
-  if (u == nullptr) return {{}, Error("parse \"" + text + "\": out of memory")};
+  if (u == nullptr) return Error("parse \"" + text + "\": out of memory");
   url.h_ = std::make_shared<Handle>(api, u);
   CURLUcode rc = api->url_set(u, CURLUPART_URL, text.c_str(), 0);
-  if (rc != CURLUE_OK) return {{}, ParseError(*api, text, rc)};
+  if (rc != CURLUE_OK) return ParseError(*api, text, rc);
   api->url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
   return {std::move(url), {}};
 }
 
 Result<Url> Url::Resolve(const std::string& ref) const {
-  if (!h_) return {{}, Error("parse \"" + ref + "\": no base URL")};
+  if (!h_) return Error("parse \"" + ref + "\": no base URL");
   Url url(*this);
-  if (!url.h_) return {{}, Error("parse \"" + ref + "\": out of memory")};
+  if (!url.h_) return Error("parse \"" + ref + "\": out of memory");
   const CurlApi& api = *url.h_->api;
   CURLUcode rc = api.url_set(url.h_->u, CURLUPART_URL, ref.c_str(), 0);
-  if (rc != CURLUE_OK) return {{}, ParseError(api, ref, rc)};
+  if (rc != CURLUE_OK) return ParseError(api, ref, rc);
   api.url_set(url.h_->u, CURLUPART_FRAGMENT, nullptr, 0);
   return {std::move(url), {}};
 }

@@ -6,14 +6,17 @@
 #include "http/curl_transport.h"
 #include "http/logging_transport.h"
 #include "http/retry_transport.h"
+#include "korvaneombrix/common/operation.h"
 
 namespace korvaneombrix {
 
-plugin::ConfigureResult Config::NewClient() const { return NewClient(http::DefaultTransport()); }
+base::Result<std::shared_ptr<Client>> Config::NewClient() const {
+  return NewClient(http::DefaultTransport());
+}
 
-plugin::ConfigureResult Config::NewClient(http::RoundTripperPtr inner) const {
+base::Result<std::shared_ptr<Client>> Config::NewClient(http::RoundTripperPtr inner) const {
   auto digest = std::make_shared<DigestTransport>(PublicKey, PrivateKey, std::move(inner));
-  if (base::Error err = digest->Check()) return {nullptr, err};
+  if (base::Error err = digest->Check()) return err;
   // The logging transport sits outside digest: it sees requests before authentication and the
   // final answers after it. The retrying transport sits outermost, so that each try is logged
   // and authenticated anew.
@@ -21,10 +24,10 @@ plugin::ConfigureResult Config::NewClient(http::RoundTripperPtr inner) const {
       http::NewLoggingHTTPTransport("Korvane Ombrix", digest)));
   if (!BaseURL.empty()) {
     if (base::Error err = client->SetBaseURL(BaseURL)) {
-      return {nullptr, base::Error("invalid base_url: " + err.message())};
+      return prefixed("invalid base_url", err);
     }
   }
-  return {client, {}};
+  return client;
 }
 
 namespace {
@@ -46,13 +49,16 @@ base::Error missingKeys(const Config& c) {
 
 }  // namespace
 
-plugin::ConfigureResult providerConfigure(plugin::ResourceData& d) {
+plugin::ConfigureResult providerConfigure(plugin::ResourceData& d, plugin::Clock* clock) {
   Config c;
   c.PublicKey = d.GetOk("public_key").first.as_string();
   c.PrivateKey = d.GetOk("private_key").first.as_string();
   c.BaseURL = d.Get("base_url").as_string();
-  if (base::Error e = missingKeys(c)) return {nullptr, e};
-  return c.NewClient();
+  if (base::Error e = missingKeys(c)) return e;
+  auto client = c.NewClient();
+  if (client.err) return client.err;
+  return plugin::Meta(std::make_shared<Configured>(
+      Configured{std::move(client.value), clock != nullptr ? clock : plugin::Clock::Real()}));
 }
 
 }  // namespace korvaneombrix

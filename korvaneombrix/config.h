@@ -1,9 +1,13 @@
 #pragma once
 // Provider configuration: the key pair and the construction of the API client.
 
+#include <memory>
 #include <string>
 
+#include "base/error.h"
+#include "client/korvaneombrix/korvaneombrix.h"
 #include "http/message.h"
+#include "plugin/clock.h"
 #include "plugin/resource_data.h"
 #include "plugin/schema.h"
 
@@ -15,13 +19,14 @@ struct Config {
   std::string PrivateKey;
   std::string BaseURL;  // "" means the public endpoint
 
-  // The API client over logging, digest and the default transport, as the provider value.
-  plugin::ConfigureResult NewClient() const;
+  // The API client over logging, digest and the default transport.
+  base::Result<std::shared_ptr<Client>> NewClient() const;
   // The same over `inner` instead of the default transport ("Transport is nil" without one).
-  plugin::ConfigureResult NewClient(http::RoundTripperPtr inner) const;
+  base::Result<std::shared_ptr<Client>> NewClient(http::RoundTripperPtr inner) const;
 };
 
-// Reads the provider configuration and returns the API client as the provider value.
-plugin::ConfigureResult providerConfigure(plugin::ResourceData& d);
+// Reads the provider configuration and returns the provider value: the API client, with
+// `clock` for the waits (nullptr: the real clock).
+plugin::ConfigureResult providerConfigure(plugin::ResourceData& d, plugin::Clock* clock = nullptr);
 
 }  // namespace korvaneombrix

@@ -6,7 +6,9 @@
 
 namespace korvaneombrix {
 
-std::shared_ptr<plugin::Provider> Provider() {
+std::shared_ptr<plugin::Provider> Provider() { return ProviderWithClock(nullptr); }
+
+std::shared_ptr<plugin::Provider> ProviderWithClock(plugin::Clock* clock) {
   auto p = std::make_shared<plugin::Provider>();
 
   using plugin::Kind;
@@ -35,7 +37,7 @@ std::shared_ptr<plugin::Provider> Provider() {
 
   RegisterResources(p->resources);
   RegisterDataSources(p->data_sources);
-  p->configure = providerConfigure;
+  p->configure = [clock](plugin::ResourceData& d) { return providerConfigure(d, clock); };
   return p;
 }
 

@@ -65,13 +65,6 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCluster();
 // Data source korvaneombrix_clusters: the clusters of a project.
 std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters();
 
-// The API client held by the provider value, or null before configure.
-inline Client* clientOf(const plugin::Meta& meta) { return static_cast<Client*>(meta.get()); }
-// The error of an operation that runs before the provider was configured.
-inline base::Error notConfigured() {
-  return base::Error("the provider is not configured: no API client");
-}
-
 // A resource read found the object gone (404): clears the identifier, so that the host drops it
 // from state and plans to create it again, and logs a warning naming it.
 void markGone(plugin::ResourceData& d, const std::string& what);

@@ -79,24 +79,24 @@ Result<Value> FitKind(Kind k, const Value& v, const std::string& name) {
   switch (k) {
     case Kind::String:
       if (v.kind() == VK::String) return {v, {}};
-      return {{}, Unfit(name, "string", v)};
+      return Unfit(name, "string", v);
     case Kind::Bool:
       if (v.kind() == VK::Bool) return {v, {}};
-      return {{}, Unfit(name, "bool", v)};
+      return Unfit(name, "bool", v);
     case Kind::Int:
       if (v.kind() == VK::Int) return {v, {}};
       if (v.kind() == VK::Float && IsWhole(v.as_float())) return {Value(v.as_int()), {}};
-      return {{}, Unfit(name, "whole number", v)};
+      return Unfit(name, "whole number", v);
     case Kind::Float:
       if (v.kind() == VK::Float) return {v, {}};
       if (v.kind() == VK::Int) return {Value(static_cast<double>(v.as_int())), {}};
-      return {{}, Unfit(name, "number", v)};
+      return Unfit(name, "number", v);
     case Kind::List:
     case Kind::Set:
     case Kind::Map:
       break;
   }
-  return {{}, Unfit(name, KindName(k), v)};
+  return Unfit(name, KindName(k), v);
 }
 
 // Stable order of indexes by key text; with `dedupe`, later equal keys are dropped.
@@ -266,7 +266,7 @@ Value Normalize(const Schema& s, const Value& v) {
 
 Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
   if (v.is_null()) return {Value::Null(), {}};
-  if (v.contains_unknown()) return {{}, Error("cannot set \"" + name + "\" to an unknown value")};
+  if (v.contains_unknown()) return Error("cannot set \"" + name + "\" to an unknown value");
   switch (ShapeOf(s)) {
     case Shape::Primitive: {
       auto r = FitKind(s.type, v, name);
@@ -274,7 +274,7 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
       return {Normalize(s, r.value), {}};
     }
     case Shape::ResourceMap: {
-      if (v.kind() != Value::Kind::Map) return {{}, Unfit(name, "map", v)};
+      if (v.kind() != Value::Kind::Map) return Unfit(name, "map", v);
       ValueMap out;
       for (const auto& [k, e] : v.as_map()) {
         switch (e.kind()) {
@@ -287,7 +287,7 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
             out.emplace(k, PresentKind(Kind::String, e));
             continue;
           default:
-            return {{}, Unfit(name + "." + k, "text", e)};
+            return Unfit(name + "." + k, "text", e);
         }
       }
       return {Value(std::move(out)), {}};
@@ -295,7 +295,7 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
     case Shape::Collection: {
       const Kind ek = ElemKind(s);
       if (s.type == Kind::Map) {
-        if (v.kind() != Value::Kind::Map) return {{}, Unfit(name, "map", v)};
+        if (v.kind() != Value::Kind::Map) return Unfit(name, "map", v);
         ValueMap out;
         for (const auto& [k, e] : v.as_map()) {
           auto r = FitKind(ek, e, name + "." + k);
@@ -304,11 +304,11 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
         }
         return {Value(std::move(out)), {}};
       }
-      if (v.kind() != Value::Kind::List) return {{}, Unfit(name, KindName(s.type), v)};
+      if (v.kind() != Value::Kind::List) return Unfit(name, KindName(s.type), v);
       ValueList out;
       for (size_t i = 0; i < v.as_list().size(); ++i) {
         const Value& e = v.as_list()[i];
-        if (e.is_null()) return {{}, Error("cannot set \"" + name + "\": null element")};
+        if (e.is_null()) return Error("cannot set \"" + name + "\": null element");
         auto r = FitKind(ek, e, name + "." + std::to_string(i));
         if (!r.ok()) return r;
         out.push_back(std::move(r.value));
@@ -324,13 +324,13 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
     case Shape::BlockSet:
     case Shape::ObjectList:
     case Shape::ObjectSet: {
-      if (v.kind() != Value::Kind::List) return {{}, Unfit(name, "list of maps", v)};
+      if (v.kind() != Value::Kind::List) return Unfit(name, "list of maps", v);
       const SchemaMap& nested = NestedResource(s)->schema;
       ValueList out;
       for (size_t i = 0; i < v.as_list().size(); ++i) {
         const Value& e = v.as_list()[i];
         const std::string en = name + "." + std::to_string(i);
-        if (e.kind() != Value::Kind::Map) return {{}, Unfit(en, "map", e)};
+        if (e.kind() != Value::Kind::Map) return Unfit(en, "map", e);
         ValueMap obj;
         for (const auto& [an, as] : nested) {
           auto it = e.as_map().find(an);
@@ -349,7 +349,7 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
       return {Value(std::move(out)), {}};
     }
   }
-  return {{}, Unfit(name, KindName(s.type), v)};
+  return Unfit(name, KindName(s.type), v);
 }
 
 Value ConformObject(const SchemaMap& m, const Value& obj) {

@@ -200,10 +200,9 @@ void GrpcProviderServer::InterruptOperations() {
 
 Result<Meta> GrpcProviderServer::CurrentMeta(const base::Context& stop) const {
   // An operation received before a Stop does not start: it fails at once with the interruption.
-  if (Error e = stop.Err()) return {{}, e};
+  if (Error e = stop.Err()) return e;
   std::lock_guard<std::mutex> lock(mu_);
-  if (provider_->configure && !configured_)
-    return {{}, Error("the provider has not been configured")};
+  if (provider_->configure && !configured_) return Error("the provider has not been configured");
   return {meta_, {}};
 }
 
@@ -460,7 +459,7 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     auto d = std::make_shared<ResourceData>(&ti->schema, Value::Null(), Value::Null());
     d->SetId(req->id());
     ImportResult r;
-    RunLogged(req->type_name(), "import", *d, [&] {
+    r.err = RunLogged(req->type_name(), "import", *d, [&] {
       r = ti->res->importer(ctx, d, meta.value);
       return r.err;
     });

@@ -18,14 +18,14 @@ std::string Sub(const std::string& path, const std::string& step) {
 
 Result<Value> Decode(const nlohmann::json& j, const Type& t, const JsonDecodeOptions& o,
                      const std::string& path, int depth) {
-  if (depth > 64) return {{}, At(path, "value nested too deeply")};
+  if (depth > 64) return At(path, "value nested too deeply");
   if (j.is_null()) return {Value::Null(), {}};
   switch (t.k) {
     case K::String:
-      if (!j.is_string()) return {{}, At(path, "string required")};
+      if (!j.is_string()) return At(path, "string required");
       return {Value(j.get<std::string>()), {}};
     case K::Bool:
-      if (!j.is_boolean()) return {{}, At(path, "bool required")};
+      if (!j.is_boolean()) return At(path, "bool required");
       return {Value(j.get<bool>()), {}};
     case K::Number:
       if (j.is_number_unsigned()) {
@@ -37,24 +37,24 @@ Result<Value> Decode(const nlohmann::json& j, const Type& t, const JsonDecodeOpt
       if (j.is_number_float()) return {Value(j.get<double>()), {}};
       if (j.is_string()) {
         auto r = ParseNumberText(j.get_ref<const std::string&>());
-        if (!r.ok()) return {{}, At(path, r.err.message())};
+        if (!r.ok()) return At(path, r.err.message());
         return r;
       }
-      return {{}, At(path, "number required")};
+      return At(path, "number required");
     case K::Dynamic: {
       if (!j.is_object() || !j.contains("type") || !j.contains("value"))
-        return {{}, At(path, "dynamic value must have \"value\" and \"type\"")};
+        return At(path, "dynamic value must have \"value\" and \"type\"");
       auto dt = TypeFromJson(j["type"]);
-      if (!dt.ok()) return {{}, At(path, dt.err.message())};
-      if (dt.value.k == K::Dynamic) return {{}, At(path, "dynamic value type must be concrete")};
+      if (!dt.ok()) return At(path, dt.err.message());
+      if (dt.value.k == K::Dynamic) return At(path, "dynamic value type must be concrete");
       return Decode(j["value"], dt.value, o, path, depth + 1);
     }
     case K::List:
     case K::Set:
     case K::Tuple: {
-      if (!j.is_array()) return {{}, At(path, "list required")};
+      if (!j.is_array()) return At(path, "list required");
       if (t.k == K::Tuple && j.size() != t.elems.size())
-        return {{}, At(path, "tuple of " + std::to_string(t.elems.size()) + " required")};
+        return At(path, "tuple of " + std::to_string(t.elems.size()) + " required");
       ValueList out;
       out.reserve(j.size());
       for (size_t i = 0; i < j.size(); ++i) {
@@ -67,7 +67,7 @@ Result<Value> Decode(const nlohmann::json& j, const Type& t, const JsonDecodeOpt
     }
     case K::Map:
     case K::Object: {
-      if (!j.is_object()) return {{}, At(path, "object required")};
+      if (!j.is_object()) return At(path, "object required");
       ValueMap out;
       for (auto it = j.begin(); it != j.end(); ++it) {
         const Type* et = t.elem.get();
@@ -75,7 +75,7 @@ Result<Value> Decode(const nlohmann::json& j, const Type& t, const JsonDecodeOpt
           auto at = t.attrs.find(it.key());
           if (at == t.attrs.end()) {
             if (o.drop_unknown_attributes) continue;
-            return {{}, At(path, "unsupported attribute \"" + it.key() + "\"")};
+            return At(path, "unsupported attribute \"" + it.key() + "\"");
           }
           et = &at->second;
         }
@@ -88,7 +88,7 @@ Result<Value> Decode(const nlohmann::json& j, const Type& t, const JsonDecodeOpt
       return {Value(std::move(out)), {}};
     }
   }
-  return {{}, At(path, "unsupported type")};
+  return At(path, "unsupported type");
 }
 
 }  // namespace
@@ -97,14 +97,14 @@ Result<Value> JsonDecodeValue(const nlohmann::json& j, const Type& t, JsonDecode
   try {
     return Decode(j, t, opts, "", 0);
   } catch (const std::exception& e) {
-    return {{}, Error(std::string("json: ") + e.what())};
+    return Error(std::string("json: ") + e.what());
   }
 }
 
 Result<Value> JsonDecode(std::string_view text, const Type& t, JsonDecodeOptions opts) {
   if (text.empty()) return {Value::Null(), {}};
   auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded()) return {{}, Error("json: malformed value")};
+  if (j.is_discarded()) return Error("json: malformed value");
   return JsonDecodeValue(j, t, opts);
 }
 

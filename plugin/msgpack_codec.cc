@@ -40,22 +40,22 @@ Result<Value> DecodeNumber(const msgpack::object& o, const std::string& path) {
     case msgpack::type::FLOAT32:
     case msgpack::type::FLOAT64: {
       const double d = o.via.f64;
-      if (std::isnan(d)) return {{}, Mismatch(path, "NaN is not a number value")};
+      if (std::isnan(d)) return Mismatch(path, "NaN is not a number value");
       return {Value(d), {}};
     }
     case msgpack::type::STR: {
       auto r = ParseNumberText(std::string_view(o.via.str.ptr, o.via.str.size));
-      if (!r.ok()) return {{}, Mismatch(path, r.err.message())};
+      if (!r.ok()) return Mismatch(path, r.err.message());
       return r;
     }
     default:
-      return {{}, Mismatch(path, "number required")};
+      return Mismatch(path, "number required");
   }
 }
 
 Result<Value> DecodeDynamic(const msgpack::object& o, const std::string& path, int depth) {
   if (o.type != msgpack::type::ARRAY || o.via.array.size != 2)
-    return {{}, Mismatch(path, "dynamic value must be a [type, value] pair")};
+    return Mismatch(path, "dynamic value must be a [type, value] pair");
   const msgpack::object& to = o.via.array.ptr[0];
   const char* p;
   size_t n;
@@ -66,31 +66,31 @@ Result<Value> DecodeDynamic(const msgpack::object& o, const std::string& path, i
     p = to.via.str.ptr;
     n = to.via.str.size;
   } else {
-    return {{}, Mismatch(path, "dynamic value type must be bytes")};
+    return Mismatch(path, "dynamic value type must be bytes");
   }
   auto j = nlohmann::json::parse(p, p + n, nullptr, false);
-  if (j.is_discarded()) return {{}, Mismatch(path, "invalid dynamic type JSON")};
+  if (j.is_discarded()) return Mismatch(path, "invalid dynamic type JSON");
   auto t = TypeFromJson(j);
-  if (!t.ok()) return {{}, Mismatch(path, t.err.message())};
-  if (t.value.k == K::Dynamic) return {{}, Mismatch(path, "dynamic value type must be concrete")};
+  if (!t.ok()) return Mismatch(path, t.err.message());
+  if (t.value.k == K::Dynamic) return Mismatch(path, "dynamic value type must be concrete");
   return Decode(o.via.array.ptr[1], t.value, path, depth + 1);
 }
 
 Result<Value> Decode(const msgpack::object& o, const Type& t, const std::string& path, int depth) {
-  if (depth > 64) return {{}, Mismatch(path, "value nested too deeply")};
+  if (depth > 64) return Mismatch(path, "value nested too deeply");
   if (o.type == msgpack::type::NIL) return {Value::Null(), {}};
   if (o.type == msgpack::type::EXT) {
     // Any extension of 0-1 bytes is unknown; longer ones must be refinements (type 12).
     if (o.via.ext.size <= 1 || o.via.ext.type() == kUnknownRefinedType)
       return {Value::Unknown(), {}};
-    return {{}, Mismatch(path, "unsupported extension type")};
+    return Mismatch(path, "unsupported extension type");
   }
   switch (t.k) {
     case K::String:
-      if (o.type != msgpack::type::STR) return {{}, Mismatch(path, "string required")};
+      if (o.type != msgpack::type::STR) return Mismatch(path, "string required");
       return {Value(std::string(o.via.str.ptr, o.via.str.size)), {}};
     case K::Bool:
-      if (o.type != msgpack::type::BOOLEAN) return {{}, Mismatch(path, "bool required")};
+      if (o.type != msgpack::type::BOOLEAN) return Mismatch(path, "bool required");
       return {Value(o.via.boolean), {}};
     case K::Number:
       return DecodeNumber(o, path);
@@ -98,7 +98,7 @@ Result<Value> Decode(const msgpack::object& o, const Type& t, const std::string&
       return DecodeDynamic(o, path, depth);
     case K::List:
     case K::Set: {
-      if (o.type != msgpack::type::ARRAY) return {{}, Mismatch(path, "list required")};
+      if (o.type != msgpack::type::ARRAY) return Mismatch(path, "list required");
       ValueList out;
       out.reserve(o.via.array.size);
       for (uint32_t i = 0; i < o.via.array.size; ++i) {
@@ -110,7 +110,7 @@ Result<Value> Decode(const msgpack::object& o, const Type& t, const std::string&
     }
     case K::Tuple: {
       if (o.type != msgpack::type::ARRAY || o.via.array.size != t.elems.size())
-        return {{}, Mismatch(path, "tuple of " + std::to_string(t.elems.size()) + " required")};
+        return Mismatch(path, "tuple of " + std::to_string(t.elems.size()) + " required");
       ValueList out;
       for (uint32_t i = 0; i < o.via.array.size; ++i) {
         auto e = Decode(o.via.array.ptr[i], t.elems[i], Sub(path, std::to_string(i)), depth + 1);
@@ -121,33 +121,31 @@ Result<Value> Decode(const msgpack::object& o, const Type& t, const std::string&
     }
     case K::Map:
     case K::Object: {
-      if (o.type != msgpack::type::MAP) return {{}, Mismatch(path, "map required")};
+      if (o.type != msgpack::type::MAP) return Mismatch(path, "map required");
       ValueMap out;
       for (uint32_t i = 0; i < o.via.map.size; ++i) {
         const auto& kv = o.via.map.ptr[i];
-        if (kv.key.type != msgpack::type::STR)
-          return {{}, Mismatch(path, "map keys must be strings")};
+        if (kv.key.type != msgpack::type::STR) return Mismatch(path, "map keys must be strings");
         std::string key(kv.key.via.str.ptr, kv.key.via.str.size);
         const Type* et = t.elem.get();
         if (t.k == K::Object) {
           auto it = t.attrs.find(key);
-          if (it == t.attrs.end())
-            return {{}, Mismatch(path, "unsupported attribute \"" + key + "\"")};
+          if (it == t.attrs.end()) return Mismatch(path, "unsupported attribute \"" + key + "\"");
           et = &it->second;
         }
         auto e = Decode(kv.val, *et, Sub(path, key), depth + 1);
         if (!e.ok()) return e;
         if (!out.emplace(std::move(key), std::move(e.value)).second)
-          return {{}, Mismatch(path, "duplicate key")};
+          return Mismatch(path, "duplicate key");
       }
       if (t.k == K::Object && out.size() != t.attrs.size()) {
         for (const auto& [n, at] : t.attrs)
-          if (!out.count(n)) return {{}, Mismatch(path, "missing attribute \"" + n + "\"")};
+          if (!out.count(n)) return Mismatch(path, "missing attribute \"" + n + "\"");
       }
       return {Value(std::move(out)), {}};
     }
   }
-  return {{}, Mismatch(path, "unsupported type")};
+  return Mismatch(path, "unsupported type");
 }
 
 using Packer = msgpack::packer<msgpack::sbuffer>;
@@ -294,7 +292,7 @@ Error Encode(Packer& pk, const Value& v, const Type& t, const std::string& path,
 }  // namespace
 
 Result<Value> ParseNumberText(std::string_view s) {
-  if (s.empty()) return {{}, Error("a number is required")};
+  if (s.empty()) return Error("a number is required");
   const char* b = s.data();
   const char* e = b + s.size();
   int64_t i;
@@ -304,10 +302,10 @@ Result<Value> ParseNumberText(std::string_view s) {
   const char* start = (*b == '+') ? b + 1 : b;
   auto rd = std::from_chars(start, e, d, std::chars_format::general);
   if (rd.ec == std::errc::result_out_of_range) {
-    return {{}, Error("number \"" + std::string(s) + "\" is out of range")};
+    return Error("number \"" + std::string(s) + "\" is out of range");
   }
   if (rd.ec != std::errc() || rd.ptr != e || std::isnan(d))
-    return {{}, Error("\"" + std::string(s) + "\" is not a valid number")};
+    return Error("\"" + std::string(s) + "\" is not a valid number");
   return {Value(d), {}};
 }
 
@@ -343,10 +341,10 @@ Result<Value> MsgpackDecode(std::string_view bytes, const Type& t) {
     size_t off = 0;
     msgpack::object_handle oh =
         msgpack::unpack(bytes.data(), bytes.size(), off, nullptr, nullptr, limit);
-    if (off != bytes.size()) return {{}, Error("msgpack: trailing bytes after value")};
+    if (off != bytes.size()) return Error("msgpack: trailing bytes after value");
     return Decode(oh.get(), t, "", 0);
   } catch (const std::exception& e) {
-    return {{}, Error(std::string("msgpack: malformed value: ") + e.what())};
+    return Error(std::string("msgpack: malformed value: ") + e.what());
   }
 }
 
@@ -354,10 +352,10 @@ Result<std::string> MsgpackEncode(const Value& v, const Type& t) {
   try {
     msgpack::sbuffer buf;
     Packer pk(buf);
-    if (auto err = Encode(pk, v, t, "", 0)) return {{}, err};
+    if (auto err = Encode(pk, v, t, "", 0)) return err;
     return {std::string(buf.data(), buf.size()), {}};
   } catch (const std::exception& e) {
-    return {{}, Error(std::string("msgpack: ") + e.what())};
+    return Error(std::string("msgpack: ") + e.what());
   }
 }
 

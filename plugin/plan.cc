@@ -320,7 +320,7 @@ bool WrittenReadsAs(const Schema& s, const Value& written, const Value& value) {
 Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config) {
   Error err;
   Value v = DefaultsIn(schema, config, &err);
-  if (err) return {{}, err};
+  if (err) return err;
   return {std::move(v), {}};
 }
 

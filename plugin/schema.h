@@ -81,9 +81,14 @@ using SchemaMap = std::map<std::string, Schema>;
 using CrudFunc = std::function<Error(const Context* ctx, ResourceData& d, const Meta& meta)>;
 
 // What an importer returns: the handles to read and store.
-struct ImportResult {
+struct [[nodiscard]] ImportResult {
   std::vector<std::shared_ptr<ResourceData>> data;
   Error err;
+
+  ImportResult() = default;
+  ImportResult(Error e) : err(std::move(e)) {}  // NOLINT: an error converts implicitly
+  ImportResult(std::vector<std::shared_ptr<ResourceData>> d, Error e = {})
+      : data(std::move(d)), err(std::move(e)) {}
 };
 using ImportFunc = std::function<ImportResult(const Context* ctx, std::shared_ptr<ResourceData> d,
                                               const Meta& meta)>;
@@ -111,9 +116,13 @@ ImportResult ImportStatePassthrough(const Context* ctx, std::shared_ptr<Resource
                                     const Meta& meta);
 
 // Turns the provider configuration into the provider value.
-struct ConfigureResult {
+struct [[nodiscard]] ConfigureResult {
   Meta meta;
   Error err;
+
+  ConfigureResult() = default;
+  ConfigureResult(Error e) : err(std::move(e)) {}  // NOLINT: an error converts implicitly
+  ConfigureResult(Meta m, Error e = {}) : meta(std::move(m)), err(std::move(e)) {}
 };
 using ConfigureFunc = std::function<ConfigureResult(ResourceData& d)>;
 

@@ -36,22 +36,22 @@ base::Result<std::chrono::milliseconds> ParseDuration(std::string_view text) {
   const std::string shown = base::QuoteString(std::string(text));
   const Error bad("time: invalid duration " + shown +
                   " (expected a number and a unit, e.g. \"90m\", \"1h30m\", \"45s\")");
-  if (text.empty()) return {{}, bad};
+  if (text.empty()) return bad;
   double total = 0;
   size_t i = 0;
   while (i < text.size()) {
     size_t start = i;
     while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
-    if (i == start) return {{}, bad};
+    if (i == start) return bad;
     std::string number(text.substr(start, i - start));
-    if (number == "." || number.find('.') != number.rfind('.')) return {{}, bad};
+    if (number == "." || number.find('.') != number.rfind('.')) return bad;
     size_t ustart = i;
     while (i < text.size() && text[i] >= 'a' && text[i] <= 'z') ++i;
     bool ok = false;
     double unit = UnitMs(text.substr(ustart, i - ustart), &ok);
-    if (!ok) return {{}, bad};
+    if (!ok) return bad;
     total += std::strtod(number.c_str(), nullptr) * unit;
-    if (!std::isfinite(total) || total > 1e15) return {{}, bad};  // beyond any sensible wait
+    if (!std::isfinite(total) || total > 1e15) return bad;  // beyond any sensible wait
   }
   return {std::chrono::milliseconds(static_cast<int64_t>(std::llround(total))), {}};
 }

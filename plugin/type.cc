@@ -49,17 +49,16 @@ constexpr int kMaxTypeDepth = 64;
 
 Result<Type> TypeFromJsonAt(const nlohmann::json& j, int depth) {
   using K = Type::K;
-  if (depth > kMaxTypeDepth) return {{}, Error("type nested too deeply")};
+  if (depth > kMaxTypeDepth) return Error("type nested too deeply");
   if (j.is_string()) {
     const auto& s = j.get_ref<const std::string&>();
     if (s == "string") return {Type::Prim(K::String), {}};
     if (s == "number") return {Type::Prim(K::Number), {}};
     if (s == "bool") return {Type::Prim(K::Bool), {}};
     if (s == "dynamic") return {Type::Prim(K::Dynamic), {}};
-    return {{}, Error("invalid type name \"" + s + "\"")};
+    return Error("invalid type name \"" + s + "\"");
   }
-  if (!j.is_array() || j.size() < 2 || !j[0].is_string())
-    return {{}, Error("invalid type description")};
+  if (!j.is_array() || j.size() < 2 || !j[0].is_string()) return Error("invalid type description");
   const auto& kind = j[0].get_ref<const std::string&>();
   if (kind == "list" || kind == "set" || kind == "map") {
     auto e = TypeFromJsonAt(j[1], depth + 1);
@@ -85,7 +84,7 @@ Result<Type> TypeFromJsonAt(const nlohmann::json& j, int depth) {
     }
     return {std::move(t), {}};
   }
-  return {{}, Error("invalid type description")};
+  return Error("invalid type description");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/log.h"
+
 namespace plugin {
 namespace {
 
@@ -21,11 +23,6 @@ constexpr Duration kMaxWait = seconds(10);
 constexpr Duration kMaxPollInterval = seconds(180);
 // How long an interrupted wait lets a refresh under way finish.
 constexpr Duration kCancelGrace = seconds(5);
-
-void Log(const std::string& line) {
-  std::string l = line + "\n";
-  std::fwrite(l.data(), 1, l.size(), stderr);
-}
 
 std::string Join(const std::vector<std::string>& v, const std::string& sep) {
   std::string out;
@@ -88,19 +85,19 @@ RefreshResult CallRefresh(const StateRefreshFunc& refresh) {
   try {
     return refresh();
   } catch (const std::exception& e) {
-    return RefreshResult{{}, "", Error(std::string("refresh failed: ") + e.what())};
+    return RefreshResult::Failed(Error(std::string("refresh failed: ") + e.what()));
   } catch (...) {
-    return RefreshResult{{}, "", Error("refresh failed")};
+    return RefreshResult::Failed(Error("refresh failed"));
   }
 }
 
 void Poll(const std::shared_ptr<Shared>& sh, const PollConf& c, Clock* clock) {
-  auto end = [&](bool ok, std::any obj, Error err) {
+  auto end = [&](bool ok, const RefreshResult& last, Error err) {
     std::lock_guard<std::mutex> g(sh->mu);
     sh->exited = true;
     sh->success = ok;
     if (err) sh->last_err = err;
-    sh->verdict = WaitResult{std::move(obj), std::move(err)};
+    sh->verdict = WaitResult{last.found, last.state, std::move(err)};
     clock->Notify(sh->cv);
   };
   // Sleeps for `d` unless told to stop; returns false when told to stop.
@@ -121,17 +118,17 @@ void Poll(const std::shared_ptr<Shared>& sh, const PollConf& c, Clock* clock) {
       sh->last_state = r.state;
       sh->last_err = r.err;
     }
-    if (r.err) return end(false, std::move(r.object), r.err);
+    if (r.err) return end(false, r, r.err);
 
-    if (!r.object.has_value() && c.target.empty()) {
+    if (!r.found && c.target.empty()) {
       // Waiting for the object to vanish: absence is the target.
-      if (++target_hits == c.continuous_target_occurence) return end(true, {}, Error());
+      if (++target_hits == c.continuous_target_occurence) return end(true, r, Error());
       go_on = sleep(wait);
       continue;
     }
-    if (!r.object.has_value()) {
+    if (!r.found) {
       if (++not_found > c.not_found_checks) {
-        return end(false, {},
+        return end(false, r,
                    Error("couldn't find resource (" + std::to_string(not_found) + " retries)"));
       }
     } else {
@@ -140,7 +137,7 @@ void Poll(const std::shared_ptr<Shared>& sh, const PollConf& c, Clock* clock) {
       if (Contains(c.target, r.state)) {
         known = true;
         if (++target_hits == c.continuous_target_occurence) {
-          return end(true, std::move(r.object), Error());
+          return end(true, r, Error());
         }
       }
       if (Contains(c.pending, r.state)) {
@@ -148,7 +145,7 @@ void Poll(const std::shared_ptr<Shared>& sh, const PollConf& c, Clock* clock) {
         target_hits = 0;
       }
       if (!known && !c.pending.empty()) {
-        return end(false, std::move(r.object),
+        return end(false, r,
                    Error("unexpected state '" + r.state + "', wanted target '" +
                          Join(c.target, ", ") + "'. last error: %!s(<nil>)"));
       }
@@ -162,10 +159,10 @@ void Poll(const std::shared_ptr<Shared>& sh, const PollConf& c, Clock* clock) {
     } else if (wait > kMaxWait) {
       wait = kMaxWait;
     }
-    Log("[TRACE] Waiting " + FormatDuration(wait) + " before next try");
+    base::Log("TRACE", "Waiting " + FormatDuration(wait) + " before next try");
     go_on = sleep(wait);
   }
-  end(false, {}, Error());
+  end(false, RefreshResult{}, Error());
 }
 
 // Registers the calling thread with the clock for the scope of the wait.
@@ -183,8 +180,8 @@ WaitResult WaitForState(const StateChangeConf& conf) {
 
 WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& conf) {
   if (ctx == nullptr) ctx = base::Context::Background();
-  if (Error e = ctx->Err()) return WaitResult{{}, InterruptedMessage(conf.target, e)};
-  Log("[DEBUG] Waiting for state to become: [" + Join(conf.target, " ") + "]");
+  if (Error e = ctx->Err()) return WaitResult{false, "", InterruptedMessage(conf.target, e)};
+  base::Log("DEBUG", "Waiting for state to become: [" + Join(conf.target, " ") + "]");
   Clock* clock = conf.clock ? conf.clock : Clock::Real();
   PollConf pc{conf.delay,
               conf.pending,
@@ -194,7 +191,8 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
               conf.poll_interval,
               conf.not_found_checks == 0 ? 20 : conf.not_found_checks,
               conf.continuous_target_occurence == 0 ? 1 : conf.continuous_target_occurence};
-  if (!pc.refresh) return WaitResult{{}, Error("no refresh function given to the state waiter")};
+  if (!pc.refresh)
+    return WaitResult{false, "", Error("no refresh function given to the state waiter")};
 
   ClockThread self(clock);
   auto sh = std::make_shared<Shared>();
@@ -208,7 +206,7 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
     });
   } catch (const std::exception& e) {
     clock->ThreadFinished();
-    return WaitResult{{}, Error(std::string("cannot start the state poller: ") + e.what())};
+    return WaitResult{false, "", Error(std::string("cannot start the state poller: ") + e.what())};
   }
 
   // A cancellation wakes the caller at once; the poller is told to stop as well.
@@ -223,7 +221,7 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
     if (sh->cancelled && !(sh->exited && sh->success)) {
       // Interrupted: a refresh under way sees the same cancellation on its requests, so the
       // poller ends soon; it is left to finish on its own when it does not.
-      Log("[WARN] WaitForState interrupted: " + ctx->Err().message());
+      base::Log("WARN", "WaitForState interrupted: " + ctx->Err().message());
       Error err = InterruptedMessage(conf.target, ctx->Err());
       const bool ended =
           clock->WaitUntil(sh->cv, lock, clock->Now() + kCancelGrace, [&] { return sh->exited; });
@@ -233,7 +231,7 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
       } else {
         poller.detach();
       }
-      return WaitResult{{}, err};
+      return WaitResult{false, "", err};
     }
     WaitResult out = std::move(sh->verdict);
     lock.unlock();
@@ -241,8 +239,9 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
     return out;
   }
 
-  Log("[WARN] WaitForState timeout after " + FormatDuration(conf.timeout));
-  Log("[WARN] WaitForState starting " + FormatDuration(kGracePeriod) + " refresh grace period");
+  base::Log("WARN", "WaitForState timeout after " + FormatDuration(conf.timeout));
+  base::Log("WARN",
+            "WaitForState starting " + FormatDuration(kGracePeriod) + " refresh grace period");
   sh->stop = true;
   clock->Notify(sh->cv);
   const bool ended =
@@ -253,7 +252,7 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
     poller.join();
     return out;
   }
-  if (!ended) Log("[ERROR] WaitForState exceeded refresh grace period");
+  if (!ended) base::Log("ERROR", "WaitForState exceeded refresh grace period");
   Error err(TimeoutMessage(conf.target, sh->last_state, conf.timeout, sh->last_err));
   lock.unlock();
   if (ended) {
@@ -261,7 +260,7 @@ WaitResult WaitForStateContext(const base::Context* ctx, const StateChangeConf& 
   } else {
     poller.detach();  // a refresh still under way; it owns what it uses
   }
-  return WaitResult{{}, err};
+  return WaitResult{false, "", err};
 }
 
 std::string FormatDuration(Duration d) {

@@ -1,10 +1,10 @@
 #pragma once
 // The state waiter: polls a refresh function until a target state, an error or a timeout.
 
-#include <any>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/context.h"
@@ -17,11 +17,19 @@ using base::Error;
 using base::ErrorDetail;
 using base::Result;
 
-// What one poll found. An empty `object` means nothing was found.
+// What one poll found: whether the object was seen (a state the wait knows, such as the
+// "DELETED" of a 404, counts as seen), its state, and the error that ends the wait.
 struct RefreshResult {
-  std::any object;
+  bool found = false;
   std::string state;
   Error err;
+
+  // The object was seen in `state`.
+  static RefreshResult Seen(std::string state) { return {true, std::move(state), {}}; }
+  // Nothing was found; `state` is remembered for the timeout message.
+  static RefreshResult NotFound(std::string state = "") { return {false, std::move(state), {}}; }
+  // The poll failed: the wait ends with `err`.
+  static RefreshResult Failed(Error err) { return {false, "", std::move(err)}; }
 };
 using StateRefreshFunc = std::function<RefreshResult()>;
 
@@ -41,9 +49,10 @@ struct StateChangeConf {
   Clock* clock = nullptr;               // nullptr: the real clock
 };
 
-// The result of waiting: the last object the refresh function returned, and the error.
+// The result of waiting: what the last poll found (whether seen, its state), and the error.
 struct WaitResult {
-  std::any object;
+  bool found = false;
+  std::string state;
   Error err;
 };
 

@@ -50,7 +50,7 @@ base::Result<std::string> NewCnonce() {
 base::Result<DigestChallenge> ParseDigestChallenge(const std::string& header) {
   const base::Error bad("Challenge is bad");
   std::string s = Trim(header, kBlanks);
-  if (s.rfind("Digest ", 0) != 0) return {{}, bad};
+  if (s.rfind("Digest ", 0) != 0) return bad;
   s = Trim(s.substr(7), kBlanks);
   DigestChallenge c;
   size_t start = 0;
@@ -58,7 +58,7 @@ base::Result<DigestChallenge> ParseDigestChallenge(const std::string& header) {
     size_t sep = s.find(", ", start);
     std::string part = s.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
     size_t eq = part.find('=');
-    if (eq == std::string::npos) return {{}, bad};
+    if (eq == std::string::npos) return bad;
     std::string key = part.substr(0, eq);
     std::string value = Trim(part.substr(eq + 1), "\"");
     if (key == "realm") {
@@ -76,7 +76,7 @@ base::Result<DigestChallenge> ParseDigestChallenge(const std::string& header) {
     } else if (key == "qop") {
       c.Qop = value;
     } else {
-      return {{}, bad};
+      return bad;
     }
     if (sep == std::string::npos) break;
     start = sep + 2;

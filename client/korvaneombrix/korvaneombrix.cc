@@ -120,9 +120,8 @@ std::string BadEscape(const std::string& s) {
 base::Result<http::Url> ParseReference(const std::string& ref) {
   std::string bad = BadEscape(ref);
   if (!bad.empty()) {
-    return {{},
-            Error("parse " + base::QuoteString(ref) + ": invalid URL escape " +
-                  base::QuoteString(bad))};
+    return Error("parse " + base::QuoteString(ref) + ": invalid URL escape " +
+                 base::QuoteString(bad));
   }
   static const base::Result<http::Url> kBase = http::Url::Parse("http://localhost/");
   return kBase.value.Resolve(ref);
@@ -331,24 +330,22 @@ base::Result<http::HttpRequest> Client::NewRequest(const Context* ctx, const std
   req.ctx = ctx;
   req.method = method.empty() ? "GET" : method;
   for (unsigned char c : req.method) {
-    if (!IsTokenChar(c))
-      return {{}, Error("net/http: invalid method " + base::QuoteString(method))};
+    if (!IsTokenChar(c)) return Error("net/http: invalid method " + base::QuoteString(method));
   }
   std::string bad = BadEscape(path);
   if (!bad.empty()) {
-    return {{},
-            Error("parse " + base::QuoteString(path) + ": invalid URL escape " +
-                  base::QuoteString(bad))};
+    return Error("parse " + base::QuoteString(path) + ": invalid URL escape " +
+                 base::QuoteString(bad));
   }
   base::Result<http::Url> base = http::Url::Parse(BaseURL);
-  if (base.err) return {{}, base.err};
+  if (base.err) return base.err;
   base::Result<http::Url> u = base.value.Resolve(path);
-  if (u.err) return {{}, u.err};
+  if (u.err) return u.err;
   if (body != nullptr) {
     try {
       req.body = EncodeBody(*body);
     } catch (const std::exception& e) {
-      return {{}, Error(std::string("json: ") + e.what())};
+      return Error(std::string("json: ") + e.what());
     }
   }
   req.url = u.value.String();

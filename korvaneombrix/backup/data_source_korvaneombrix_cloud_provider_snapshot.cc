@@ -1,7 +1,8 @@
 // Data source korvaneombrix_cloud_provider_snapshot: one snapshot of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/backup/snapshot_attributes.h"
+#include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
@@ -13,23 +14,18 @@ using plugin::ResourceData;
 using plugin::Value;
 
 Error dataSourceKorvaneOmbrixCloudProviderSnapshotRead(const Context* ctx, ResourceData& d,
-                                                       const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                       Client& c) {
   SnapshotReqPathParameters p;
   p.SnapshotID = d.Get("snapshot_id").as_string();
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
-  auto got = c->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
-  if (got.err)
-    return Error("error getting cloudProviderSnapshot Information: " + got.err.message());
+  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
+  if (got.err) return prefixed("error getting cloudProviderSnapshot Information", got.err);
   const auto& attrs = snapshotComputedAttributes();
   const std::vector<Value> values = snapshotComputedValues(got.value);
-  for (size_t i = 0; i < attrs.size(); ++i) {
-    if (Error e = d.Set(attrs[i].name, values[i]))
-      return Error(std::string("error setting `") + attrs[i].name +
-                   "` for cloudProviderSnapshot (" + d.Id() + "): " + e.message());
-  }
+  std::vector<FieldValue> fields;
+  for (size_t i = 0; i < attrs.size(); ++i) fields.push_back({attrs[i].name, values[i]});
+  if (Error e = setFields(d, "snapshot (" + p.SnapshotID + ")", fields)) return e;
   d.SetId(got.value.ID);
   return {};
 }
@@ -47,7 +43,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshot()
       .type = Kind::String, .required = true, .description = "Name of the cluster."};
   for (const auto& a : snapshotComputedAttributes())
     r->schema[a.name] = {.type = a.kind, .computed = true, .description = a.description};
-  r->read = dataSourceKorvaneOmbrixCloudProviderSnapshotRead;
+  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotRead);
   return r;
 }
 

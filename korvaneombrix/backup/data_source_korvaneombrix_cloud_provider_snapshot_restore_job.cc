@@ -1,7 +1,8 @@
 // Data source korvaneombrix_cloud_provider_snapshot_restore_job: one restore job of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/backup/restore_job_attributes.h"
+#include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
@@ -12,33 +13,20 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-// How the error messages name an attribute that failed to be set.
-std::string shownName(const std::string& name) {
-  if (name == "snapshot_id") return "snapshotId";
-  if (name == "target_project_id") return "targetGroupId";
-  if (name == "target_cluster_name") return "targetClusterName";
-  return name;
-}
-
 Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(const Context* ctx,
-                                                                 ResourceData& d,
-                                                                 const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                                 ResourceData& d, Client& c) {
   SnapshotReqPathParameters p;
   p.JobID = d.Get("job_id").as_string();
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
-  auto got = c->CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
+  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
   if (got.err)
-    return Error("error getting cloudProviderSnapshotRestoreJob Information: " + got.err.message());
+    return prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
   const auto& attrs = restoreJobComputedAttributes();
   const std::vector<Value> values = restoreJobComputedValues(got.value);
-  for (size_t i = 0; i < attrs.size(); ++i) {
-    if (Error e = d.Set(attrs[i].name, values[i]))
-      return Error("error setting `" + shownName(attrs[i].name) +
-                   "` for cloudProviderSnapshotRestoreJob (" + d.Id() + "): " + e.message());
-  }
+  std::vector<FieldValue> fields;
+  for (size_t i = 0; i < attrs.size(); ++i) fields.push_back({attrs[i].name, values[i]});
+  if (Error e = setFields(d, "restore job (" + p.JobID + ")", fields)) return e;
   d.SetId(got.value.ID);
   return {};
 }
@@ -61,7 +49,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRe
                          .description = "ID of the restore job."};
   for (const auto& a : restoreJobComputedAttributes())
     r->schema[a.name] = restoreJobComputedSchema(a);
-  r->read = dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead;
+  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead);
   return r;
 }
 

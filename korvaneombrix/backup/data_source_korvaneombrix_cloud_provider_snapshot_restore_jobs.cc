@@ -1,7 +1,8 @@
 // Data source korvaneombrix_cloud_provider_snapshot_restore_jobs: the restore jobs of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/backup/restore_job_attributes.h"
+#include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
 
@@ -14,26 +15,23 @@ using plugin::ResourceData;
 
 // Reads every page of the list; the total is the service's count of the first page.
 Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context* ctx,
-                                                                  ResourceData& d,
-                                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                                  ResourceData& d, Client& c) {
   SnapshotReqPathParameters p;
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
   int64_t total = 0;
   auto listed = listEveryEnvelope<CloudProviderSnapshotRestoreJob>(
       [&](const ListOptions* opts) {
-        return c->CloudProviderSnapshotRestoreJobs->List(ctx, &p, opts);
+        return c.CloudProviderSnapshotRestoreJobs->List(ctx, &p, opts);
       },
       &total);
   if (listed.err)
     return Error("error getting cloudProviderSnapshotRestoreJobs information: " +
                  listed.err.message());
-  if (Error e = d.Set("results", flattenCloudProviderSnapshotRestoreJobs(listed.value)))
-    return Error("error setting `results`: " + e.message());
-  if (Error e = d.Set("total_count", total))
-    return Error("error setting `total_count`: " + e.message());
+  if (Error e = setFields(d, "restore jobs",
+                          {{"results", flattenCloudProviderSnapshotRestoreJobs(listed.value)},
+                           {"total_count", total}}))
+    return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -53,7 +51,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRe
                           .description = "The restore jobs of the cluster."};
   r->schema["total_count"] = {
       .type = Kind::Int, .computed = true, .description = "Number of restore jobs of the cluster."};
-  r->read = dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead;
+  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead);
   return r;
 }
 

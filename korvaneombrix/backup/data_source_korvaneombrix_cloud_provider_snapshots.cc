@@ -1,7 +1,8 @@
 // Data source korvaneombrix_cloud_provider_snapshots: the snapshots of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
-#include "korvaneombrix/resources.h"
 #include "korvaneombrix/backup/snapshot_attributes.h"
+#include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
 
@@ -14,24 +15,21 @@ using plugin::ResourceData;
 
 // Reads every page of the list; the total is the service's count of the first page.
 Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, ResourceData& d,
-                                                        const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                        Client& c) {
   SnapshotReqPathParameters p;
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
   int64_t total = 0;
   auto listed = listEveryEnvelope<CloudProviderSnapshot>(
       [&](const ListOptions* opts) {
-        return c->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p, opts);
+        return c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p, opts);
       },
       &total);
-  if (listed.err)
-    return Error("error getting cloudProviderSnapshots information: " + listed.err.message());
-  if (Error e = d.Set("results", flattenCloudProviderSnapshots(listed.value)))
-    return Error("error setting `results`: " + e.message());
-  if (Error e = d.Set("total_count", total))
-    return Error("error setting `total_count`: " + e.message());
+  if (listed.err) return prefixed("error getting cloudProviderSnapshots information", listed.err);
+  if (Error e = setFields(
+          d, "snapshots",
+          {{"results", flattenCloudProviderSnapshots(listed.value)}, {"total_count", total}}))
+    return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -51,7 +49,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshots(
                           .description = "The snapshots of the cluster."};
   r->schema["total_count"] = {
       .type = Kind::Int, .computed = true, .description = "Number of snapshots of the cluster."};
-  r->read = dataSourceKorvaneOmbrixCloudProviderSnapshotsRead;
+  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotsRead);
   return r;
 }
 

@@ -8,7 +8,8 @@
 #include "korvaneombrix/backup/backup_ids.h"
 #include "korvaneombrix/backup/restore_job_attributes.h"
 #include "korvaneombrix/backup/restore_job_delivery.h"
-#include "korvaneombrix/backup/snapshot_wait.h"
+#include "korvaneombrix/backup/wait.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -23,48 +24,34 @@ using plugin::Value;
 constexpr const char* kJobKey = "snapshot_restore_job_id";
 
 Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(const Context* ctx, ResourceData& d,
-                                                               const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                               Client& c) {
   SnapshotReqPathParameters p = backupPathParameters(d.Id(), kJobKey);
-  auto got = c->CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
+  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "restore job");
     return {};
   }
   if (got.err)
-    return Error("error getting cloudProviderSnapshotRestoreJob Information: " + got.err.message());
+    return prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
   const CloudProviderSnapshotRestoreJob& j = got.value;
   if (j.ID != p.JobID)
     return answerMismatch("restore job", p.JobID, j.ID.empty() ? "no job ID" : "job " + j.ID);
-  struct Field {
-    const char* name;
-    const char* shown;  // as the error message names it
-    Value v;
-  };
-  const Field fields[] = {
-      {"delivery_url", "delivery_url", deliveryURLs(j)},
-      {"cancelled", "cancelled", j.Cancelled},
-      {"created_at", "created_at", j.CreatedAt},
-      {"expired", "expired", j.Expired},
-      {"expires_at", "expires_at", j.ExpiresAt},
-      {"finished_at", "Finished_at", j.FinishedAt},
-      {"timestamp", "timestamp", j.Timestamp},
-      {kJobKey, kJobKey, j.ID},
-  };
-  for (const auto& f : fields) {
-    if (Error e = d.Set(f.name, f.v))
-      return Error(std::string("error setting `") + f.shown +
-                   "` for cloudProviderSnapshotRestoreJob (" + p.JobID + "): " + e.message());
-  }
-  return {};
+  return setFields(d, "restore job (" + p.JobID + ")",
+                   {
+                       {"delivery_url", deliveryURLs(j)},
+                       {"cancelled", j.Cancelled},
+                       {"created_at", j.CreatedAt},
+                       {"expired", j.Expired},
+                       {"expires_at", j.ExpiresAt},
+                       {"finished_at", j.FinishedAt},
+                       {"timestamp", j.Timestamp},
+                       {kJobKey, j.ID},
+                   });
 }
 
 Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate(const Context* ctx,
-                                                                 ResourceData& d,
-                                                                 const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                                 ResourceData& d, Client& c,
+                                                                 plugin::Clock& clock) {
   SnapshotReqPathParameters p;
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
@@ -73,8 +60,8 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate(const Context* 
   req.SnapshotID = d.Get("snapshot_id").as_string();
   req.TargetClusterName = deliveryEntry(d, "target_cluster_name");
   req.TargetGroupID = deliveryEntry(d, "target_project_id");
-  auto created = c->CloudProviderSnapshotRestoreJobs->Create(ctx, &p, &req);
-  if (created.err) return Error("error restore a snapshot: " + created.err.message());
+  auto created = c.CloudProviderSnapshotRestoreJobs->Create(ctx, &p, &req);
+  if (created.err) return prefixed("error restore a snapshot", created.err);
   if (created.value.ID.empty())
     return Error("error restore a snapshot: the service's answer holds no restore job ID");
   d.SetId(backupStateID(kJobKey, created.value.ID, p.GroupID, p.ClusterName));
@@ -83,57 +70,43 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate(const Context* 
   if (req.DeliveryType == "download") {
     p.JobID = created.value.ID;
     plugin::WaitResult w = plugin::WaitForStateContext(
-        ctx, restoreJobDeliveryWaitConf(ctx, p, c, d.Timeout("create")));
-    if (w.err) return Error("error waiting for the download address: " + w.err.message());
+        ctx, restoreJobDeliveryWaitConf(ctx, p, c, d.Timeout("create"), clock));
+    if (w.err) return prefixed("error waiting for the download address", w.err);
   }
-  return resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(ctx, d, meta);
+  return resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(ctx, d, c);
 }
 
 // An automated restore cannot be cancelled: it is only forgotten.
 Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete(const Context* ctx,
-                                                                 ResourceData& d,
-                                                                 const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                                 ResourceData& d, Client& c) {
   SnapshotReqPathParameters p = backupPathParameters(d.Id(), kJobKey);
   if (deliveryEntry(d, "automated") == "true") {
     base::LogLine("Automated restore cannot be cancelled");
     return {};
   }
-  auto res = c->CloudProviderSnapshotRestoreJobs->Delete(ctx, &p);
+  auto res = c.CloudProviderSnapshotRestoreJobs->Delete(ctx, &p);
   if (IsNotFound(res.resp, res.err)) return {};
   if (res.err)
-    return Error("error deleting a cloudProviderSnapshotRestoreJob (" + p.JobID +
-                 "): " + res.err.message());
+    return prefixed("error deleting a cloudProviderSnapshotRestoreJob (" + p.JobID + ")", res.err);
   return {};
 }
 
 plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return {{}, notConfigured()};
+    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
   auto parts = splitBackupImportID(d->Id(), kJobKey);
   if (!parts)
-    return {{},
-            Error("import format error: to import a cloudProviderSnapshotRestoreJob, use the "
-                  "format {project_id}-{cluster_name}-{job_id}")};
+    return Error(
+        "import format error: to import a cloudProviderSnapshotRestoreJob, use the "
+        "format {project_id}-{cluster_name}-{job_id}");
   SnapshotReqPathParameters p;
   p.GroupID = parts->project;
   p.ClusterName = parts->cluster;
   p.JobID = parts->id;
-  auto got = c->CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
+  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
   if (got.err)
-    return {{},
-            Error("couldn't import cloudProviderSnapshotRestoreJob " + parts->cluster +
-                  " in project " + parts->project + ", error: " + got.err.message())};
-  auto warn = [&](const char* name, const Value& v) {
-    if (Error e = d->Set(name, v))
-      base::Log("WARN",
-                std::string("Error setting ") + name + " for (" + d->Id() + "): " + e.message());
-  };
-  warn("project_id", parts->project);
-  warn("cluster_name", parts->cluster);
-  warn("snapshot_id", got.value.SnapshotID);
+    return prefixed("couldn't import cloudProviderSnapshotRestoreJob " + parts->cluster +
+                        " in project " + parts->project + ", error",
+                    got.err);
   // A download job is recorded as one, so that the configuration that started it plans no
   // replacement (which would cancel the download).
   plugin::ValueMap delivery;
@@ -144,9 +117,14 @@ plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportS
   } else if (got.value.DeliveryType == "download") {
     delivery = {{"download", "true"}};
   }
-  warn("delivery_type", delivery);
+  if (Error e = setFields(*d, "restore job (" + parts->id + ")",
+                          {{"project_id", parts->project},
+                           {"cluster_name", parts->cluster},
+                           {"snapshot_id", got.value.SnapshotID},
+                           {"delivery_type", delivery}}))
+    return e;
   d->SetId(backupStateID(kJobKey, got.value.ID, parts->project, parts->cluster));
-  return {{d}, {}};
+  return std::vector{d};
 }
 
 }  // namespace
@@ -200,10 +178,10 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRest
       .type = Kind::String, .computed = true, .description = "Point in time of the restored data."};
   r->schema[kJobKey] = {
       .type = Kind::String, .computed = true, .description = "ID of the restore job."};
-  r->create = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate;
-  r->read = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead;
-  r->del = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete;
-  r->importer = resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportState;
+  r->create = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate);
+  r->read = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead);
+  r->del = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete);
+  r->importer = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportState);
   r->timeouts = {{"create", std::chrono::hours(1)}};
   return r;
 }

@@ -2,6 +2,7 @@
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/cluster/cluster_schema.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -13,16 +14,13 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-Error dataSourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string name = d.Get("name").as_string();
   auto failed = [&](const std::string& why) {
     return Error("error reading Korvane Cluster (" + name + "): " + why);
   };
-  auto got = c->Clusters->Get(ctx, project, name);
+  auto got = c.Clusters->Get(ctx, project, name);
   if (IsNotFound(got.resp, got.err)) return {};
   if (got.err) return failed(got.err.message());
   const Cluster& r = got.value;
@@ -68,7 +66,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCluster() {
   r->schema["name"] = {
       .type = Kind::String, .required = true, .description = "Name of the cluster to read."};
   addClusterDataAttributes(r->schema);
-  r->read = dataSourceKorvaneOmbrixClusterRead;
+  r->read = operation(dataSourceKorvaneOmbrixClusterRead);
   return r;
 }
 

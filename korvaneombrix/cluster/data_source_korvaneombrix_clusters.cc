@@ -2,6 +2,7 @@
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/cluster/cluster_schema.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -31,19 +32,14 @@ plugin::ValueList flattenClusters(const std::vector<Cluster>& clusters) {
   return out;
 }
 
-Error dataSourceKorvaneOmbrixClustersRead(const Context* ctx, ResourceData& d,
-                                          const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixClustersRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   auto listed = listEveryPage<Cluster>(
-      [&](const ListOptions* opts) { return c->Clusters->List(ctx, project, opts); });
+      [&](const ListOptions* opts) { return c.Clusters->List(ctx, project, opts); });
   if (IsNotFound(listed.resp, listed.err)) return {};
   if (listed.err)
-    return Error("error reading cluster list for project(" + project +
-                 "): " + listed.err.message());
-  if (Error e = d.Set("results", flattenClusters(listed.value)))
-    return Error("error setting cluster list " + e.message());
+    return prefixed("error reading cluster list for project(" + project + ")", listed.err);
+  if (Error e = setFields(d, "clusters", {{"results", flattenClusters(listed.value)}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -64,7 +60,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters() {
                           .computed = true,
                           .elem = cluster,
                           .description = "The clusters of the project."};
-  r->read = dataSourceKorvaneOmbrixClustersRead;
+  r->read = operation(dataSourceKorvaneOmbrixClustersRead);
   return r;
 }
 

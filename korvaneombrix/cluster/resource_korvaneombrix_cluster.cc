@@ -5,9 +5,10 @@
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/cluster/cluster_schema.h"
-#include "korvaneombrix/cluster/cluster_wait.h"
+#include "korvaneombrix/cluster/wait.h"
 #include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/attr_value.h"
@@ -83,70 +84,61 @@ Error createChecks(const ResourceData& d) {
   return {};
 }
 
-Error resourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d,
-                                       const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
-  auto failed = [&](const std::string& why) {
-    return Error("error reading Korvane Cluster (" + name + "): " + why);
-  };
-  auto got = c->Clusters->Get(ctx, project, name);
+  const std::string failed = "error reading Korvane Cluster (" + name + ")";
+  auto got = c.Clusters->Get(ctx, project, name);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "Korvane Cluster");
     return {};
   }
-  if (got.err) return failed(got.err.message());
+  if (got.err) return prefixed(failed, got.err);
   const Cluster& r = got.value;
   if (r.Name != name)
     return answerMismatch("Korvane Cluster", d.Id(), "it names the cluster \"" + r.Name + "\"");
 
-  const std::pair<const char*, Value> first[] = {
-      {"cluster_id", r.ID},
-      {"auto_scaling_disk_gb_enabled", r.AutoScaling.DiskGBEnabled.value_or(false)},
-      {"backup_enabled", r.BackupEnabled.value_or(false)},
-      {"provider_backup_enabled", r.ProviderBackupEnabled.value_or(false)},
-      {"cluster_type", r.ClusterType},
-      {"disk_size_gb", r.DiskSizeGB.value_or(0.0)},
-      {"encryption_at_rest_provider", r.EncryptionAtRestProvider},
-      {"korvane_major_version", r.KorvaneMajorVersion}};
-  for (const auto& [key, v] : first)
-    if (Error e = d.Set(key, v)) return failed(e.message());
-  if (r.NumShards)
-    if (Error e = d.Set("num_shards", *r.NumShards)) return failed(e.message());
-  const std::pair<const char*, Value> service[] = {
-      {"korvane_version", r.KorvaneVersion},
-      {"korvane_uri", r.KorvaneURI},
-      {"korvane_uri_updated", r.KorvaneURIUpdated},
-      {"korvane_uri_with_options", r.KorvaneURIWithOptions},
-      {"paused", r.Paused.value_or(false)},
-      {"srv_address", r.SrvAddress},
-      {"state_name", r.StateName}};
-  for (const auto& [key, v] : service)
-    if (Error e = d.Set(key, v)) return failed(e.message());
+  const std::string what = "Korvane Cluster (" + name + ")";
+  if (Error e =
+          setFields(d, what,
+                    {{"cluster_id", r.ID},
+                     {"auto_scaling_disk_gb_enabled", r.AutoScaling.DiskGBEnabled.value_or(false)},
+                     {"backup_enabled", r.BackupEnabled.value_or(false)},
+                     {"provider_backup_enabled", r.ProviderBackupEnabled.value_or(false)},
+                     {"cluster_type", r.ClusterType},
+                     {"disk_size_gb", r.DiskSizeGB.value_or(0.0)},
+                     {"encryption_at_rest_provider", r.EncryptionAtRestProvider},
+                     {"korvane_major_version", r.KorvaneMajorVersion},
+                     {"korvane_version", r.KorvaneVersion},
+                     {"korvane_uri", r.KorvaneURI},
+                     {"korvane_uri_updated", r.KorvaneURIUpdated},
+                     {"korvane_uri_with_options", r.KorvaneURIWithOptions},
+                     {"paused", r.Paused.value_or(false)},
+                     {"srv_address", r.SrvAddress},
+                     {"state_name", r.StateName},
+                     {"replication_factor", r.ReplicationFactor.value_or(0)}}))
+    return e;
+  if (r.NumShards) {
+    if (Error e = setFields(d, what, {{"num_shards", *r.NumShards}})) return e;
+  }
   if (Error e = setKeepingWritten(d, "bi_connector", flattenBiConnector(r.BiConnector)))
-    return failed(e.message());
+    return prefixed(failed, e);
   if (r.ProviderSettings) flattenProviderSettings(d, *r.ProviderSettings);
   if (Error e =
           setKeepingWritten(d, "replication_specs", flattenReplicationSpecs(r.ReplicationSpecs)))
-    return failed(e.message());
-  if (Error e = d.Set("replication_factor", r.ReplicationFactor.value_or(0)))
-    return failed(e.message());
+    return prefixed(failed, e);
 
-  auto args = c->Clusters->GetProcessArgs(ctx, project, name);
+  auto args = c.Clusters->GetProcessArgs(ctx, project, name);
   const std::string args_failed =
-      "error reading Advanced Configuration Option form Korvane Cluster (" + name + "): ";
-  if (args.err) return Error(args_failed + args.err.message());
+      "error reading Advanced Configuration Option form Korvane Cluster (" + name + ")";
+  if (args.err) return prefixed(args_failed, args.err);
   if (Error e = setKeepingWritten(d, "advanced_configuration", flattenProcessArgs(args.value)))
-    return Error(args_failed + e.message());
+    return prefixed(args_failed, e);
   return {};
 }
 
-Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d, Client& c,
+                                         plugin::Clock& clock) {
   const std::string project = d.Get("project_id").as_string();
   if (Error e = createChecks(d)) return e;
 
@@ -154,7 +146,7 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d,
   req.BiConnector = expandBiConnector(d);
   req.ProviderSettings = expandProviderSetting(d);
   auto specs = expandReplicationSpecs(d);
-  if (!specs.ok()) return Error("error creating Korvane Cluster: " + specs.err.message());
+  if (!specs.ok()) return prefixed("error creating Korvane Cluster", specs.err);
   req.ReplicationSpecs = std::move(specs.value);
   req.Name = d.Get("name").as_string();
   req.EncryptionAtRestProvider = d.Get("encryption_at_rest_provider").as_string();
@@ -167,15 +159,14 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d,
   if (auto [v, ok] = d.GetOk("replication_factor"); ok) req.ReplicationFactor = toInt(v);
   if (auto [v, ok] = d.GetOk("num_shards"); ok) req.NumShards = toInt(v);
 
-  auto created = c->Clusters->Create(ctx, project, &req);
+  auto created = c.Clusters->Create(ctx, project, &req);
   if (alreadyExists(created.resp, created.err))
-    return Error(
-        "error creating Korvane Cluster: " +
+    return prefixed(
+        "error creating Korvane Cluster",
         alreadyExistsError(created.err,
                            "cluster " + base::QuoteString(req.Name) + " of project " + project,
-                           "korvaneombrix_cluster", project + "-" + req.Name)
-            .message());
-  if (created.err) return Error("error creating Korvane Cluster: " + created.err.message());
+                           "korvaneombrix_cluster", project + "-" + req.Name));
+  if (created.err) return prefixed("error creating Korvane Cluster", created.err);
   // Recorded at once: a wait or a process-arguments call that fails from here on leaves the
   // running cluster in the state (the host marks it tainted) instead of orphaning it.
   const std::string created_name = created.value.Name.empty() ? req.Name : created.value.Name;
@@ -183,27 +174,26 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d,
 
   auto refresh = resourceClusterRefreshFunc(ctx, req.Name, project, c);
   auto waited = plugin::WaitForStateContext(
-      ctx, clusterWaitConf(ClusterWait::Create, refresh, d.Timeout("create")));
-  if (waited.err) return Error("error creating Korvane Cluster: " + waited.err.message());
+      ctx, clusterWaitConf(ClusterWait::Create, refresh, d.Timeout("create"), clock));
+  if (waited.err) return prefixed("error creating Korvane Cluster", waited.err);
 
   auto [adv, adv_set] = d.GetOk("advanced_configuration");
   ProcessArgs args = expandProcessArgs(adv.as_map());
   if (adv_set) {
-    auto sent = c->Clusters->UpdateProcessArgs(ctx, project, created_name, &args);
+    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, created_name, &args);
     if (sent.err)
-      return Error("error updating Advanced Configuration Option form Korvane Cluster (" +
-                   created_name + "): " + sent.err.message());
+      return prefixed("error updating Advanced Configuration Option form Korvane Cluster (" +
+                          created_name + ")",
+                      sent.err);
   }
-  return resourceKorvaneOmbrixClusterRead(ctx, d, meta);
+  return resourceKorvaneOmbrixClusterRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d, Client& c,
+                                         plugin::Clock& clock) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
-  const std::string failed = "error updating Korvane Cluster (" + name + "): ";
+  const std::string failed = "error updating Korvane Cluster (" + name + ")";
 
   Cluster req;
   if (d.HasChange("bi_connector")) req.BiConnector = expandBiConnector(d);
@@ -218,7 +208,7 @@ Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d,
   }
   if (d.HasChange("replication_specs")) {
     auto specs = expandReplicationSpecs(d);
-    if (!specs.ok()) return Error(failed + specs.err.message());
+    if (!specs.ok()) return prefixed(failed, specs.err);
     req.ReplicationSpecs = std::move(specs.value);
   }
   if (d.HasChange("auto_scaling_disk_gb_enabled"))
@@ -236,64 +226,58 @@ Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d,
   if (d.HasChange("num_shards")) req.NumShards = toInt(d.Get("num_shards"));
 
   if (!requestEmpty(req)) {
-    auto sent = c->Clusters->Update(ctx, project, name, &req);
-    if (sent.err) return Error(failed + sent.err.message());
+    auto sent = c.Clusters->Update(ctx, project, name, &req);
+    if (sent.err) return prefixed(failed, sent.err);
   }
 
   auto refresh = resourceClusterRefreshFunc(ctx, name, project, c);
   auto waited = plugin::WaitForStateContext(
-      ctx, clusterWaitConf(ClusterWait::Update, refresh, d.Timeout("update")));
-  if (waited.err) return Error("error creating Korvane Cluster: " + waited.err.message());
+      ctx, clusterWaitConf(ClusterWait::Update, refresh, d.Timeout("update"), clock));
+  if (waited.err) return prefixed("error creating Korvane Cluster", waited.err);
 
   if (d.HasChange("advanced_configuration")) {
     ProcessArgs args = expandProcessArgs(d.Get("advanced_configuration").as_map());
-    auto sent = c->Clusters->UpdateProcessArgs(ctx, project, name, &args);
+    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, name, &args);
     if (sent.err)
-      return Error("error updating Advanced Configuration Option form Korvane Cluster (" + name +
-                   "): " + sent.err.message());
+      return prefixed(
+          "error updating Advanced Configuration Option form Korvane Cluster (" + name + ")",
+          sent.err);
   }
-  return resourceKorvaneOmbrixClusterRead(ctx, d, meta);
+  return resourceKorvaneOmbrixClusterRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixClusterDelete(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixClusterDelete(const Context* ctx, ResourceData& d, Client& c,
+                                         plugin::Clock& clock) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
-  const std::string failed = "error deleting Korvane Cluster (" + name + "): ";
-  auto res = c->Clusters->Delete(ctx, project, name);
+  const std::string failed = "error deleting Korvane Cluster (" + name + ")";
+  auto res = c.Clusters->Delete(ctx, project, name);
   if (IsNotFound(res.resp, res.err)) return {};
-  if (res.err) return Error(failed + res.err.message());
+  if (res.err) return prefixed(failed, res.err);
   base::Log("INFO", "Waiting for Korvane Cluster to be destroyed");
   auto refresh = resourceClusterRefreshFunc(ctx, name, project, c);
   auto waited = plugin::WaitForStateContext(
-      ctx, clusterWaitConf(ClusterWait::Delete, refresh, d.Timeout("delete")));
-  if (waited.err) return Error(failed + waited.err.message());
+      ctx, clusterWaitConf(ClusterWait::Delete, refresh, d.Timeout("delete"), clock));
+  if (waited.err) return prefixed(failed, waited.err);
   return {};
 }
 
 plugin::ImportResult resourceKorvaneOmbrixClusterImportState(const Context* ctx,
                                                              std::shared_ptr<ResourceData> d,
-                                                             const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return {{}, notConfigured()};
+                                                             Client& c) {
   auto parts = parseImportID(d->Id(), {"project_id", "cluster_name"}, 1);
   if (!parts)
-    return {{},
-            Error("import format error: to import a cluster, use the format {project_id}-{name}")};
+    return Error("import format error: to import a cluster, use the format {project_id}-{name}");
   const std::string project = (*parts)["project_id"], name = (*parts)["cluster_name"];
-  auto got = c->Clusters->Get(ctx, project, name);
+  auto got = c.Clusters->Get(ctx, project, name);
   if (got.err)
-    return {{},
-            Error("couldn't import cluster " + name + " in project " + project +
-                  ", error: " + got.err.message())};
+    return prefixed("couldn't import cluster " + name + " in project " + project + ", error",
+                    got.err);
   d->SetId(clusterStateID(got.value.ID, project, got.value.Name));
-  if (Error e = d->Set("project_id", got.value.GroupID))
-    base::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
-  if (Error e = d->Set("name", got.value.Name))
-    base::Log("WARN", "Error setting name for (" + d->Id() + "): " + e.message());
-  return {{d}, {}};
+  if (Error e = setFields(*d, "Korvane Cluster (" + got.value.Name + ")",
+                          {{"project_id", got.value.GroupID}, {"name", got.value.Name}}))
+    return e;
+  return std::vector{d};
 }
 
 }  // namespace
@@ -410,11 +394,11 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   r->timeouts = {{"create", kClusterWaitTimeout},
                  {"update", kClusterWaitTimeout},
                  {"delete", kClusterWaitTimeout}};
-  r->create = resourceKorvaneOmbrixClusterCreate;
-  r->read = resourceKorvaneOmbrixClusterRead;
-  r->update = resourceKorvaneOmbrixClusterUpdate;
-  r->del = resourceKorvaneOmbrixClusterDelete;
-  r->importer = resourceKorvaneOmbrixClusterImportState;
+  r->create = operation(resourceKorvaneOmbrixClusterCreate);
+  r->read = operation(resourceKorvaneOmbrixClusterRead);
+  r->update = operation(resourceKorvaneOmbrixClusterUpdate);
+  r->del = operation(resourceKorvaneOmbrixClusterDelete);
+  r->importer = operation(resourceKorvaneOmbrixClusterImportState);
   return r;
 }
 

@@ -1,5 +1,6 @@
 // Data source korvaneombrix_database_user: one database user looked up by name.
 #include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/database_user/database_user_roles.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -11,14 +12,11 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
-                                              const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string username = d.Get("username").as_string();
-  auto got = c->DatabaseUsers->Get(ctx, project, username);
-  if (got.err) return Error("error getting database user information: " + got.err.message());
+  auto got = c.DatabaseUsers->Get(ctx, project, username);
+  if (got.err) return prefixed("error getting database user information", got.err);
   if (Error e = setDatabaseUserAttributes(d, got.value, d.Id())) return e;
   d.SetId(got.value.Username);
   return {};
@@ -40,7 +38,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
                         .computed = true,
                         .elem = roleBlock(false, true),
                         .description = "Roles granted to the user, in the service's order."};
-  r->read = dataSourceKorvaneOmbrixDatabaseUserRead;
+  r->read = operation(dataSourceKorvaneOmbrixDatabaseUserRead);
   return r;
 }
 

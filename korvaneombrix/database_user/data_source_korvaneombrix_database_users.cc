@@ -1,5 +1,6 @@
 // Data source korvaneombrix_database_users: the database users of a project, page after page.
 #include "client/korvaneombrix/database_users.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/database_user/database_user_roles.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -12,16 +13,13 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData& d,
-                                               const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   auto listed = listEveryPage<DatabaseUser>(
-      [&](const ListOptions* opts) { return c->DatabaseUsers->List(ctx, project, opts); });
-  if (listed.err) return Error("error getting database users information: " + listed.err.message());
-  if (Error e = d.Set("results", flattenDBUsers(listed.value)))
-    return Error("error setting `result` for database users: " + e.message());
+      [&](const ListOptions* opts) { return c.DatabaseUsers->List(ctx, project, opts); });
+  if (listed.err) return prefixed("error getting database users information", listed.err);
+  if (Error e = setFields(d, "database users", {{"results", flattenDBUsers(listed.value)}}))
+    return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -52,7 +50,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
                           .computed = true,
                           .elem = user,
                           .description = "One block per database user of the project."};
-  r->read = dataSourceKorvaneOmbrixDatabaseUsersRead;
+  r->read = operation(dataSourceKorvaneOmbrixDatabaseUsersRead);
   return r;
 }
 

@@ -1,6 +1,7 @@
 // Role and user conversions of the database user types.
 #include "korvaneombrix/database_user/database_user_roles.h"
 
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 
 namespace korvaneombrix {
@@ -43,14 +44,10 @@ Value flattenDBUsers(const std::vector<DatabaseUser>& users) {
 
 base::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
                                       const std::string& id) {
-  using base::Error;
-  if (Error e = d.Set("username", u.Username))
-    return Error("error setting `username` for database user (" + id + "): " + e.message());
-  if (Error e = d.Set("database_name", u.DatabaseName))
-    return Error("error setting `database_name` for database user (" + id + "): " + e.message());
-  if (Error e = d.Set("roles", flattenRoles(u.Roles)))
-    return Error("error setting `roles` for database user (" + id + "): " + e.message());
-  return {};
+  return setFields(d, "database user (" + id + ")",
+                   {{"username", u.Username},
+                    {"database_name", u.DatabaseName},
+                    {"roles", flattenRoles(u.Roles)}});
 }
 
 std::shared_ptr<plugin::Resource> roleBlock(bool optional, bool computed) {

@@ -3,6 +3,7 @@
 #include "base/quote.h"
 #include "client/korvaneombrix/database_users.h"
 #include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/database_user/database_user_roles.h"
 #include "korvaneombrix/resources.h"
@@ -33,25 +34,20 @@ plugin::ValidationResult validateDatabaseUserPasswords(const plugin::Value& obj)
 }
 
 Error resourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
-                                            const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                            Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
-  auto got = c->DatabaseUsers->Get(ctx, ids["project_id"], ids["username"]);
+  auto got = c.DatabaseUsers->Get(ctx, ids["project_id"], ids["username"]);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "database user");
     return {};
   }
-  if (got.err) return Error("error getting database user information: " + got.err.message());
+  if (got.err) return prefixed("error getting database user information", got.err);
   if (got.value.Username != ids["username"])
     return answerMismatch("database user", d.Id(), "it names user \"" + got.value.Username + "\"");
   return setDatabaseUserAttributes(d, got.value, d.Id());
 }
 
-Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& d,
-                                              const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   DatabaseUser req;
   req.Roles = expandRoles(d);
@@ -63,11 +59,11 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
   } else if (auto [pw, ok] = d.GetOk("password"); ok) {
     req.Password = pw.as_string();
   }
-  auto created = c->DatabaseUsers->Create(ctx, project, &req);
+  auto created = c.DatabaseUsers->Create(ctx, project, &req);
   if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
       how != LostAnswer::kNone) {
-    LostCreate found = recoverDatabaseUserCreate(ctx, *c, how, created.err, project, req.Username);
-    if (!found.adopt) return Error("error creating database user: " + found.err.message());
+    LostCreate found = recoverDatabaseUserCreate(ctx, c, how, created.err, project, req.Username);
+    if (!found.adopt) return prefixed("error creating database user", found.err);
     created.value.Username = req.Username;
   } else if (alreadyExists(created.resp, created.err)) {
     return Error("error creating database user: " +
@@ -77,20 +73,17 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
                      "korvaneombrix_database_user", project + "-" + req.Username)
                      .message());
   } else if (created.err) {
-    return Error("error creating database user: " + created.err.message());
+    return prefixed("error creating database user", created.err);
   }
   d.SetId(userStateID(project, created.value.Username));
-  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
+  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& d,
-                                              const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], username = ids["username"];
-  auto got = c->DatabaseUsers->Get(ctx, project, username);
-  if (got.err) return Error("error getting database user information: " + got.err.message());
+  auto got = c.DatabaseUsers->Get(ctx, project, username);
+  if (got.err) return prefixed("error getting database user information", got.err);
   DatabaseUser rec = std::move(got.value);
   // The write-only password, never stored, is sent again when its version changes or when it
   // takes the place of a stored one; the stored one whenever it changes.
@@ -101,44 +94,37 @@ Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& 
     rec.Password = d.Get("password").as_string();
   }
   if (d.HasChange("roles")) rec.Roles = expandRoles(d);
-  auto updated = c->DatabaseUsers->Update(ctx, project, username, &rec);
-  if (updated.err)
-    return Error("error updating database user(" + username + "): " + updated.err.message());
-  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, meta);
+  auto updated = c.DatabaseUsers->Update(ctx, project, username, &rec);
+  if (updated.err) return prefixed("error updating database user(" + username + ")", updated.err);
+  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixDatabaseUserDelete(const Context* ctx, ResourceData& d,
-                                              const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixDatabaseUserDelete(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
-  auto res = c->DatabaseUsers->Delete(ctx, ids["project_id"], ids["username"]);
+  auto res = c.DatabaseUsers->Delete(ctx, ids["project_id"], ids["username"]);
   if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
-  if (res.err)
-    return Error("error deleting database user (" + ids["username"] + "): " + res.err.message());
+  if (res.err) return prefixed("error deleting database user (" + ids["username"] + ")", res.err);
   return {};
 }
 
 plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context* ctx,
                                                                   std::shared_ptr<ResourceData> d,
-                                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return {{}, notConfigured()};
+                                                                  Client& c) {
   auto parts = parseImportID(d->Id(), {"project_id", "username"}, 1);
   if (!parts)
-    return {{},
-            Error("import format error: to import a database user, use the format "
-                  "{project_id}-{username}")};
+    return Error(
+        "import format error: to import a database user, use the format "
+        "{project_id}-{username}");
   const std::string project = (*parts)["project_id"], username = (*parts)["username"];
-  auto got = c->DatabaseUsers->Get(ctx, project, username);
+  auto got = c.DatabaseUsers->Get(ctx, project, username);
   if (got.err)
-    return {{},
-            Error("couldn't import user " + username + " in project " + project +
-                  ", error: " + got.err.message())};
+    return prefixed("couldn't import user " + username + " in project " + project + ", error",
+                    got.err);
   d->SetId(userStateID(project, got.value.Username));
-  if (Error e = d->Set("project_id", got.value.GroupID))
-    base::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
-  return {{d}, {}};
+  if (Error e = setFields(*d, "database user (" + got.value.Username + ")",
+                          {{"project_id", got.value.GroupID}}))
+    return e;
+  return std::vector{d};
 }
 
 }  // namespace
@@ -186,11 +172,11 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
                         .elem = roleBlock(true, true),
                         .description = "Roles granted to the user, in the configured order."};
   r->validate = validateDatabaseUserPasswords;
-  r->create = resourceKorvaneOmbrixDatabaseUserCreate;
-  r->read = resourceKorvaneOmbrixDatabaseUserRead;
-  r->update = resourceKorvaneOmbrixDatabaseUserUpdate;
-  r->del = resourceKorvaneOmbrixDatabaseUserDelete;
-  r->importer = resourceKorvaneOmbrixDatabaseUserImportState;
+  r->create = operation(resourceKorvaneOmbrixDatabaseUserCreate);
+  r->read = operation(resourceKorvaneOmbrixDatabaseUserRead);
+  r->update = operation(resourceKorvaneOmbrixDatabaseUserUpdate);
+  r->del = operation(resourceKorvaneOmbrixDatabaseUserDelete);
+  r->importer = operation(resourceKorvaneOmbrixDatabaseUserImportState);
   return r;
 }
 

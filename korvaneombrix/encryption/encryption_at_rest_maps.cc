@@ -22,22 +22,6 @@ Value entry(const Value& map, const std::string& key) {
   return it == m.end() ? Value() : it->second;
 }
 
-Schema entryOf(Kind kind, bool force_new, bool sensitive, const char* description) {
-  return {.type = kind,
-          .required = true,
-          .force_new = force_new,
-          .sensitive = sensitive,
-          .description = description};
-}
-
-// A secret entry: optional, since it may be given in the write-only map instead.
-Schema secretEntryOf(bool force_new, const char* description) {
-  Schema s = entryOf(Kind::String, force_new, true, description);
-  s.required = false;
-  s.optional = true;
-  return s;
-}
-
 // One key service's secret: its map, the secret's entry, and the write-only map holding it.
 struct SecretForm {
   const char* map;
@@ -119,46 +103,83 @@ plugin::ValidationResult validateSecretForms(const Value& config) {
 
 std::shared_ptr<plugin::Resource> awsKmsEntries() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["enabled"] = entryOf(Kind::Bool, false, false, "Whether AWS KMS encrypts the data.");
-  r->schema["access_key_id"] =
-      entryOf(Kind::String, false, false, "Access key ID of the AWS credentials.");
-  r->schema["secret_access_key"] = secretEntryOf(
-      false, "Secret access key of the AWS credentials; kept in the state: prefer `aws_kms_wo`.");
-  r->schema["customer_master_key_id"] =
-      entryOf(Kind::String, false, false, "ID of the AWS customer master key.");
-  r->schema["region"] = entryOf(Kind::String, false, false, "AWS region of the key.");
+  r->schema["enabled"] = {
+      .type = Kind::Bool, .required = true, .description = "Whether AWS KMS encrypts the data."};
+  r->schema["access_key_id"] = {.type = Kind::String,
+                                .required = true,
+                                .description = "Access key ID of the AWS credentials."};
+  r->schema["secret_access_key"] = {
+      .type = Kind::String,
+      .optional = true,
+      .sensitive = true,
+      .description =
+          "Secret access key of the AWS credentials; kept in the state: prefer `aws_kms_wo`."};
+  r->schema["customer_master_key_id"] = {
+      .type = Kind::String, .required = true, .description = "ID of the AWS customer master key."};
+  r->schema["region"] = {
+      .type = Kind::String, .required = true, .description = "AWS region of the key."};
   return r;
 }
 
 std::shared_ptr<plugin::Resource> azureKeyVaultEntries() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["enabled"] =
-      entryOf(Kind::Bool, true, false, "Whether Azure Key Vault encrypts the data.");
-  r->schema["client_id"] = entryOf(Kind::String, true, false, "Client ID of the Azure app.");
-  r->schema["azure_environment"] =
-      entryOf(Kind::String, true, false, "Azure environment of the key vault.");
-  r->schema["subscription_id"] = entryOf(Kind::String, true, false, "Azure subscription ID.");
-  r->schema["resource_group_name"] =
-      entryOf(Kind::String, true, false, "Azure resource group of the key vault.");
-  r->schema["key_vault_name"] = entryOf(Kind::String, true, false, "Name of the key vault.");
-  r->schema["key_identifier"] =
-      entryOf(Kind::String, true, false, "Identifier of the key in the vault.");
-  r->schema["secret"] = secretEntryOf(
-      true, "Secret of the Azure app; kept in the state: prefer `azure_key_vault_wo`.");
-  r->schema["tenant_id"] = entryOf(Kind::String, true, false, "Azure tenant ID.");
+  r->schema["enabled"] = {.type = Kind::Bool,
+                          .required = true,
+                          .force_new = true,
+                          .description = "Whether Azure Key Vault encrypts the data."};
+  r->schema["client_id"] = {.type = Kind::String,
+                            .required = true,
+                            .force_new = true,
+                            .description = "Client ID of the Azure app."};
+  r->schema["azure_environment"] = {.type = Kind::String,
+                                    .required = true,
+                                    .force_new = true,
+                                    .description = "Azure environment of the key vault."};
+  r->schema["subscription_id"] = {.type = Kind::String,
+                                  .required = true,
+                                  .force_new = true,
+                                  .description = "Azure subscription ID."};
+  r->schema["resource_group_name"] = {.type = Kind::String,
+                                      .required = true,
+                                      .force_new = true,
+                                      .description = "Azure resource group of the key vault."};
+  r->schema["key_vault_name"] = {.type = Kind::String,
+                                 .required = true,
+                                 .force_new = true,
+                                 .description = "Name of the key vault."};
+  r->schema["key_identifier"] = {.type = Kind::String,
+                                 .required = true,
+                                 .force_new = true,
+                                 .description = "Identifier of the key in the vault."};
+  r->schema["secret"] = {
+      .type = Kind::String,
+      .optional = true,
+      .force_new = true,
+      .sensitive = true,
+      .description = "Secret of the Azure app; kept in the state: prefer `azure_key_vault_wo`."};
+  r->schema["tenant_id"] = {
+      .type = Kind::String, .required = true, .force_new = true, .description = "Azure tenant ID."};
   return r;
 }
 
 std::shared_ptr<plugin::Resource> googleCloudKmsEntries() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["enabled"] =
-      entryOf(Kind::Bool, true, false, "Whether Google Cloud KMS encrypts the data.");
-  r->schema["service_account_key"] =
-      secretEntryOf(true,
-                    "Key of the Google Cloud service account, as JSON; kept in the state: prefer "
-                    "`google_cloud_kms_wo`.");
-  r->schema["key_version_resource_id"] =
-      entryOf(Kind::String, true, false, "Resource ID of the key version.");
+  r->schema["enabled"] = {.type = Kind::Bool,
+                          .required = true,
+                          .force_new = true,
+                          .description = "Whether Google Cloud KMS encrypts the data."};
+  r->schema["service_account_key"] = {
+      .type = Kind::String,
+      .optional = true,
+      .force_new = true,
+      .sensitive = true,
+      .description =
+          "Key of the Google Cloud service account, as JSON; kept in the state: prefer "
+          "`google_cloud_kms_wo`."};
+  r->schema["key_version_resource_id"] = {.type = Kind::String,
+                                          .required = true,
+                                          .force_new = true,
+                                          .description = "Resource ID of the key version."};
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "client/korvaneombrix/encryptions_at_rest.h"
 #include "korvaneombrix/encryption/encryption_at_rest_maps.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -16,24 +17,20 @@ using plugin::Kind;
 using plugin::ResourceData;
 
 Error resourceKorvaneOmbrixEncryptionAtRestRead(const Context* ctx, ResourceData& d,
-                                                const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto got = c->EncryptionsAtRest->Get(ctx, d.Id());
+                                                Client& c) {
+  auto got = c.EncryptionsAtRest->Get(ctx, d.Id());
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "the encryption at rest of project");
     return {};
   }
-  if (got.err) return Error("error getting Encryption at Rest information: " + got.err.message());
+  if (got.err) return prefixed("error getting Encryption at Rest information", got.err);
   if (!got.value.GroupID.empty() && got.value.GroupID != d.Id())
     return answerMismatch("encryption at rest", d.Id(), "project " + got.value.GroupID);
   return {};
 }
 
 Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                  Client& c) {
   const std::string project = d.Get("project_id").as_string();
   EncryptionAtRest req;
   req.GroupID = project;
@@ -41,18 +38,16 @@ Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceDa
   req.AzureKeyVault = expandAzureKeyVault(d);
   req.GoogleCloudKms = expandGoogleCloudKms(d);
   addWriteOnlySecrets(d, {.aws = true, .azure = true, .google = true}, &req);
-  auto created = c->EncryptionsAtRest->Create(ctx, &req);
-  if (created.err) return Error("error creating Encryption at Rest: " + created.err.message());
+  auto created = c.EncryptionsAtRest->Create(ctx, &req);
+  if (created.err) return prefixed("error creating Encryption at Rest", created.err);
   d.SetId(project);
-  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, meta);
+  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, c);
 }
 
 Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto got = c->EncryptionsAtRest->Get(ctx, d.Id());
-  if (got.err) return Error("error getting encryption at rest information: " + got.err.message());
+                                                  Client& c) {
+  auto got = c.EncryptionsAtRest->Get(ctx, d.Id());
+  if (got.err) return prefixed("error getting encryption at rest information", got.err);
   EncryptionAtRest rec = std::move(got.value);
   const bool aws_changed = d.HasChange("aws_kms");
   if (aws_changed) rec.AwsKms = expandAwsKms(d.Get("aws_kms"));
@@ -60,20 +55,18 @@ Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceDa
   const bool rotate = d.HasChange("secrets_wo_version");
   addWriteOnlySecrets(d, {.aws = rotate || aws_changed, .azure = rotate, .google = rotate}, &rec);
   rec.GroupID = d.Id();
-  auto updated = c->EncryptionsAtRest->Create(ctx, &rec);
+  auto updated = c.EncryptionsAtRest->Create(ctx, &rec);
   if (updated.err)
-    return Error("error updating encryption at rest (" + d.Id() + "): " + updated.err.message());
-  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, meta);
+    return prefixed("error updating encryption at rest (" + d.Id() + ")", updated.err);
+  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, c);
 }
 
 Error resourceKorvaneOmbrixEncryptionAtRestDelete(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto res = c->EncryptionsAtRest->Delete(ctx, d.Id());
+                                                  Client& c) {
+  auto res = c.EncryptionsAtRest->Delete(ctx, d.Id());
   if (IsNotFound(res.resp, res.err)) return {};
   if (res.err)
-    return Error("error deleting a encryptionAtRest (" + d.Id() + "): " + res.err.message());
+    return prefixed("error deleting a encryptionAtRest (" + d.Id() + ")", res.err);
   return {};
 }
 
@@ -83,8 +76,8 @@ plugin::ImportResult resourceKorvaneOmbrixEncryptionAtRestImportState(
     const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
   plugin::ImportResult r = plugin::ImportStatePassthrough(ctx, d, meta);
   if (r.err) return r;
-  if (Error e = d->Set("project_id", d->Id()))
-    base::Log("WARN", "Error setting project_id for (" + d->Id() + "): " + e.message());
+  if (Error e = setFields(*d, "encryption at rest (" + d->Id() + ")", {{"project_id", d->Id()}}))
+    return e;
   return r;
 }
 
@@ -117,10 +110,10 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest() {
       .description = "Settings of the customer key held in Google Cloud KMS."};
   addWriteOnlySecretAttributes(&r->schema);
   r->validate = validateSecretForms;
-  r->create = resourceKorvaneOmbrixEncryptionAtRestCreate;
-  r->read = resourceKorvaneOmbrixEncryptionAtRestRead;
-  r->update = resourceKorvaneOmbrixEncryptionAtRestUpdate;
-  r->del = resourceKorvaneOmbrixEncryptionAtRestDelete;
+  r->create = operation(resourceKorvaneOmbrixEncryptionAtRestCreate);
+  r->read = operation(resourceKorvaneOmbrixEncryptionAtRestRead);
+  r->update = operation(resourceKorvaneOmbrixEncryptionAtRestUpdate);
+  r->del = operation(resourceKorvaneOmbrixEncryptionAtRestDelete);
   r->importer = resourceKorvaneOmbrixEncryptionAtRestImportState;
   return r;
 }

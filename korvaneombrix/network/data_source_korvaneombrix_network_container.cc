@@ -1,5 +1,6 @@
 // Data source korvaneombrix_network_container: one network container by identifier.
 #include "client/korvaneombrix/containers.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/network/network_container.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -11,25 +12,21 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string containerID = d.Get("container_id").as_string();
-  auto got = c->Containers->Get(ctx, project, containerID);
+  auto got = c.Containers->Get(ctx, project, containerID);
   if (IsNotFound(got.resp, got.err)) return {};
   if (got.err)
-    return Error("error reading Korvane Network Peering Container (" + containerID +
-                 "): " + got.err.message());
+    return prefixed("error reading Korvane Network Peering Container (" + containerID + ")",
+                    got.err);
   plugin::ValueMap values = flattenContainer(got.value);
+  std::vector<FieldValue> fields;
   for (const char* name :
        {"ombrix_cidr_block", "provider_name", "region_name", "region", "azure_subscription_id",
-        "provisioned", "gcp_project_id", "network_name", "vpc_id", "vnet_name"}) {
-    if (Error e = d.Set(name, values[name]))
-      return Error("error setting `" + std::string(name) + "` for Network Container (" + d.Id() +
-                   "): " + e.message());
-  }
+        "provisioned", "gcp_project_id", "network_name", "vpc_id", "vnet_name"})
+    fields.push_back({name, values[name]});
+  if (Error e = setFields(d, "Network Container (" + containerID + ")", fields)) return e;
   d.SetId(got.value.ID);
   return {};
 }
@@ -60,7 +57,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainer() {
   r->schema["network_name"] = computed(Kind::String, "Name of the container's GCP network.");
   r->schema["vpc_id"] = computed(Kind::String, "Identifier of the container's AWS VPC.");
   r->schema["vnet_name"] = computed(Kind::String, "Name of the container's Azure virtual network.");
-  r->read = dataSourceKorvaneOmbrixNetworkContainerRead;
+  r->read = operation(dataSourceKorvaneOmbrixNetworkContainerRead);
   return r;
 }
 

@@ -1,5 +1,6 @@
 // Data source korvaneombrix_network_containers: every network container of a project.
 #include "client/korvaneombrix/containers.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/network/network_container.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -12,19 +13,15 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkContainersRead(const Context* ctx, ResourceData& d,
-                                                   const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixNetworkContainersRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   auto listed = listEveryPage<Container>(
-      [&](const ListOptions* opts) { return c->Containers->List(ctx, project, opts); });
+      [&](const ListOptions* opts) { return c.Containers->List(ctx, project, opts); });
   if (listed.err)
-    return Error("error getting network peering containers information: " + listed.err.message());
+    return prefixed("error getting network peering containers information", listed.err);
   plugin::ValueList results;
   for (const Container& item : listed.value) results.push_back(flattenContainer(item));
-  if (Error e = d.Set("results", results))
-    return Error("error setting `result` for network containers: " + e.message());
+  if (Error e = setFields(d, "network containers", {{"results", results}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -65,7 +62,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainers() {
                           .computed = true,
                           .elem = item,
                           .description = "The containers of the project, one element each."};
-  r->read = dataSourceKorvaneOmbrixNetworkContainersRead;
+  r->read = operation(dataSourceKorvaneOmbrixNetworkContainersRead);
   return r;
 }
 

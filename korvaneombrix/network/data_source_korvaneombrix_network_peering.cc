@@ -1,7 +1,7 @@
 // Data source korvaneombrix_network_peering: one peering connection by identifier.
 #include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/network/network_peering.h"
-#include "korvaneombrix/network/network_refresh.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -12,37 +12,28 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& d,
-                                                const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string peerID = d.Get("peering_id").as_string();
-  auto got = c->Peers->Get(ctx, project, peerID);
+  auto got = c.Peers->Get(ctx, project, peerID);
   if (IsNotFound(got.resp, got.err)) return {};
   if (got.err)
-    return Error("error reading Korvane Network Peering Connection (" + peerID +
-                 "): " + got.err.message());
-  auto setError = [&peerID](const std::string& name, const Error& e) {
-    return Error("error setting `" + name + "` for Network Peering Connection (" + peerID +
-                 "): " + e.message());
-  };
+    return prefixed("error reading Korvane Network Peering Connection (" + peerID + ")", got.err);
   const Peer& p = got.value;
-  if (!p.AccepterRegionName.empty()) {
-    if (Error e = d.Set("accepter_region_name", p.AccepterRegionName))
-      return setError("accepter_region_name", e);
-  }
+  const std::string what = "Network Peering Connection (" + peerID + ")";
   plugin::ValueMap values = flattenPeer(p);
   values["ombrix_id"] = p.ID;
+  values["provider_name"] = peerProviderName(p);
+  std::vector<FieldValue> fields;
+  if (!p.AccepterRegionName.empty())
+    fields.push_back({"accepter_region_name", p.AccepterRegionName});
   for (const char* name :
        {"aws_account_id", "container_id", "route_table_cidr_block", "vpc_id", "connection_id",
         "error_state_name", "ombrix_id", "status_name", "ombrix_cidr_block", "azure_directory_id",
         "azure_subscription_id", "resource_group_name", "vnet_name", "error_state", "status",
-        "gcp_project_id", "network_name", "error_message"}) {
-    if (Error e = d.Set(name, values[name])) return setError(name, e);
-  }
-  if (Error e = d.Set("provider_name", peerProviderName(p)))
-    return Error("[WARN] Error setting provider_name for (" + d.Id() + "): " + e.message());
+        "gcp_project_id", "network_name", "error_message", "provider_name"})
+    fields.push_back({name, values[name]});
+  if (Error e = setFields(d, what, fields)) return e;
   d.SetId(p.ID);
   return {};
 }
@@ -63,7 +54,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeering() {
   r->schema["ombrix_id"] = {.type = Kind::String,
                             .computed = true,
                             .description = "The service's identifier of the connection."};
-  r->read = dataSourceKorvaneOmbrixNetworkPeeringRead;
+  r->read = operation(dataSourceKorvaneOmbrixNetworkPeeringRead);
   return r;
 }
 

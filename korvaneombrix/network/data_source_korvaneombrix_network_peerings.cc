@@ -1,5 +1,6 @@
 // Data source korvaneombrix_network_peerings: every peering connection of a project.
 #include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/network/network_peering.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -12,15 +13,12 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkPeeringsRead(const Context* ctx, ResourceData& d,
-                                                 const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixNetworkPeeringsRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   auto listed = listEveryPage<Peer>(
-      [&](const ListOptions* opts) { return c->Peers->List(ctx, project, opts); });
+      [&](const ListOptions* opts) { return c.Peers->List(ctx, project, opts); });
   if (listed.err)
-    return Error("error getting network peering connections information: " + listed.err.message());
+    return prefixed("error getting network peering connections information", listed.err);
   plugin::ValueList results;
   for (const Peer& p : listed.value) {
     plugin::ValueMap item = flattenPeer(p);
@@ -28,8 +26,7 @@ Error dataSourceKorvaneOmbrixNetworkPeeringsRead(const Context* ctx, ResourceDat
     item["accepter_region_name"] = p.AccepterRegionName;
     results.push_back(std::move(item));
   }
-  if (Error e = d.Set("results", results))
-    return Error("error setting `result` for network peering connections: " + e.message());
+  if (Error e = setFields(d, "network peering connections", {{"results", results}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -53,7 +50,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings() {
                           .computed = true,
                           .elem = item,
                           .description = "The connections of the project, one element each."};
-  r->read = dataSourceKorvaneOmbrixNetworkPeeringsRead;
+  r->read = operation(dataSourceKorvaneOmbrixNetworkPeeringsRead);
   return r;
 }
 

@@ -13,24 +13,24 @@ namespace korvaneombrix {
 base::Result<CIDR> parseCIDR(const std::string& text) {
   const base::Error bad("invalid CIDR address: " + text);
   size_t slash = text.find('/');
-  if (slash == std::string::npos || text.find('\0') != std::string::npos) return {{}, bad};
+  if (slash == std::string::npos || text.find('\0') != std::string::npos) return bad;
   const std::string addr = text.substr(0, slash);
   const std::string bits = text.substr(slash + 1);
 
   unsigned char buf[16] = {};
   int family = addr.find(':') == std::string::npos ? AF_INET : AF_INET6;
-  if (inet_pton(family, addr.c_str(), buf) != 1) return {{}, bad};
+  if (inet_pton(family, addr.c_str(), buf) != 1) return bad;
   const int max = family == AF_INET ? 32 : 128;
 
   int prefix = -1;
   auto r = std::from_chars(bits.data(), bits.data() + bits.size(), prefix);
   if (bits.empty() || bits.size() > 3 || r.ec != std::errc() ||
       r.ptr != bits.data() + bits.size() || prefix < 0 || prefix > max)
-    return {{}, bad};
+    return bad;
 
   char out[INET6_ADDRSTRLEN];
   CIDR c;
-  if (!inet_ntop(family, buf, out, sizeof out)) return {{}, bad};
+  if (!inet_ntop(family, buf, out, sizeof out)) return bad;
   c.address = out;
   const int bytes = max / 8;
   for (int i = 0; i < bytes; ++i) {
@@ -38,7 +38,7 @@ base::Result<CIDR> parseCIDR(const std::string& text) {
     if (keep >= 8) continue;
     buf[i] &= keep <= 0 ? 0 : static_cast<unsigned char>(0xff << (8 - keep));
   }
-  if (!inet_ntop(family, buf, out, sizeof out)) return {{}, bad};
+  if (!inet_ntop(family, buf, out, sizeof out)) return bad;
   c.network = std::string(out) + "/" + std::to_string(prefix);
   return {c, {}};
 }

@@ -1,7 +1,6 @@
 // Shared pieces of the network peering resource and data sources.
 #include "korvaneombrix/network/network_peering.h"
 
-#include "korvaneombrix/network/network_refresh.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/state_id.h"
 
@@ -62,6 +61,12 @@ const std::vector<std::pair<std::string, std::string>>& peerAttributeDescription
       {"error_message", "Error text of the connection, if any."},
   };
   return kDescriptions;
+}
+
+std::string peerProviderName(const Peer& p) {
+  if (!p.VNetName.empty()) return "AZURE";
+  if (!p.NetworkName.empty()) return "GCP";
+  return "AWS";
 }
 
 }  // namespace korvaneombrix

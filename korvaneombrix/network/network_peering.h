@@ -18,6 +18,9 @@ std::string accepterRegionState(const plugin::Value& v);
 std::string peerStateID(const std::string& projectID, const std::string& peerID,
                         const std::string& providerName);
 
+// "AZURE" when the connection has a vnet name, else "GCP" when it has a network name, else "AWS".
+std::string peerProviderName(const Peer& p);
+
 // The attributes of a connection shared by both data sources, from the record (peering_id,
 // ombrix_id and accepter_region_name are left to the caller).
 plugin::ValueMap flattenPeer(const Peer& p);

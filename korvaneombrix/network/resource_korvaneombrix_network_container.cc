@@ -5,11 +5,11 @@
 #include "base/log.h"
 #include "client/korvaneombrix/containers.h"
 #include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_container.h"
-#include "korvaneombrix/network/network_refresh.h"
-#include "korvaneombrix/network/network_wait.h"
+#include "korvaneombrix/network/wait.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -24,20 +24,16 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWhat = "Korvane Network Peering Container";
 
-Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d,
-                                                const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string containerID = ids["container_id"];
-  auto got = c->Containers->Get(ctx, ids["project_id"], containerID);
+  auto got = c.Containers->Get(ctx, ids["project_id"], containerID);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, kWhat);
     return {};
   }
   if (got.err)
-    return Error("error reading " + std::string(kWhat) + " (" + containerID +
-                 "): " + got.err.message());
+    return prefixed("error reading " + std::string(kWhat) + " (" + containerID + ")", got.err);
   if (got.value.ID != containerID)
     return answerMismatch(kWhat, containerID,
                           got.value.ID.empty() ? "no id" : "id " + got.value.ID);
@@ -47,29 +43,21 @@ Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData
   auto region = [&d](const char* name, const std::string& reported) {
     return reported.empty() ? plugin::Value(d.Get(name).as_string()) : plugin::Value(reported);
   };
-  const std::pair<const char*, plugin::Value> sets[] = {
-      {"region_name", region("region_name", rec.RegionName)},
-      {"region", region("region", rec.Region)},
-      {"azure_subscription_id", rec.AzureSubscriptionID},
-      {"provisioned", rec.Provisioned.value_or(false)},
-      {"gcp_project_id", rec.GCPProjectID},
-      {"network_name", rec.NetworkName},
-      {"vpc_id", rec.VPCID},
-      {"vnet_name", rec.VNetName},
-      {"container_id", rec.ID},
-  };
-  for (const auto& [name, value] : sets) {
-    if (Error e = d.Set(name, value))
-      return Error("error setting `" + std::string(name) + "` for Network Container (" +
-                   containerID + "): " + e.message());
-  }
-  return {};
+  return setFields(d, "Network Container (" + containerID + ")",
+                   {
+                       {"region_name", region("region_name", rec.RegionName)},
+                       {"region", region("region", rec.Region)},
+                       {"azure_subscription_id", rec.AzureSubscriptionID},
+                       {"provisioned", rec.Provisioned.value_or(false)},
+                       {"gcp_project_id", rec.GCPProjectID},
+                       {"network_name", rec.NetworkName},
+                       {"vpc_id", rec.VPCID},
+                       {"vnet_name", rec.VNetName},
+                       {"container_id", rec.ID},
+                   });
 }
 
-Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string provider = d.Get("provider_name").as_string();
   Container req;
@@ -85,22 +73,18 @@ Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceDa
     if (region.err) return Error("`region` must be set when `provider_name` is AZURE");
     req.Region = region.value;
   }
-  auto created = c->Containers->Create(ctx, project, &req);
+  auto created = c.Containers->Create(ctx, project, &req);
   if (alreadyExists(created.resp, created.err))
     return Error("error creating " + std::string(kWhat) + ": " +
-                 containerExistsError(ctx, *c, created.err, project, provider,
+                 containerExistsError(ctx, c, created.err, project, provider,
                                       provider == "AZURE" ? req.Region : req.RegionName)
                      .message());
-  if (created.err)
-    return Error("error creating " + std::string(kWhat) + ": " + created.err.message());
+  if (created.err) return prefixed("error creating " + std::string(kWhat), created.err);
   d.SetId(containerStateID(project, created.value.ID));
-  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, meta);
+  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   Container req;
   if (d.HasChange("ombrix_cidr_block")) {
@@ -114,61 +98,48 @@ Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceDa
   const bool any = !req.OmbrixCIDRBlock.empty() || !req.ProviderName.empty() ||
                    !req.RegionName.empty() || !req.Region.empty();
   if (any) {
-    auto updated = c->Containers->Update(ctx, ids["project_id"], ids["container_id"], &req);
+    auto updated = c.Containers->Update(ctx, ids["project_id"], ids["container_id"], &req);
     if (updated.err)
-      return Error("error updating " + std::string(kWhat) + " (" + ids["container_id"] +
-                   "): " + updated.err.message());
+      return prefixed("error updating " + std::string(kWhat) + " (" + ids["container_id"] + ")",
+                      updated.err);
   }
-  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, meta);
+  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, c);
 }
 
 // Sends no request itself: the refresh function deletes the container once it is free.
-Error resourceKorvaneOmbrixNetworkContainerDelete(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkContainerDelete(const Context* ctx, ResourceData& d, Client& c,
+                                                  plugin::Clock& clock) {
   StateIDValues ids = decodeStateID(d.Id());
-  plugin::StateChangeConf conf;
-  conf.pending = {kContainerProvisioned};
-  conf.target = {kContainerDeleted};
-  conf.refresh =
+  auto refresh =
       resourceNetworkContainerRefreshFunc(ctx, ids["project_id"], ids["container_id"], c);
-  conf.timeout = d.Timeout("delete");
-  conf.min_timeout = 10s;
-  conf.delay = 2min;
-  conf.clock = networkWaitClock();
-  auto waited = plugin::WaitForStateContext(ctx, conf);
+  auto waited = plugin::WaitForStateContext(
+      ctx, containerDeleteWaitConf(std::move(refresh), d.Timeout("delete"), clock));
   if (waited.err)
-    return Error("error deleting " + std::string(kWhat) + " (" + ids["container_id"] +
-                 "): " + waited.err.message());
+    return prefixed("error deleting " + std::string(kWhat) + " (" + ids["container_id"] + ")",
+                    waited.err);
   return {};
 }
 
 plugin::ImportResult resourceKorvaneOmbrixNetworkContainerImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return {{}, notConfigured()};
+    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
   auto parts = parseImportID(d->Id(), {"project_id", "container_id"}, 1);
   if (!parts)
-    return {{},
-            Error("import format error: to import a container, use the format "
-                  "{project_id}-{container_id}")};
+    return Error(
+        "import format error: to import a container, use the format "
+        "{project_id}-{container_id}");
   const std::string project = (*parts)["project_id"], containerID = (*parts)["container_id"];
-  auto got = c->Containers->Get(ctx, project, containerID);
+  auto got = c.Containers->Get(ctx, project, containerID);
   if (got.err)
-    return {{},
-            Error("couldn't import container " + containerID + " in project " + project +
-                  ", error: " + got.err.message())};
+    return prefixed(
+        "couldn't import container " + containerID + " in project " + project + ", error", got.err);
   d->SetId(containerStateID(project, got.value.ID));
-  auto warnIf = [&](const std::string& prefix, const Error& e) {
-    if (e) base::Log("WARN", prefix + " (" + containerID + "): " + e.message());
-  };
-  warnIf("Error setting project_id for", d->Set("project_id", project));
-  warnIf("Error setting provider_name for", d->Set("provider_name", got.value.ProviderName));
-  warnIf("Error setting ombrix_cidr_block for",
-         d->Set("ombrix_cidr_block", got.value.OmbrixCIDRBlock));
-  warnIf("Error setting container_id", d->Set("container_id", got.value.ID));
-  return {{d}, {}};
+  if (Error e = setFields(*d, "Network Container (" + containerID + ")",
+                          {{"project_id", project},
+                           {"provider_name", got.value.ProviderName},
+                           {"ombrix_cidr_block", got.value.OmbrixCIDRBlock},
+                           {"container_id", got.value.ID}}))
+    return e;
+  return std::vector{d};
 }
 
 }  // namespace
@@ -227,11 +198,11 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
   r->schema["container_id"] = {.type = Kind::String,
                                .computed = true,
                                .description = "The service's identifier of the container."};
-  r->create = resourceKorvaneOmbrixNetworkContainerCreate;
-  r->read = resourceKorvaneOmbrixNetworkContainerRead;
-  r->update = resourceKorvaneOmbrixNetworkContainerUpdate;
-  r->del = resourceKorvaneOmbrixNetworkContainerDelete;
-  r->importer = resourceKorvaneOmbrixNetworkContainerImportState;
+  r->create = operation(resourceKorvaneOmbrixNetworkContainerCreate);
+  r->read = operation(resourceKorvaneOmbrixNetworkContainerRead);
+  r->update = operation(resourceKorvaneOmbrixNetworkContainerUpdate);
+  r->del = operation(resourceKorvaneOmbrixNetworkContainerDelete);
+  r->importer = operation(resourceKorvaneOmbrixNetworkContainerImportState);
   r->timeouts = {{"delete", std::chrono::hours(1)}};
   return r;
 }

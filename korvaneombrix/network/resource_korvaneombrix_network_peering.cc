@@ -8,11 +8,11 @@
 #include "base/log.h"
 #include "client/korvaneombrix/containers.h"
 #include "client/korvaneombrix/peers.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_peering.h"
-#include "korvaneombrix/network/network_refresh.h"
-#include "korvaneombrix/network/network_wait.h"
+#include "korvaneombrix/network/wait.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -27,60 +27,38 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWhat = "Korvane Network Peering Connection";
 
-const std::vector<std::string> kSettlePending = {"INITIATING", "FINALIZING", "ADDING_PEER",
-                                                 "WAITING_FOR_USER"};
-const std::vector<std::string> kSettleTarget = {"AVAILABLE", "PENDING_ACCEPTANCE"};
-
-Error setError(const char* name, const std::string& peerID, const Error& e) {
-  return Error("error setting `" + std::string(name) + "` for Network Peering Connection (" +
-               peerID + "): " + e.message());
-}
-
 // Waits until the connection is available or waits for the user's acceptance.
-Error waitForSettled(const Context* ctx, Client* c, const std::string& project,
-                     const std::string& peerID, const std::string& containerID,
-                     std::chrono::milliseconds timeout, std::chrono::milliseconds min_interval,
-                     std::chrono::milliseconds delay) {
-  plugin::StateChangeConf conf;
-  conf.pending = kSettlePending;
-  conf.target = kSettleTarget;
-  conf.refresh = resourceNetworkPeeringRefreshFunc(ctx, peerID, project, containerID, c);
-  conf.timeout = timeout;
-  conf.min_timeout = min_interval;
-  conf.delay = delay;
-  conf.clock = networkWaitClock();
-  auto waited = plugin::WaitForStateContext(ctx, conf);
-  if (waited.err)
-    return Error("error creating " + std::string(kWhat) + ": " + waited.err.message());
+Error waitForSettled(const Context* ctx, Client& c, plugin::Clock& clock, PeeringWait which,
+                     const std::string& project, const std::string& peerID,
+                     const std::string& containerID, std::chrono::milliseconds timeout) {
+  auto refresh = resourceNetworkPeeringRefreshFunc(ctx, peerID, project, containerID, c);
+  auto waited =
+      plugin::WaitForStateContext(ctx, peeringWaitConf(which, std::move(refresh), timeout, clock));
+  if (waited.err) return prefixed("error creating " + std::string(kWhat), waited.err);
   return {};
 }
 
-Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& d,
-                                              const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], peerID = ids["peer_id"];
-  auto got = c->Peers->Get(ctx, project, peerID);
+  auto got = c.Peers->Get(ctx, project, peerID);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, kWhat);
     return {};
   }
   if (got.err)
-    return Error("error reading " + std::string(kWhat) + " (" + peerID + "): " + got.err.message());
+    return prefixed("error reading " + std::string(kWhat) + " (" + peerID + ")", got.err);
   const Peer& p = got.value;
   if (p.ID != peerID) return answerMismatch(kWhat, peerID, p.ID.empty() ? "no id" : "id " + p.ID);
+  const std::string what = "Network Peering Connection (" + peerID + ")";
   if (!p.AccepterRegionName.empty()) {
-    if (Error e = d.Set("accepter_region_name", p.AccepterRegionName))
-      return setError("accepter_region_name", peerID, e);
+    if (Error e = setFields(d, what, {{"accepter_region_name", p.AccepterRegionName}})) return e;
   }
   // Attributes the user may write keep the written value when the service reports none (the
   // members of another provider, which the create does not send).
-  auto set = [&d, &peerID](const char* name, const std::string& reported, bool user_set) {
-    plugin::Value v = reported.empty() && user_set ? plugin::Value(d.Get(name).as_string())
-                                                   : plugin::Value(reported);
-    if (Error e = d.Set(name, v)) return setError(name, peerID, e);
-    return Error();
+  auto field = [&d](const char* name, const std::string& reported, bool user_set) {
+    return FieldValue{name, reported.empty() && user_set ? plugin::Value(d.Get(name).as_string())
+                                                         : plugin::Value(reported)};
   };
   const std::tuple<const char*, const std::string*, bool> sets[] = {
       {"aws_account_id", &p.AWSAccountId, true},
@@ -104,19 +82,19 @@ Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& 
       {"error_message", &p.ErrorMessage, false},
       {"peer_id", &p.ID, false},
   };
-  for (const auto& [name, value, user_set] : sets) {
-    if (Error e = set(name, *value, user_set)) return e;
-  }
+  std::vector<FieldValue> fields;
+  for (const auto& [name, value, user_set] : sets) fields.push_back(field(name, *value, user_set));
+  if (Error e = setFields(d, what, fields)) return e;
   std::string gcpProject, vpcName;
   if (base::EqualFold(ids["provider_name"], "GCP")) {
-    auto container = c->Containers->Get(ctx, project, p.ContainerID);
+    auto container = c.Containers->Get(ctx, project, p.ContainerID);
     if (container.err) return container.err;
     gcpProject = container.value.GCPProjectID;
     vpcName = container.value.NetworkName;
   }
-  if (Error e = set("ombrix_gcp_project_id", gcpProject, true)) return e;
-  if (Error e = set("ombrix_vpc_name", vpcName, true)) return e;
-  return {};
+  return setFields(
+      d, what,
+      {field("ombrix_gcp_project_id", gcpProject, true), field("ombrix_vpc_name", vpcName, true)});
 }
 
 // The first of the provider's required attributes that is unset or empty, with its message.
@@ -142,10 +120,8 @@ Error checkProviderAttributes(const ResourceData& d, const std::string& provider
   return {};
 }
 
-Error resourceKorvaneOmbrixNetworkPeeringCreate(const Context* ctx, ResourceData& d,
-                                                const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkPeeringCreate(const Context* ctx, ResourceData& d, Client& c,
+                                                plugin::Clock& clock) {
   const std::string project = d.Get("project_id").as_string();
   const std::string provider = d.Get("provider_name").as_string();
   const std::string containerID = d.Get("container_id").as_string();
@@ -169,21 +145,18 @@ Error resourceKorvaneOmbrixNetworkPeeringCreate(const Context* ctx, ResourceData
     req.ResourceGroupName = text("resource_group_name");
     req.VNetName = text("vnet_name");
   }
-  auto created = c->Peers->Create(ctx, project, &req);
-  if (created.err)
-    return Error("error creating " + std::string(kWhat) + ": " + created.err.message());
+  auto created = c.Peers->Create(ctx, project, &req);
+  if (created.err) return prefixed("error creating " + std::string(kWhat), created.err);
   // Recorded before the wait: a failed or interrupted wait leaves the connection in the state.
   d.SetId(peerStateID(project, created.value.ID, provider));
-  if (Error e = waitForSettled(ctx, c, project, created.value.ID, containerID, d.Timeout("create"),
-                               10s, 30s))
+  if (Error e = waitForSettled(ctx, c, clock, PeeringWait::Create, project, created.value.ID,
+                               containerID, d.Timeout("create")))
     return e;
-  return resourceKorvaneOmbrixNetworkPeeringRead(ctx, d, meta);
+  return resourceKorvaneOmbrixNetworkPeeringRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData& d,
-                                                const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData& d, Client& c,
+                                                plugin::Clock& clock) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], peerID = ids["peer_id"];
   Peer req;
@@ -209,74 +182,57 @@ Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData
   take("gcp_project_id", &Peer::GCPProjectID);
   take("network_name", &Peer::NetworkName);
   if (any) {
-    auto updated = c->Peers->Update(ctx, project, peerID, &req);
+    auto updated = c.Peers->Update(ctx, project, peerID, &req);
     if (updated.err)
-      return Error("error updating " + std::string(kWhat) + " (" + peerID +
-                   "): " + updated.err.message());
+      return prefixed("error updating " + std::string(kWhat) + " (" + peerID + ")", updated.err);
   }
-  if (Error e = waitForSettled(ctx, c, project, peerID, d.Get("container_id").as_string(),
-                               d.Timeout("update"), 30s, 1min))
+  if (Error e = waitForSettled(ctx, c, clock, PeeringWait::Update, project, peerID,
+                               d.Get("container_id").as_string(), d.Timeout("update")))
     return e;
-  return resourceKorvaneOmbrixNetworkPeeringRead(ctx, d, meta);
+  return resourceKorvaneOmbrixNetworkPeeringRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixNetworkPeeringDelete(const Context* ctx, ResourceData& d,
-                                                const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixNetworkPeeringDelete(const Context* ctx, ResourceData& d, Client& c,
+                                                plugin::Clock& clock) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], peerID = ids["peer_id"];
-  auto deleted = c->Peers->Delete(ctx, project, peerID);
+  auto deleted = c.Peers->Delete(ctx, project, peerID);
   if (IsNotFound(deleted.resp, deleted.err)) return {};
   if (deleted.err)
-    return Error("error deleting " + std::string(kWhat) + " (" + peerID +
-                 "): " + deleted.err.message());
+    return prefixed("error deleting " + std::string(kWhat) + " (" + peerID + ")", deleted.err);
   base::Log("INFO", "Waiting for Korvane Network Peering Connection to be destroyed");
-  plugin::StateChangeConf conf;
-  conf.pending = {"AVAILABLE",   "INITIATING",       "PENDING_ACCEPTANCE", "FINALIZING",
-                  "ADDING_PEER", "WAITING_FOR_USER", "TERMINATING",        "DELETING"};
-  conf.target = {kPeerDeleted};
-  conf.refresh =
+  auto refresh =
       resourceNetworkPeeringRefreshFunc(ctx, peerID, project, d.Get("container_id").as_string(), c);
-  conf.timeout = d.Timeout("delete");
-  conf.min_timeout = 30s;
-  conf.delay = 10s;
-  conf.clock = networkWaitClock();
+  const plugin::StateChangeConf conf =
+      peeringWaitConf(PeeringWait::Delete, std::move(refresh), d.Timeout("delete"), clock);
   auto waited = plugin::WaitForStateContext(ctx, conf);
   if (waited.err)
-    return Error("error deleting " + std::string(kWhat) + " (" + peerID +
-                 "): " + waited.err.message());
+    return prefixed("error deleting " + std::string(kWhat) + " (" + peerID + ")", waited.err);
   return {};
 }
 
 plugin::ImportResult resourceKorvaneOmbrixNetworkPeeringImportState(const Context* ctx,
                                                                     std::shared_ptr<ResourceData> d,
-                                                                    const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return {{}, notConfigured()};
+                                                                    Client& c) {
   // The provider name is read back from the service; the last part only completes the format.
   auto parts = parseImportID(d->Id(), {"project_id", "peer_id", "provider_name"}, 2);
   if (!parts)
-    return {{},
-            Error("import format error: to import a peer, use the format "
-                  "{project_id}-{peer_id}-{provider_name}")};
+    return Error(
+        "import format error: to import a peer, use the format "
+        "{project_id}-{peer_id}-{provider_name}");
   const std::string project = (*parts)["project_id"], peerID = (*parts)["peer_id"];
-  auto got = c->Peers->Get(ctx, project, peerID);
+  auto got = c.Peers->Get(ctx, project, peerID);
   if (got.err)
-    return {{},
-            Error("couldn't import peer " + peerID + " in project " + project +
-                  ", error: " + got.err.message())};
+    return prefixed("couldn't import peer " + peerID + " in project " + project + ", error",
+                    got.err);
   const std::string provider = peerProviderName(got.value);
-  auto warnIf = [&](const char* name, const Error& e) {
-    if (e)
-      base::Log("WARN",
-                "Error setting " + std::string(name) + " for (" + peerID + "): " + e.message());
-  };
-  warnIf("project_id", d->Set("project_id", project));
-  warnIf("container_id", d->Set("container_id", got.value.ContainerID));
-  warnIf("provider_name", d->Set("provider_name", provider));
+  if (Error e = setFields(*d, "Network Peering Connection (" + peerID + ")",
+                          {{"project_id", project},
+                           {"container_id", got.value.ContainerID},
+                           {"provider_name", provider}}))
+    return e;
   d->SetId(peerStateID(project, got.value.ID, provider));
-  return {{d}, {}};
+  return std::vector{d};
 }
 
 // A text attribute that the user may set and that is read back from the service.
@@ -345,11 +301,11 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       optionalText("GCP project of the container's network (GCP connections).");
   s["ombrix_vpc_name"] = optionalText("Name of the container's GCP network (GCP connections).");
   s["error_message"] = readBack("Error text of the connection, if any.");
-  r->create = resourceKorvaneOmbrixNetworkPeeringCreate;
-  r->read = resourceKorvaneOmbrixNetworkPeeringRead;
-  r->update = resourceKorvaneOmbrixNetworkPeeringUpdate;
-  r->del = resourceKorvaneOmbrixNetworkPeeringDelete;
-  r->importer = resourceKorvaneOmbrixNetworkPeeringImportState;
+  r->create = operation(resourceKorvaneOmbrixNetworkPeeringCreate);
+  r->read = operation(resourceKorvaneOmbrixNetworkPeeringRead);
+  r->update = operation(resourceKorvaneOmbrixNetworkPeeringUpdate);
+  r->del = operation(resourceKorvaneOmbrixNetworkPeeringDelete);
+  r->importer = operation(resourceKorvaneOmbrixNetworkPeeringImportState);
   r->timeouts = {{"create", std::chrono::hours(1)},
                  {"update", std::chrono::minutes(20)},
                  {"delete", std::chrono::hours(1)}};

@@ -1,5 +1,6 @@
 // Data source korvaneombrix_project: one project looked up by name.
 #include "client/korvaneombrix/projects.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -10,22 +11,18 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d, Client& c) {
   const std::string name = d.Get("name").as_string();
-  auto got = c->Projects->GetOneProjectByName(ctx, name);
-  if (got.err) return Error("error getting project information: " + got.err.message());
+  auto got = c.Projects->GetOneProjectByName(ctx, name);
+  if (got.err) return prefixed("error getting project information", got.err);
   const Project& p = got.value;
   // The name stays as configured, whatever spelling the service answers with.
-  if (Error e = d.Set("name", name)) return Error("error setting `name`: " + e.message());
-  if (Error e = d.Set("org_id", p.OrgID))
-    return Error("error setting `org_id` for project (" + d.Id() + "): " + e.message());
-  if (Error e = d.Set("cluster_count", p.ClusterCount))
-    return Error("error setting `clusterCount` for project (" + d.Id() + "): " + e.message());
-  if (Error e = d.Set("created", p.Created))
-    return Error("error setting `created` for project (" + d.Id() + "): " + e.message());
+  if (Error e = setFields(d, "project (" + p.ID + ")",
+                          {{"name", name},
+                           {"org_id", p.OrgID},
+                           {"cluster_count", p.ClusterCount},
+                           {"created", p.Created}}))
+    return e;
   d.SetId(p.ID);
   return {};
 }
@@ -44,7 +41,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProject() {
   r->schema["created"] = {.type = Kind::String,
                           .computed = true,
                           .description = "Time the project was created, as the service wrote it."};
-  r->read = dataSourceKorvaneOmbrixProjectRead;
+  r->read = operation(dataSourceKorvaneOmbrixProjectRead);
   return r;
 }
 

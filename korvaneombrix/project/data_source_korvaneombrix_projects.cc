@@ -1,6 +1,7 @@
 // Data source korvaneombrix_projects: every project the key pair can see, page after page.
 #include "client/korvaneombrix/projects.h"
 #include "client/korvaneombrix/service_call.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -35,24 +36,20 @@ Ret<Projects> projectsPage(const Context* ctx, const Client& c, int page) {
       c, ctx, c.NewRequest(ctx, "GET", path.value, service_call::kNoBody));
 }
 
-Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d,
-                                          const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d, Client& c) {
   std::vector<Project> all;
   int total = 0;
   for (int page = 1;; ++page) {
     if (page > kMaxListPages) return tooManyPages("projects");
-    auto got = projectsPage(ctx, *c, page);
-    if (got.err) return Error("error getting projects information: " + got.err.message());
+    auto got = projectsPage(ctx, c, page);
+    if (got.err) return prefixed("error getting projects information", got.err);
     if (page == 1) total = got.value.TotalCount;
     for (Project& p : got.value.Results) all.push_back(std::move(p));
     if (!got.resp || got.resp->IsLastPage() || got.value.Results.empty()) break;
   }
-  if (Error e = d.Set("results", flattenProjects(all)))
-    return Error("error setting `results`: " + e.message());
-  if (Error e = d.Set("total_count", total))
-    return Error("error setting `total_count`: " + e.message());
+  if (Error e =
+          setFields(d, "projects", {{"results", flattenProjects(all)}, {"total_count", total}}))
+    return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -84,7 +81,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects() {
   r->schema["total_count"] = {.type = Kind::Int,
                               .computed = true,
                               .description = "Number of projects the service reports in total."};
-  r->read = dataSourceKorvaneOmbrixProjectsRead;
+  r->read = operation(dataSourceKorvaneOmbrixProjectsRead);
   return r;
 }
 

@@ -1,6 +1,7 @@
 // Resource korvaneombrix_project: create, read, delete and import of a project.
 #include "client/korvaneombrix/projects.h"
 #include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -11,59 +12,45 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error resourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d,
-                                       const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto got = c->Projects->GetOneProject(ctx, d.Id());
+Error resourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d, Client& c) {
+  auto got = c.Projects->GetOneProject(ctx, d.Id());
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "project");
     return {};
   }
-  if (got.err) return Error("error getting project information: " + got.err.message());
+  if (got.err) return prefixed("error getting project information", got.err);
   const Project& p = got.value;
   if (p.ID != d.Id()) return answerMismatch("project", d.Id(), "it names project \"" + p.ID + "\"");
-  if (Error e = d.Set("name", p.Name))
-    return Error("error setting `name` for project (" + d.Id() + "): " + e.message());
-  if (Error e = d.Set("org_id", p.OrgID))
-    return Error("error setting `org_id` for project (" + d.Id() + "): " + e.message());
-  if (Error e = d.Set("cluster_count", p.ClusterCount))
-    return Error("error setting `clusterCount` for project (" + d.Id() + "): " + e.message());
-  if (Error e = d.Set("created", p.Created))
-    return Error("error setting `created` for project (" + d.Id() + "): " + e.message());
-  return {};
+  return setFields(d, "project (" + d.Id() + ")",
+                   {{"name", p.Name},
+                    {"org_id", p.OrgID},
+                    {"cluster_count", p.ClusterCount},
+                    {"created", p.Created}});
 }
 
-Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d, Client& c) {
   Project req;
   req.OrgID = d.GetOk("org_id").first.as_string();
   req.Name = d.GetOk("name").first.as_string();
-  auto created = c->Projects->Create(ctx, &req);
+  auto created = c.Projects->Create(ctx, &req);
   if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.ID.empty());
       how != LostAnswer::kNone) {
-    LostCreate found = recoverProjectCreate(ctx, *c, how, created.err, req.OrgID, req.Name);
-    if (!found.adopt) return Error("error creating project: " + found.err.message());
+    LostCreate found = recoverProjectCreate(ctx, c, how, created.err, req.OrgID, req.Name);
+    if (!found.adopt) return prefixed("error creating project", found.err);
     created.value.ID = found.id;
   } else if (alreadyExists(created.resp, created.err)) {
-    return Error("error creating project: " +
-                 projectExistsError(ctx, *c, created.err, req.Name).message());
+    return prefixed("error creating project", projectExistsError(ctx, c, created.err, req.Name));
   } else if (created.err) {
-    return Error("error creating project: " + created.err.message());
+    return prefixed("error creating project", created.err);
   }
   d.SetId(created.value.ID);
-  return resourceKorvaneOmbrixProjectRead(ctx, d, meta);
+  return resourceKorvaneOmbrixProjectRead(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixProjectDelete(const Context* ctx, ResourceData& d,
-                                         const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto res = c->Projects->Delete(ctx, d.Id());
+Error resourceKorvaneOmbrixProjectDelete(const Context* ctx, ResourceData& d, Client& c) {
+  auto res = c.Projects->Delete(ctx, d.Id());
   if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
-  if (res.err) return Error("error deleting project (" + d.Id() + "): " + res.err.message());
+  if (res.err) return prefixed("error deleting project (" + d.Id() + ")", res.err);
   return {};
 }
 
@@ -84,9 +71,9 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject() {
   r->schema["created"] = {.type = Kind::String,
                           .computed = true,
                           .description = "Time the project was created, as the service wrote it."};
-  r->create = resourceKorvaneOmbrixProjectCreate;
-  r->read = resourceKorvaneOmbrixProjectRead;
-  r->del = resourceKorvaneOmbrixProjectDelete;
+  r->create = operation(resourceKorvaneOmbrixProjectCreate);
+  r->read = operation(resourceKorvaneOmbrixProjectRead);
+  r->del = operation(resourceKorvaneOmbrixProjectDelete);
   r->importer = plugin::ImportStatePassthrough;
   return r;
 }

@@ -7,6 +7,7 @@
 
 #include "base/log.h"
 #include "korvaneombrix/common/lost_create.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/project/project_ip_whitelist.h"
@@ -95,29 +96,24 @@ base::Result<Entries> getProjectIPWhitelist(const Context* ctx, const ResourceDa
                             " was not found at the service: dropping it from the state");
       continue;
     }
-    if (got.err)
-      return {{}, Error("error getting project IP whitelist information: " + got.err.message())};
+    if (got.err) return prefixed("error getting project IP whitelist information", got.err);
     if (got.value.CIDRBlock.empty() && got.value.IPAddress.empty())
-      return {{},
-              answerMismatch("project IP whitelist entry", key,
-                             "it holds neither a CIDR block nor an IP address")};
+      return answerMismatch("project IP whitelist entry", key,
+                            "it holds neither a CIDR block nor an IP address");
     out.push_back(std::move(got.value));
   }
   return {std::move(out), {}};
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceData& d,
-                                                  const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto got = getProjectIPWhitelist(ctx, d, *c);
+Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceData& d, Client& c) {
+  auto got = getProjectIPWhitelist(ctx, d, c);
   if (got.err) return got.err;
   if (got.value.empty()) {
     markGone(d, "project IP whitelist");
     return {};
   }
   if (Error e = d.Set("whitelist", flattenWhitelist(got.value)))
-    return Error("error getting project IP whitelist information: " + e.message());
+    return prefixed("error getting project IP whitelist information", e);
   // Entries found gone leave the identifier too, so that delete does not ask for them again.
   d.SetId(entriesID(decodeStateID(d.Id())["project_id"], got.value));
   return {};
@@ -143,22 +139,20 @@ Entries plannedEntries(const ResourceData& d) {
 }
 
 Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
-                                                    const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
+                                                    Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const bool set = d.GetOk("whitelist").second;
   Entries entries = plannedEntries(d);
-  auto created = c->ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
+  auto created = c.ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
   if (LostAnswer how = lostAnswer(created.resp, created.err, false); how != LostAnswer::kNone) {
     LostCreate found =
-        recoverWhitelistCreate(ctx, *c, how, created.err, project, whiteListMap(entries));
-    if (!found.adopt) return Error("error creating project IP whitelist: " + found.err.message());
+        recoverWhitelistCreate(ctx, c, how, created.err, project, whiteListMap(entries));
+    if (!found.adopt) return prefixed("error creating project IP whitelist", found.err);
   } else if (created.err) {
-    return Error("error creating project IP whitelist: " + created.err.message());
+    return prefixed("error creating project IP whitelist", created.err);
   }
   d.SetId(entriesID(project, entries));
-  return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
+  return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, c);
 }
 
 // An entry the service holds as `have` already says what `want` asks for (no comment asked for
@@ -171,10 +165,8 @@ bool sameEntry(const ProjectIPWhitelist& want, const ProjectIPWhitelist& have) {
 // new and changed entries are added first, in one request, then only the entries no longer
 // wanted are deleted. Entries that stay as they are get no request.
 Error resourceKorvaneOmbrixProjectIPWhitelistUpdate(const Context* ctx, ResourceData& d,
-                                                    const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto have = getProjectIPWhitelist(ctx, d, *c);
+                                                    Client& c) {
+  auto have = getProjectIPWhitelist(ctx, d, c);
   if (have.err) return have.err;
   const std::string project = decodeStateID(d.Id())["project_id"];
   const Entries want = plannedEntries(d);
@@ -191,8 +183,8 @@ Error resourceKorvaneOmbrixProjectIPWhitelistUpdate(const Context* ctx, Resource
     if (it == held.end() || !sameEntry(e, *it->second)) add.push_back(e);
   }
   if (!add.empty()) {
-    auto added = c->ProjectIPWhitelist->Create(ctx, project, &add);
-    if (added.err) return Error("error updating project IP whitelist: " + added.err.message());
+    auto added = c.ProjectIPWhitelist->Create(ctx, project, &add);
+    if (added.err) return prefixed("error updating project IP whitelist", added.err);
   }
   // From here the identifier names what the service holds: every wanted entry, and the
   // entries whose delete failed, so that the next plan deletes them again.
@@ -200,59 +192,48 @@ Error resourceKorvaneOmbrixProjectIPWhitelistUpdate(const Context* ctx, Resource
   Error last;
   for (const auto& [key, e] : held) {
     if (wanted.count(key)) continue;
-    auto res = c->ProjectIPWhitelist->Delete(ctx, project, key);
+    auto res = c.ProjectIPWhitelist->Delete(ctx, project, key);
     if (res.err && !IsNotFound(res.resp, res.err)) {
       last = res.err;
       keys.push_back(key);
     }
   }
   d.SetId(encodeStateID({{"project_id", project}, {"entries", join(keys, ",")}}));
-  Error read = resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, meta);
-  if (last) return Error("error updating project IP whitelist: " + last.message());
+  Error read = resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, c);
+  if (last) return prefixed("error updating project IP whitelist", last);
   return read;
 }
 
 Error resourceKorvaneOmbrixProjectIPWhitelistDelete(const Context* ctx, ResourceData& d,
-                                                    const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return notConfigured();
-  auto got = getProjectIPWhitelist(ctx, d, *c);
+                                                    Client& c) {
+  auto got = getProjectIPWhitelist(ctx, d, c);
   if (got.err) return got.err;
   const std::string project = decodeStateID(d.Id())["project_id"];
   Error last;
   for (const std::string& key : whiteListMap(got.value)) {
-    auto res = c->ProjectIPWhitelist->Delete(ctx, project, key);
+    auto res = c.ProjectIPWhitelist->Delete(ctx, project, key);
     if (res.err && !IsNotFound(res.resp, res.err)) last = res.err;
   }
-  if (last) return Error("error deleting project IP whitelist: " + last.message());
+  if (last) return prefixed("error deleting project IP whitelist", last);
   return {};
 }
 
 plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
-  Client* c = clientOf(meta);
-  if (!c) return {{}, notConfigured()};
+    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
   // The project's identifier, or the resource identifier the host shows in state.
   auto parts = parseImportID(d->Id(), {"project_id"}, 0);
   if (!parts)
-    return {{},
-            Error("import format error: to import an IP whitelist, use the format {project_id}")};
+    return Error("import format error: to import an IP whitelist, use the format {project_id}");
   const std::string project = (*parts)["project_id"];
-  auto listed = c->ProjectIPWhitelist->List(ctx, project, nullptr);
+  auto listed = c.ProjectIPWhitelist->List(ctx, project, nullptr);
   if (listed.err)
-    return {{},
-            Error("Couldn't import ip whitelist [] in project_id " + project +
-                  ", error: " + listed.err.message())};
-  if (Error e = d->Set("project_id", project)) {
-    base::Log("WARN", "Error setting project_id for (" + project + "): " + e.message());
-    return {{}, e};
-  }
-  if (Error e = d->Set("whitelist", flattenWhitelist(listed.value))) {
-    base::Log("WARN", "Error setting whitelist for (" + project + "): " + e.message());
-    return {{}, e};
-  }
+    return prefixed("Couldn't import ip whitelist [] in project_id " + project + ", error",
+                    listed.err);
+  if (Error e = setFields(*d, "IP whitelist (" + project + ")",
+                          {{"project_id", project}, {"whitelist", flattenWhitelist(listed.value)}}))
+    return e;
   d->SetId(entriesID(project, listed.value));
-  return {{d}, {}};
+  return std::vector{d};
 }
 
 }  // namespace
@@ -316,11 +297,11 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
   r->schema["id"] = {.type = Kind::String,
                      .computed = true,
                      .description = "The project and the keys of its entries, as one identifier."};
-  r->create = resourceKorvaneOmbrixProjectIPWhitelistCreate;
-  r->read = resourceKorvaneOmbrixProjectIPWhitelistRead;
-  r->update = resourceKorvaneOmbrixProjectIPWhitelistUpdate;
-  r->del = resourceKorvaneOmbrixProjectIPWhitelistDelete;
-  r->importer = resourceKorvaneOmbrixProjectIPWhitelistImportState;
+  r->create = operation(resourceKorvaneOmbrixProjectIPWhitelistCreate);
+  r->read = operation(resourceKorvaneOmbrixProjectIPWhitelistRead);
+  r->update = operation(resourceKorvaneOmbrixProjectIPWhitelistUpdate);
+  r->del = operation(resourceKorvaneOmbrixProjectIPWhitelistDelete);
+  r->importer = operation(resourceKorvaneOmbrixProjectIPWhitelistImportState);
   return r;
 }
 

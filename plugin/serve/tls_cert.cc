@@ -72,11 +72,11 @@ Error SetSerial(X509* cert) {
 
 Result<Certificate> GenerateCertificate() {
   PkeyPtr key(EVP_EC_gen(kCurve));
-  if (!key) return {{}, OpenSslError("cannot generate a key")};
+  if (!key) return OpenSslError("cannot generate a key");
   X509Ptr cert(X509_new());
-  if (!cert) return {{}, OpenSslError("cannot make a certificate")};
+  if (!cert) return OpenSslError("cannot make a certificate");
   X509_set_version(cert.get(), 2);
-  if (Error e = SetSerial(cert.get())) return {{}, e};
+  if (Error e = SetSerial(cert.get())) return e;
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -kBackdateSeconds);
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValiditySeconds);
   X509_NAME* name = X509_get_subject_name(cert.get());
@@ -91,10 +91,10 @@ Result<Certificate> GenerateCertificate() {
       {NID_subject_alt_name, "DNS:localhost"},
   };
   for (const auto& [nid, value] : exts) {
-    if (Error e = AddExtension(cert.get(), nid, value)) return {{}, e};
+    if (Error e = AddExtension(cert.get(), nid, value)) return e;
   }
   if (X509_sign(cert.get(), key.get(), EVP_sha256()) <= 0) {
-    return {{}, OpenSslError("cannot sign the certificate")};
+    return OpenSslError("cannot sign the certificate");
   }
 
   Certificate out;
@@ -103,14 +103,14 @@ Result<Certificate> GenerateCertificate() {
   if (!cert_bio || !key_bio || PEM_write_bio_X509(cert_bio.get(), cert.get()) != 1 ||
       PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
           1) {
-    return {{}, OpenSslError("cannot encode the certificate")};
+    return OpenSslError("cannot encode the certificate");
   }
   out.cert_pem = BioText(cert_bio.get());
   out.key_pem = BioText(key_bio.get());
 
   unsigned char* der = nullptr;
   const int der_len = i2d_X509(cert.get(), &der);
-  if (der_len <= 0) return {{}, OpenSslError("cannot encode the certificate")};
+  if (der_len <= 0) return OpenSslError("cannot encode the certificate");
   std::string b64(4 * ((static_cast<size_t>(der_len) + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der, der_len);
   OPENSSL_free(der);

@@ -3,6 +3,7 @@
 
 #include "client/korvaneombrix/korvaneombrix.h"
 #include "emulator/server.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/config.h"
 #include "korvaneombrix/provider.h"
 
@@ -22,9 +23,9 @@ class ConfigTest : public ::testing::Test {
   }
   // Status of GET groups through the configured client (0 for a failure without answer).
   int ListStatus(const plugin::Meta& meta) {
-    auto c = std::static_pointer_cast<Client>(meta);
-    auto req = c->NewRequest(Context::Background(), "GET", "groups", nullptr);
-    RespErr r = c->Do(Context::Background(), req.value);
+    Client& c = *std::static_pointer_cast<Configured>(meta)->client;
+    auto req = c.NewRequest(Context::Background(), "GET", "groups", nullptr);
+    RespErr r = c.Do(Context::Background(), req.value);
     return r.resp ? r.resp->StatusCode() : 0;
   }
 
@@ -38,7 +39,7 @@ TEST_F(ConfigTest, BuildsAnAuthenticatingClient) {
                        {"private_key", "demo-private-key"},
                        {"base_url", base_}});
   ASSERT_FALSE(ok.err) << ok.err.message();
-  EXPECT_EQ(std::static_pointer_cast<Client>(ok.meta)->BaseURL, base_);
+  EXPECT_EQ(std::static_pointer_cast<Configured>(ok.meta)->client->BaseURL, base_);
   EXPECT_EQ(ListStatus(ok.meta), 200);
   EXPECT_EQ(emu_.Journal().size(), 2u);
   // Wrong keys are found by the service; missing ones at configure, in one error naming
@@ -67,14 +68,14 @@ TEST(ConfigDefaultsTest, PublicEndpointAndFailures) {
   };
   auto def = Configure({{"public_key", "a"}, {"private_key", "b"}});
   ASSERT_FALSE(def.err);
-  EXPECT_EQ(std::static_pointer_cast<Client>(def.meta)->BaseURL, kDefaultBaseURL);
+  EXPECT_EQ(std::static_pointer_cast<Configured>(def.meta)->client->BaseURL, kDefaultBaseURL);
   auto bad = Configure({{"public_key", "a"}, {"base_url", "ftp://example.com/"}});
   EXPECT_TRUE(bad.err);
   EXPECT_EQ(bad.meta, nullptr);
   Config c{"a", "b", ""};
   auto nil = c.NewClient(nullptr);
   EXPECT_EQ(nil.err.message(), "Transport is nil");
-  EXPECT_EQ(nil.meta, nullptr);
+  EXPECT_EQ(nil.value, nullptr);
 }
 
 }  // namespace

@@ -260,13 +260,13 @@ std::string Show(const Value& v) {
   return "?";
 }
 
-std::unique_ptr<ProviderHarness> ProviderHarness::Start(std::string* error) {
+std::unique_ptr<ProviderHarness> ProviderHarness::Start(std::string* error, plugin::Clock* clock) {
   std::unique_ptr<ProviderHarness> h(new ProviderHarness());
   ko::emulator::Options opts;
   auto base = h->emulator_.Start(opts, error);
   if (!base) return nullptr;
 
-  h->definition_ = korvaneombrix::Provider();
+  h->definition_ = korvaneombrix::ProviderWithClock(clock);
   for (const auto& [name, r] : h->definition_->resources)
     h->resources_[name] = {plugin::WithImplicitId(plugin::ServedSchema(*r)),
                            plugin::ImpliedType(plugin::ServedSchema(*r), true)};

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "emulator/server.h"
+#include "plugin/clock.h"
 #include "plugin/schema.h"
 #include "plugin/type.h"
 #include "plugin/value.h"
@@ -91,8 +92,9 @@ struct Lifecycle {
 class ProviderHarness {
  public:
   // Starts the emulator and the provider server and configures the provider
-  // with the emulator's key pair and base URL. Null with *error on failure.
-  static std::unique_ptr<ProviderHarness> Start(std::string* error);
+  // with the emulator's key pair and base URL; waits run on `clock` (nullptr: the real
+  // clock). Null with *error on failure.
+  static std::unique_ptr<ProviderHarness> Start(std::string* error, plugin::Clock* clock = nullptr);
   ~ProviderHarness();
 
   ko::emulator::Emulator& emulator() { return emulator_; }

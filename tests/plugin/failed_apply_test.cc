@@ -27,10 +27,11 @@ std::shared_ptr<Provider> MakeProvider(Script* script) {
   r->schema["status"] = {.type = Kind::String, .computed = true, .description = "Status."};
   auto op = [script](const Context*, ResourceData& d, const Meta&) -> Error {
     if (d.Id().empty() && script->set_id) d.SetId("obj-1");
-    if (script->learn_status) d.Set("status", Value("UPDATING"));
+    if (script->learn_status) {
+      if (Error e = d.Set("status", Value("UPDATING"))) return e;
+    }
     if (script->fail) return Error("the service answered 500");
-    d.Set("status", Value("IDLE"));
-    return {};
+    return d.Set("status", Value("IDLE"));
   };
   r->create = op;
   r->update = op;

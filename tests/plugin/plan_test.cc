@@ -156,7 +156,7 @@ TEST_F(PlanTest, ForcedNestedChangeReplacesAndPlansANewObject) {
 
 TEST_F(PlanTest, DefaultFunctionErrorsAreReported) {
   Schema s = Attr(Kind::String, true);
-  s.default_func = []() -> Result<Value> { return {{}, Error("no default today")}; };
+  s.default_func = []() -> Result<Value> { return Error("no default today"); };
   SchemaMap m = WithImplicitId({{"x", s}});
   auto r = PlanChange(m, Value::Null(), Value(ValueMap{{"id", Value()}, {"x", Value()}}));
   ASSERT_TRUE(r.err);

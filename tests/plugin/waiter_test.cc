@@ -42,7 +42,7 @@ struct Script {
       }
       if (s.pause.count() > 0) clock->Sleep(s.pause);
       RefreshResult r;
-      if (!s.state.empty()) r.object = static_cast<int>(n);
+      r.found = !s.state.empty();
       r.state = s.state;
       r.err = s.err;
       return r;
@@ -76,7 +76,7 @@ TEST_F(WaiterTest, MinimumIntervalAlternatesWithTheTenSecondCap) {
   c.min_timeout = seconds(30);
   WaitResult r = WaitForState(c);
   ASSERT_FALSE(r.err) << r.err.message();
-  EXPECT_EQ(std::any_cast<int>(r.object), 4);
+  EXPECT_EQ(r.state, "DONE");
   EXPECT_EQ(s.Polls(), (std::vector<milliseconds>{seconds(5), seconds(35), seconds(45), seconds(75),
                                                   seconds(85)}));
 }
@@ -106,7 +106,7 @@ TEST_F(WaiterTest, EndsAtOnceOnAFailure) {
     std::vector<Script::Step> steps;
     std::string message;
     size_t polls;
-    bool has_object;
+    bool found;
   };
   const std::vector<Case> cases = {
       {{{"PENDING"}, {"WEIRD"}},
@@ -121,7 +121,7 @@ TEST_F(WaiterTest, EndsAtOnceOnAFailure) {
     WaitResult r = WaitForState(Conf(s));
     EXPECT_EQ(r.err.message(), k.message);
     EXPECT_EQ(s.Polls().size(), k.polls) << k.message;
-    EXPECT_EQ(r.object.has_value(), k.has_object) << k.message;
+    EXPECT_EQ(r.found, k.found) << k.message;
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(WaiterTest, ContinuousTargetOccurrenceNeedsConsecutiveHits) {
   c.continuous_target_occurence = 2;
   WaitResult r = WaitForState(c);
   ASSERT_FALSE(r.err) << r.err.message();
-  EXPECT_EQ(std::any_cast<int>(r.object), 3);
+  EXPECT_EQ(s.Polls().size(), 4u) << "the fourth poll is the second hit in a row";
 }
 
 TEST_F(WaiterTest, TimeoutReportsTheLastStateAndTheLimit) {
@@ -163,7 +163,7 @@ TEST_F(WaiterTest, TimeoutReportsTheLastStateAndTheLimit) {
   EXPECT_EQ(r.err.message(),
             "timeout while waiting for state to become 'IDLE' (last state: 'CREATING', timeout: "
             "1h0m0s)");
-  EXPECT_FALSE(r.object.has_value());
+  EXPECT_FALSE(r.found);
   EXPECT_EQ(clock_.Elapsed(), hours(1));
 }
 
@@ -187,7 +187,8 @@ TEST_F(WaiterTest, PollFinishingInTheGracePeriodStillSucceeds) {
   c.timeout = minutes(1);
   WaitResult r = WaitForState(c);
   ASSERT_FALSE(r.err) << r.err.message();
-  EXPECT_EQ(std::any_cast<int>(r.object), 1);
+  EXPECT_EQ(r.state, "DONE");
+  EXPECT_EQ(s.Polls().size(), 2u);
   EXPECT_EQ(clock_.Elapsed(), seconds(70));
 }
 
@@ -244,14 +245,15 @@ TEST_F(WaiterTest, AContextCancelledBeforehandPollsNothing) {
   EXPECT_TRUE(s.Polls().empty());
 }
 
-TEST(WaiterRealClockTest, ReturnsTheObjectOfTheFirstTargetHit) {
+TEST(WaiterRealClockTest, ReturnsWhatTheFirstTargetHitFound) {
   StateChangeConf c;
   c.target = {"DONE"};
   c.timeout = minutes(1);
-  c.refresh = [] { return RefreshResult{std::string("obj"), "DONE", Error()}; };
+  c.refresh = [] { return RefreshResult::Seen("DONE"); };
   WaitResult r = WaitForState(c);
   ASSERT_FALSE(r.err);
-  EXPECT_EQ(std::any_cast<std::string>(r.object), "obj");
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.state, "DONE");
 }
 
 TEST(FormatDurationTest, PrintsLikeTheHostLogs) {

@@ -11,7 +11,6 @@
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/config.h"
-#include "korvaneombrix/backup/snapshot_wait.h"
 #include "plugin/virtual_clock.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
@@ -19,24 +18,24 @@ namespace kotest {
 
 class BackupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(&clock); }
+  void TearDown() override { h.reset(); }
+  // (Re)starts the harness, its waits on `clock` (nullptr: the real clock), with a project and
+  // a cluster.
+  void Start(plugin::Clock* waits) {
+    h.reset();
     std::string err;
-    h = ProviderHarness::Start(&err);
+    h = ProviderHarness::Start(&err, waits);
     ASSERT_TRUE(h) << err;
     Diags d;
     project = h->CreateProject("backup", &d);
     ASSERT_TRUE(d.ok()) << d.text();
     korvaneombrix::Config conf{"demo-public-key", "demo-private-key", h->emulator().BaseUrl()};
-    plugin::ConfigureResult made = conf.NewClient();
+    auto made = conf.NewClient();
     ASSERT_FALSE(made.err) << made.err.message();
-    meta = made.meta;
-    client = static_cast<korvaneombrix::Client*>(meta.get());
+    owned = made.value;
+    client = owned.get();
     AddCluster(cluster);
-    korvaneombrix::setSnapshotWaitClock(&clock);
-  }
-  void TearDown() override {
-    korvaneombrix::setSnapshotWaitClock(nullptr);
-    h.reset();
   }
   void AddCluster(const std::string& name) {
     korvaneombrix::Cluster c;
@@ -70,7 +69,7 @@ class BackupTest : public ::testing::Test {
 
   plugin::VirtualClock clock;
   std::unique_ptr<ProviderHarness> h;
-  plugin::Meta meta;
+  std::shared_ptr<korvaneombrix::Client> owned;
   korvaneombrix::Client* client = nullptr;
   std::string project;
   std::string cluster = "c1";

@@ -168,7 +168,8 @@ TEST_F(SnapshotTest, FailedSnapshotErrorNamesIt) {
 
 // Stop ends the wait at once; the snapshot stays recorded.
 TEST_F(SnapshotTest, StopEndsTheWait) {
-  korvaneombrix::setSnapshotWaitClock(nullptr);  // the real five minutes
+  Start(nullptr);  // the real five minutes
+  ASSERT_TRUE(h);
   StateResult r;
   std::thread apply([&] { r = h->Create(kType, SnapshotConfig()); });
   while (h->Requests("POST", "groups/*/clusters/*/backup/snapshots").empty())

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "korvaneombrix/cluster/cluster_wait.h"
+#include "korvaneombrix/cluster/wait.h"
 #include "korvaneombrix/common/state_id.h"
 #include "plugin/virtual_clock.h"
 #include "tests/korvaneombrix/provider_fixture.h"
@@ -76,18 +76,14 @@ std::string PlanProblems(const Value& config, const Value& prior, const Value& p
 class ClusterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    korvaneombrix::setClusterWaitClock(&clock);
     std::string err;
-    h = ProviderHarness::Start(&err);
+    h = ProviderHarness::Start(&err, &clock);
     ASSERT_TRUE(h) << err;
     Diags d;
     project = h->CreateProject("clusters", &d);
     ASSERT_TRUE(d.ok()) << d.text();
   }
-  void TearDown() override {
-    h.reset();
-    korvaneombrix::setClusterWaitClock(nullptr);
-  }
+  void TearDown() override { h.reset(); }
   Value ClusterConfig(ValueMap extra = {}) {
     ValueMap m{{"project_id", project},
                {"name", "c1"},

@@ -155,11 +155,11 @@ TEST(AlreadyExists, CreateNamesTheObjectAndItsImportCommand) {
     if (std::string(c.type) == "korvaneombrix_cluster") {
       // Made through the API, so that no create wait runs.
       korvaneombrix::Config conf{"demo-public-key", "demo-private-key", h->emulator().BaseUrl()};
-      plugin::ConfigureResult client = conf.NewClient();
+      auto client = conf.NewClient();
       ASSERT_FALSE(client.err) << client.err.message();
       korvaneombrix::Cluster k;
       k.Name = "orders-prod";
-      auto* api = static_cast<korvaneombrix::Client*>(client.meta.get());
+      korvaneombrix::Client* api = client.value.get();
       ASSERT_FALSE(api->Clusters->Create(base::Context::Background(), p, &k).err);
     } else if (std::string(c.type) != "korvaneombrix_project") {
       StateResult first = h->Create(c.type, config);

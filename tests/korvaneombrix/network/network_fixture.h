@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "korvaneombrix/network/network_wait.h"
 #include "plugin/virtual_clock.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
@@ -14,16 +13,17 @@ namespace kotest {
 
 class NetworkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    korvaneombrix::setNetworkWaitClock(&clock);
+  void SetUp() override { Start(&clock); }
+  // (Re)starts the harness, its waits on `clock` (nullptr: the real clock), with a project.
+  void Start(plugin::Clock* waits) {
+    h.reset();
     std::string err;
-    h = ProviderHarness::Start(&err);
+    h = ProviderHarness::Start(&err, waits);
     ASSERT_TRUE(h) << err;
     Diags d;
     project = h->CreateProject("net", &d);
     ASSERT_TRUE(d.ok()) << d.text();
   }
-  void TearDown() override { korvaneombrix::setNetworkWaitClock(nullptr); }
 
   // The JSON body of the only request with this method and path glob.
   nlohmann::json OnlyBody(const std::string& method, const std::string& path) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/network/network_peering.h"
 #include "tests/korvaneombrix/network/network_fixture.h"
 
 namespace kotest {
@@ -18,6 +19,10 @@ class PeeringTest : public NetworkTest {
  protected:
   void SetUp() override {
     NetworkTest::SetUp();
+    AddContainers();
+  }
+  // One container for each provider.
+  void AddContainers() {
     for (const auto& [provider, region] : std::vector<std::pair<std::string, std::string>>{
              {"AWS", "US_EAST_1"}, {"GCP", ""}, {"AZURE", "US_EAST_2"}}) {
       ValueMap attrs{{"project_id", project},
@@ -246,7 +251,9 @@ TEST_F(PeeringTest, FailedWaitKeepsTheConnectionRecorded) {
 }
 
 TEST_F(PeeringTest, StopEndsTheCreateWait) {
-  korvaneombrix::setNetworkWaitClock(nullptr);  // the real 30-second delay
+  Start(nullptr);  // the real 30-second delay
+  ASSERT_TRUE(h);
+  AddContainers();
   StateResult r;
   std::thread apply([&] { r = h->Create(kType, PeerConfig("GCP")); });
   // Stop as soon as the service has the connection.
@@ -312,6 +319,20 @@ TEST_F(PeeringTest, ListsReadEveryPage) {
   ASSERT_TRUE(listed.diags.ok()) << listed.diags.text();
   EXPECT_EQ(Attr(listed.state, "results").as_list().size(), 3u);
   EXPECT_EQ(h->Requests("GET", "groups/*/containers").size(), 3u);
+}
+
+TEST(PeerProviderName, DerivedFromTheRecord) {
+  struct Case {
+    std::string vnet, network, declared, want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"v", "n", "AWS", "AZURE"}, {"", "n", "AZURE", "GCP"}, {"", "", "GCP", "AWS"}}) {
+    korvaneombrix::Peer p;
+    p.VNetName = c.vnet;
+    p.NetworkName = c.network;
+    p.ProviderName = c.declared;
+    EXPECT_EQ(korvaneombrix::peerProviderName(p), c.want) << c.declared;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "client/korvaneombrix/clusters.h"
-#include "korvaneombrix/cluster/cluster_wait.h"
+#include "korvaneombrix/cluster/wait.h"
 #include "plugin/virtual_clock.h"
 
 namespace korvaneombrix {
@@ -68,16 +68,15 @@ struct Waited {
 
 Waited Wait(ClusterWait which, std::deque<std::string> script) {
   plugin::VirtualClock clock;
-  setClusterWaitClock(&clock);
   auto client = Client::NewClient(nullptr);
   auto* scripted = new ScriptedClusters(std::move(script));
   client->Clusters.reset(scripted);
-  plugin::StateChangeConf conf = clusterWaitConf(
-      which, resourceClusterRefreshFunc(Context::Background(), "c1", "p1", client.get()), hours(3));
+  plugin::StateChangeConf conf =
+      clusterWaitConf(which, resourceClusterRefreshFunc(Context::Background(), "c1", "p1", *client),
+                      hours(3), clock);
   Waited w{plugin::WaitForState(conf), 0, {}};
   w.gets = scripted->gets;
   w.elapsed = clock.Elapsed();
-  setClusterWaitClock(nullptr);
   return w;
 }
 
@@ -113,11 +112,12 @@ TEST(ClusterWait, StatesAndFailures) {
   EXPECT_FALSE(created.result.err) << created.result.err.message();
   EXPECT_EQ(created.gets, 4);
   EXPECT_GE(created.elapsed, seconds(60 + 3 * 10)) << "a 60 s delay, then polls spaced out";
-  EXPECT_EQ(std::any_cast<Cluster>(created.result.object).StateName, "IDLE");
+  EXPECT_EQ(created.result.state, "IDLE");
 
   Waited gone = Wait(ClusterWait::Delete, {"IDLE", "DELETING", "DELETING", "404"});
   EXPECT_FALSE(gone.result.err) << gone.result.err.message();
-  EXPECT_EQ(std::any_cast<int>(gone.result.object), 42) << "404 is DELETED with a placeholder";
+  EXPECT_EQ(gone.result.state, "DELETED") << "404 is the state DELETED";
+  EXPECT_TRUE(gone.result.found);
 
   // In a create, a 404 is the state DELETED, which is not expected there.
   Waited vanished = Wait(ClusterWait::Create, {"CREATING", "404"});

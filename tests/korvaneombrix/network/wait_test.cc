@@ -8,7 +8,7 @@
 
 #include "client/korvaneombrix/containers.h"
 #include "client/korvaneombrix/peers.h"
-#include "korvaneombrix/network/network_refresh.h"
+#include "korvaneombrix/network/wait.h"
 #include "plugin/virtual_clock.h"
 #include "plugin/waiter.h"
 
@@ -104,29 +104,22 @@ class NetworkRefreshTest : public ::testing::Test {
     client->Containers = std::move(c);
     client->Peers = std::move(p);
   }
-  // The container delete wait with its settings.
+  // The container delete wait.
   plugin::WaitResult DeleteContainer() {
-    plugin::StateChangeConf conf;
-    conf.pending = {kContainerProvisioned};
-    conf.target = {kContainerDeleted};
-    conf.refresh = resourceNetworkContainerRefreshFunc(nullptr, "p1", "c1", client.get());
-    conf.timeout = 1h;
-    conf.min_timeout = 10s;
-    conf.delay = 2min;
-    conf.clock = &clock;
-    return plugin::WaitForStateContext(nullptr, conf);
+    return plugin::WaitForStateContext(
+        nullptr, containerDeleteWaitConf(
+                     resourceNetworkContainerRefreshFunc(nullptr, "p1", "c1", *client), 1h, clock));
   }
-  // The peering create wait with its settings, for a connection of container `container`.
+  // A peering wait for a connection of container `container`.
+  plugin::WaitResult Peering(PeeringWait which, const std::string& container) {
+    return plugin::WaitForStateContext(
+        nullptr,
+        peeringWaitConf(which,
+                        resourceNetworkPeeringRefreshFunc(nullptr, "x1", "p1", container, *client),
+                        1h, clock));
+  }
   plugin::WaitResult SettlePeer(const std::string& container) {
-    plugin::StateChangeConf conf;
-    conf.pending = {"INITIATING", "FINALIZING", "ADDING_PEER", "WAITING_FOR_USER"};
-    conf.target = {"AVAILABLE", "PENDING_ACCEPTANCE"};
-    conf.refresh = resourceNetworkPeeringRefreshFunc(nullptr, "x1", "p1", container, client.get());
-    conf.timeout = 1h;
-    conf.min_timeout = 10s;
-    conf.delay = 30s;
-    conf.clock = &clock;
-    return plugin::WaitForStateContext(nullptr, conf);
+    return Peering(PeeringWait::Create, container);
   }
   plugin::VirtualClock clock;  // first, so that it outlives any poller
   std::shared_ptr<Client> client;
@@ -182,12 +175,12 @@ TEST_F(NetworkRefreshTest, ContainerReadFailureEndsTheWait) {
 }
 
 TEST_F(NetworkRefreshTest, WaitingForUserSettlesOnlyOnAProvisionedContainer) {
-  // Provisioned: reported as PENDING_ACCEPTANCE, which ends the wait with the container record.
+  // Provisioned: reported as PENDING_ACCEPTANCE, which ends the wait.
   peers->statuses = {"INITIATING", "WAITING_FOR_USER"};
   containers->gets = {ScriptedContainers::With(true)};
   auto r = SettlePeer("c1");
   ASSERT_FALSE(r.err) << r.err.message();
-  EXPECT_EQ(std::any_cast<Container>(r.object).ID, "c1");
+  EXPECT_EQ(r.state, "PENDING_ACCEPTANCE");
   EXPECT_EQ(containers->got_ids, std::vector<std::string>{"c1"});
 
   // Not provisioned, or no flag at all: the wait goes on until its timeout.
@@ -229,29 +222,10 @@ TEST_F(NetworkRefreshTest, PeeringWaitEndings) {
 
 TEST_F(NetworkRefreshTest, PeeringDeleteWaitEndsAtTheNotFound) {
   peers->statuses = {"TERMINATING", "TERMINATING", ""};
-  plugin::StateChangeConf conf;
-  conf.pending = {"AVAILABLE", "TERMINATING", "DELETING"};
-  conf.target = {kPeerDeleted};
-  conf.refresh = resourceNetworkPeeringRefreshFunc(nullptr, "x1", "p1", "c1", client.get());
-  conf.timeout = 1h;
-  conf.clock = &clock;
-  auto r = plugin::WaitForStateContext(nullptr, conf);
+  auto r = Peering(PeeringWait::Delete, "c1");
   ASSERT_FALSE(r.err) << r.err.message();
-  EXPECT_EQ(std::any_cast<int>(r.object), 42);
-}
-
-TEST(PeerProviderName, DerivedFromTheRecord) {
-  struct Case {
-    std::string vnet, network, declared, want;
-  };
-  for (const Case& c : std::vector<Case>{
-           {"v", "n", "AWS", "AZURE"}, {"", "n", "AZURE", "GCP"}, {"", "", "GCP", "AWS"}}) {
-    Peer p;
-    p.VNetName = c.vnet;
-    p.NetworkName = c.network;
-    p.ProviderName = c.declared;
-    EXPECT_EQ(peerProviderName(p), c.want) << c.declared;
-  }
+  EXPECT_EQ(r.state, kPeerDeleted);
+  EXPECT_TRUE(r.found);
 }
 
 }  // namespace
