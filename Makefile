@@ -56,10 +56,11 @@ bench: build
 format:
 	find . -path ./build -prune -o -path './build-*' -prune -o \( -name '*.cc' -o -name '*.h' \) -print | xargs clang-format -i
 
-# Reference pages under docs/ from the plugin's schema and examples/ (ctest docs.current checks them).
+# Reference pages under docs/, rendered by tfplugindocs (scripts/install-docs-tool.sh) from the
+# host's schema export, templates/ and examples/ (ctest docs.current and docs.valid check them).
 docs: $(BUILD_DIR)/build.ninja
-	ninja -C $(BUILD_DIR) ko-docgen
-	$(BUILD_DIR)/tools/ko-docgen --source-dir .
+	ninja -C $(BUILD_DIR) terraform-provider-korvaneombrix ko-schema-extras
+	python3 tools/docs/docs.py --source-dir . --build-dir $(BUILD_DIR)
 
 # Optimised, stripped plugin in build-release-opt/, then dist/: zip, manifest and SHA256SUMS.
 release:
