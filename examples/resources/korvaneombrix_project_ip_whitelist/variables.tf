@@ -5,7 +5,7 @@ variable "org_id" {
 }
 
 variable "office_comment" {
-  description = "Comment of the office entry; any change replaces the whitelist."
+  description = "Comment of the office entry; a change updates that entry alone."
   type        = string
   default     = "office network"
 }
