@@ -21,6 +21,7 @@ const char* kUsage =
     "  --tls                       serve HTTPS with a fresh self-signed certificate\n"
     "  --tls-cert-out FILE         write that certificate as PEM to FILE\n"
     "  --keep-alive                keep connections open between requests\n"
+    "  --no-control                serve only the public API (no /__control/ calls)\n"
     "  --cluster-create-delay D    CREATING -> IDLE (default 2s)\n"
     "  --cluster-update-delay D    UPDATING -> IDLE (default 2s)\n"
     "  --cluster-delete-delay D    DELETING -> gone (default 2s)\n"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
       o.allow_remote = true;
     } else if (arg == "--keep-alive") {
       o.keep_alive = true;
+    } else if (arg == "--no-control") {
+      o.control_api = false;
     } else if (arg == "--quiet") {
       quiet = true;
     } else if (arg == "--page-size") {

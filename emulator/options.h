@@ -31,6 +31,7 @@ struct Options {
   bool tls = false;
   std::string tls_cert_out;  // PEM of the self-signed certificate, written when set
   bool keep_alive = false;   // false: every answer closes its connection
+  bool control_api = true;   // false: only the public API is served, as the real service does
   Delays delays;
   std::function<void(const std::string&)> log;  // one line per call; none = quiet
 };

@@ -214,7 +214,7 @@ struct Emulator::Impl {
     std::string query = req.target.find('?') == std::string::npos
                             ? ""
                             : req.target.substr(req.target.find('?') + 1);
-    if (path.rfind(kControlPath, 0) == 0) return HandleControlHttp(req, res, path);
+    if (opts.control_api && path.rfind(kControlPath, 0) == 0) return HandleControlHttp(req, res, path);
     if (path.rfind(kBasePath, 0) == 0) return HandleApi(req, res, path, query);
     Reply r = NotFound("RESOURCE_NOT_FOUND", "Cannot find resource " + path + ".");
     res.status = 404;

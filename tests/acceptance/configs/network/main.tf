@@ -1,0 +1,34 @@
+# A network container with an AWS peering and private IP mode; the change edits the peering's
+# route table CIDR block.
+variable "route_cidr" {
+  type    = string
+  default = "10.40.0.0/16"
+}
+
+resource "korvaneombrix_project" "p" {
+  name   = "${var.prefix}-network"
+  org_id = var.org_id
+}
+
+resource "korvaneombrix_network_container" "n" {
+  project_id        = korvaneombrix_project.p.id
+  ombrix_cidr_block = "192.168.240.0/21"
+  provider_name     = "AWS"
+  region_name       = "US_EAST_1"
+}
+
+resource "korvaneombrix_network_peering" "peer" {
+  project_id             = korvaneombrix_project.p.id
+  container_id           = korvaneombrix_network_container.n.container_id
+  provider_name          = "AWS"
+  accepter_region_name   = "us-east-1"
+  aws_account_id         = "123456789012"
+  vpc_id                 = "vpc-0a1b2c3d4e5f67890"
+  route_table_cidr_block = var.route_cidr
+}
+
+resource "korvaneombrix_private_ip_mode" "m" {
+  project_id = korvaneombrix_project.p.id
+  enabled    = true
+  depends_on = [korvaneombrix_network_peering.peer]
+}
