@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test e2e demo bench format clean fuzz test-asan test-tsan e2e-tsan docs release install
+.PHONY: all deps build test e2e demo bench format clean fuzz test-asan test-tsan e2e-tsan docs release install testacc sweep
 
 all: build
 
@@ -73,3 +73,12 @@ install: release
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Acceptance lifecycles of every type against a real service (KORVANE_OMBRIX_BASE_URL,
+# _PUBLIC_KEY, _PRIVATE_KEY, _ORG_ID); never part of `make test`. TESTACC_ARGS passes options.
+testacc: build
+	python3 tests/acceptance/testacc.py --build-dir $(BUILD_DIR) $(TESTACC_ARGS)
+
+# Lists (dry run, the default) or, with SWEEP_ARGS=--apply, deletes what acceptance runs left.
+sweep:
+	python3 tests/acceptance/sweep.py $(SWEEP_ARGS)

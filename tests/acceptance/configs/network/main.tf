@@ -5,6 +5,18 @@ variable "route_cidr" {
   default = "10.40.0.0/16"
 }
 
+# The AWS account and VPC the peering asks to join; a real run passes its own
+# (TF_VAR_aws_account_id, TF_VAR_vpc_id, TF_VAR_route_cidr).
+variable "aws_account_id" {
+  type    = string
+  default = "123456789012"
+}
+
+variable "vpc_id" {
+  type    = string
+  default = "vpc-0a1b2c3d4e5f67890"
+}
+
 resource "korvaneombrix_project" "p" {
   name   = "${var.prefix}-network"
   org_id = var.org_id
@@ -22,8 +34,8 @@ resource "korvaneombrix_network_peering" "peer" {
   container_id           = korvaneombrix_network_container.n.container_id
   provider_name          = "AWS"
   accepter_region_name   = "us-east-1"
-  aws_account_id         = "123456789012"
-  vpc_id                 = "vpc-0a1b2c3d4e5f67890"
+  aws_account_id         = var.aws_account_id
+  vpc_id                 = var.vpc_id
   route_table_cidr_block = var.route_cidr
 }
 
