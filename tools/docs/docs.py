@@ -21,6 +21,8 @@ PROVIDER = "korvaneombrix"
 SOURCE_ADDR = "example.com/korvane/korvaneombrix"
 PAGE_DIRS = ("resources", "data-sources")
 TYPE_LISTS = "<!-- type lists -->"
+ID_RESOURCE = "The identifier the provider records in the state for this object."
+ID_DATA_SOURCE = "The identifier the provider gives this data source's result."
 KINDS = {"bool": "Boolean", "number": "Number", "string": "String"}
 
 
@@ -155,7 +157,9 @@ class Merger:
         attrs, blocks = {}, dict(block.get("block_types", {}))
         for name, a in block.get("attributes", {}).items():
             extra = extras.get(name)
-            if extra is None:  # the identifier every type has
+            if extra is None:  # the identifier every type has, served optional but set by the provider
+                a.setdefault("description", ID_RESOURCE if resource else ID_DATA_SOURCE)
+                a.pop("optional", None)
                 attrs[name] = a
                 continue
             self.attribute(where + ": `" + name + "`", name, a, extra, False, resource, attrs, blocks)
