@@ -20,9 +20,13 @@ go_cmd="$(command -v go || true)"
 
 # True when the binary at $2 was built from release $1 of the module (the tool's own --version
 # says "dev" for every module build, so the build information is read instead).
+# The build information is read whole before matching: a reader that stops at the first match
+# would make go's later writes fail now and then, and the check with them.
 built_from() {
+  local info
   [[ -x "$2" && -n "$go_cmd" ]] || return 1
-  "$go_cmd" version -m "$2" 2>/dev/null | grep -qE "^[[:space:]]+mod[[:space:]]+$module[[:space:]]+$1([[:space:]]|$)"
+  info="$("$go_cmd" version -m "$2" 2>/dev/null </dev/null)" || return 1
+  grep -qE "^[[:space:]]+mod[[:space:]]+$module[[:space:]]+$1([[:space:]]|$)" <<<"$info"
 }
 
 build() {
@@ -69,4 +73,5 @@ main() {
   exit 1
 }
 
-main "$@"
+# Sourced (by its test) it only defines the functions.
+[[ "${BASH_SOURCE[0]}" != "$0" ]] || main "$@"

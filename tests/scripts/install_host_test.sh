@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The host checks of the scripts against stub hosts printing what OpenTofu and
-# terraform print for `version`: install-host's `reports` must answer the same
-# every time (each accepted form is asked many times in a row, so an answer that
-# depends on timing shows), and run-tests must name a host other than the pinned
-# one loudly, before and after the tests.
+# The version checks of the scripts against stub tools: install-host's `reports`
+# with hosts printing what OpenTofu and terraform print for `version`, and
+# install-docs-tool's `built_from` with a go printing `version -m`, must answer
+# the same every time (each accepted form is asked many times in a row, so an
+# answer that depends on timing shows); run-tests must name a host other than
+# the pinned one loudly, before and after the tests.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 tmp="$(mktemp -d)"
@@ -71,6 +72,36 @@ for row in "${cases[@]}"; do
   done
   expected=$([[ $want == yes ]] && echo "$n" || echo 0)
   [[ $yes == "$expected" ]] || fail "reports $version $host: yes $yes of $n, want $want"
+done
+
+# install-docs-tool's built_from, with a stub go printing `version -m` as go does (one write per
+# line, the module's line near the top, dozens of dependency lines after it). Each stub tool
+# file holds the release it was "built" from.
+{
+  echo '#!/bin/sh'
+  echo '[ "$1" = version ] && [ "$2" = -m ] || exit 2'
+  echo 'printf "%s: go1.26.6\n" "$3"'
+  echo 'printf "\tpath\tgithub.com/hashicorp/terraform-plugin-docs/cmd/tfplugindocs\n"'
+  echo 'printf "\tmod\tgithub.com/hashicorp/terraform-plugin-docs\t%s\th1:x=\n" "$(cat "$3")"'
+  echo 'i=0; while [ $i -lt 60 ]; do printf "\tdep\texample.com/dep%d\tv1.0.%d\th1:y=\n" $i $i; i=$((i + 1)); done'
+  echo 'printf "\tbuild\t-trimpath=true\n"'
+} >"$tmp/go"
+chmod +x "$tmp/go"
+for row in "v0.25.0 v0.25.0 yes" "v0.24.0 v0.25.0 no" "v0.25.01 v0.25.0 no"; do
+  read -r built asked want <<<"$row"
+  printf '%s' "$built" >"$tmp/tool-$built" && chmod +x "$tmp/tool-$built"
+  n=$([[ $want == yes ]] && echo "$rounds" || echo 3)
+  yes=$(
+    # shellcheck source=../../scripts/install-docs-tool.sh
+    source "$root/scripts/install-docs-tool.sh"
+    go_cmd="$tmp/go" yes=0
+    for ((i = 0; i < n; i++)); do
+      if built_from "$asked" "$tmp/tool-$built"; then yes=$((yes + 1)); fi
+    done
+    echo "$yes"
+  )
+  expected=$([[ $want == yes ]] && echo "$n" || echo 0)
+  [[ $yes == "$expected" ]] || fail "built_from $asked on a $built build: yes $yes of $n, want $want"
 done
 
 # run-tests on an empty build directory, the host given: a banner naming the pinned and
