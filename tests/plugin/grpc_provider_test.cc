@@ -77,6 +77,11 @@ class ProviderServiceTest : public ::testing::Test {
     ASSERT_EQ(resp.diagnostics_size(), 0) << Diags(resp.diagnostics());
   }
 
+  void SetBeforeDelete(std::function<Error(const base::Context*)> fn) {
+    std::lock_guard<std::mutex> lock(store_->mu);
+    store_->before_delete = std::move(fn);
+  }
+
   void Stop() {
     grpc::ClientContext ctx;
     tfplugin5::Stop::Request req;
@@ -513,20 +518,20 @@ TEST_F(ProviderServiceTest, StopInterruptsWhatRunsAndLaterOperationsRun) {
   Value state = Create(cfg);
   ASSERT_FALSE(state.is_null());
   std::promise<void> started;
-  store_->before_delete = [&](const base::Context* ctx) {
+  SetBeforeDelete([&](const base::Context* ctx) {
     started.set_value();
     std::promise<void> cancelled;
     base::CancelScope scope(ctx, [&] { cancelled.set_value(); });
     cancelled.get_future().wait_for(std::chrono::seconds(60));
     return ctx->Err();
-  };
+  });
   tfplugin5::ApplyResourceChange::Response deleted;
   std::thread del([&] { deleted = Apply(state, Value::Null(), Value::Null()); });
   const bool under_way =
       started.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   Stop();
   del.join();
-  store_->before_delete = nullptr;
+  SetBeforeDelete(nullptr);
   ASSERT_TRUE(under_way);
   ASSERT_EQ(deleted.diagnostics_size(), 1);
   EXPECT_EQ(deleted.diagnostics(0).summary(),

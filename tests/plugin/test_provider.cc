@@ -307,8 +307,13 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   };
   t->del = [](const Context* ctx, ResourceData& d, const Meta& meta) -> Error {
     TestStore& st = StoreOf(meta);
-    if (st.before_delete) {
-      if (Error e = st.before_delete(ctx)) return e;
+    std::function<Error(const Context*)> before;
+    {
+      std::lock_guard<std::mutex> lock(st.mu);
+      before = st.before_delete;
+    }
+    if (before) {
+      if (Error e = before(ctx)) return e;
     }
     std::lock_guard<std::mutex> lock(st.mu);
     st.objects.erase(d.Id());

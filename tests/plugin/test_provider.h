@@ -29,7 +29,7 @@ struct TestStore {
   int next_id = 1;
   // When set, create fails after setting the identifier.
   std::atomic<bool> fail_create_after_id = false;
-  // When set, delete runs it first and fails with its error; set it only while no call runs.
+  // When set, delete runs it first and fails with its error; used only under `mu`.
   std::function<Error(const base::Context*)> before_delete;
 
   // A copy of the object `id` taken under the lock; empty when there is none.

@@ -110,7 +110,8 @@ resource "korvaneombrix_cluster" "c" {
 
   auto interrupted = apply("interrupted");
   ASSERT_TRUE(interrupted);
-  ASSERT_TRUE(plugin->WaitForStderr(kWaiting, seconds(60))) << interrupted->Stderr();
+  ASSERT_TRUE(plugin->WaitForStderr(kWaiting, seconds(60)))
+      << interrupted->Stderr() << plugin->Stderr();
   kill(interrupted->pid(), SIGINT);
   EXPECT_EQ(interrupted->ExitStatus(seconds(60)), std::optional<int>(1));
   EXPECT_NE(interrupted->Stderr().find(kInterrupted), std::string::npos) << interrupted->Stderr();
