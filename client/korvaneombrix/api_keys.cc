@@ -30,18 +30,16 @@ Ret<APIKey> APIKeysServiceOp::Get(const Context* ctx, const std::string& orgID,
 }
 
 Ret<APIKey> APIKeysServiceOp::Create(const Context* ctx, const std::string& orgID,
-                                     const APIKeyInput* createRequest) {
-  if (createRequest == nullptr) return ArgFail<APIKey>("createRequest", "cannot be nil");
+                                     const APIKeyInput& createRequest) {
   return Fetch<APIKey>(*client_, ctx,
-                       client_->NewRequest(ctx, "POST", KeysPath(orgID), *createRequest));
+                       client_->NewRequest(ctx, "POST", KeysPath(orgID), createRequest));
 }
 
 Ret<APIKey> APIKeysServiceOp::Update(const Context* ctx, const std::string& orgID,
                                      const std::string& apiKeyID,
-                                     const APIKeyInput* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<APIKey>("updateRequest", "cannot be nil");
+                                     const APIKeyInput& updateRequest) {
   return Fetch<APIKey>(*client_, ctx,
-                       client_->NewRequest(ctx, "PATCH", KeyPath(orgID, apiKeyID), *updateRequest));
+                       client_->NewRequest(ctx, "PATCH", KeyPath(orgID, apiKeyID), updateRequest));
 }
 
 RespErr APIKeysServiceOp::Delete(const Context* ctx, const std::string& orgID,

@@ -87,10 +87,10 @@ class APIKeysService {
                           const std::string& apiKeyID) = 0;
   // POST orgs/{org}/apiKeys with the input.
   virtual Ret<APIKey> Create(const Context* ctx, const std::string& orgID,
-                             const APIKeyInput* createRequest) = 0;
+                             const APIKeyInput& createRequest) = 0;
   // PATCH orgs/{org}/apiKeys/{key} with the input.
   virtual Ret<APIKey> Update(const Context* ctx, const std::string& orgID,
-                             const std::string& apiKeyID, const APIKeyInput* updateRequest) = 0;
+                             const std::string& apiKeyID, const APIKeyInput& updateRequest) = 0;
   // DELETE orgs/{org}/apiKeys/{key}.
   virtual RespErr Delete(const Context* ctx, const std::string& orgID,
                          const std::string& apiKeyID) = 0;
@@ -105,9 +105,9 @@ class APIKeysServiceOp final : public APIKeysService {
   Ret<APIKey> Get(const Context* ctx, const std::string& orgID,
                   const std::string& apiKeyID) override;
   Ret<APIKey> Create(const Context* ctx, const std::string& orgID,
-                     const APIKeyInput* createRequest) override;
+                     const APIKeyInput& createRequest) override;
   Ret<APIKey> Update(const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
-                     const APIKeyInput* updateRequest) override;
+                     const APIKeyInput& updateRequest) override;
   RespErr Delete(const Context* ctx, const std::string& orgID,
                  const std::string& apiKeyID) override;
 

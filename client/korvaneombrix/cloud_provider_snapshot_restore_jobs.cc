@@ -18,50 +18,50 @@ std::string JobPath(const SnapshotReqPathParameters& p) {
 }  // namespace
 
 Ret<CloudProviderSnapshotRestoreJobs> CloudProviderSnapshotRestoreJobsServiceOp::List(
-    const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+    const Context* ctx, const SnapshotReqPathParameters& requestParameters,
     const ListOptions* opts) {
   if (Error e = CheckSnapshotPathParameters(requestParameters)) {
     return Ret<CloudProviderSnapshotRestoreJobs>{{}, nullptr, e};
   }
   Error err;
-  const std::string path = WithListOptions(JobsPath(*requestParameters), opts, err);
+  const std::string path = WithListOptions(JobsPath(requestParameters), opts, err);
   if (err) return Ret<CloudProviderSnapshotRestoreJobs>{{}, nullptr, err};
   return FetchWithLinks<CloudProviderSnapshotRestoreJobs>(
       *client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
 Ret<Job> CloudProviderSnapshotRestoreJobsServiceOp::Get(
-    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+    const Context* ctx, const SnapshotReqPathParameters& requestParameters) {
   if (Error e = CheckSnapshotPathParameters(requestParameters, &SnapshotReqPathParameters::JobID,
                                             "jobId")) {
     return Ret<Job>{{}, nullptr, e};
   }
   return Fetch<Job>(*client_, ctx,
-                    client_->NewRequest(ctx, "GET", JobPath(*requestParameters), kNoBody));
+                    client_->NewRequest(ctx, "GET", JobPath(requestParameters), kNoBody));
 }
 
 Ret<Job> CloudProviderSnapshotRestoreJobsServiceOp::Create(
-    const Context* ctx, const SnapshotReqPathParameters* requestParameters, Job* createRequest) {
+    const Context* ctx, const SnapshotReqPathParameters& requestParameters,
+    const Job& createRequest) {
   if (Error e = CheckSnapshotPathParameters(requestParameters)) return Ret<Job>{{}, nullptr, e};
-  if (createRequest == nullptr) return ArgFail<Job>("createRequest", "cannot be nil");
   // A download job never carries a target.
-  if (createRequest->DeliveryType == "download") {
-    createRequest->TargetClusterName.clear();
-    createRequest->TargetGroupID.clear();
+  Job body = createRequest;
+  if (body.DeliveryType == "download") {
+    body.TargetClusterName.clear();
+    body.TargetGroupID.clear();
   }
-  return FetchWithLinks<Job>(
-      *client_, ctx,
-      client_->NewRequest(ctx, "POST", JobsPath(*requestParameters), *createRequest));
+  return FetchWithLinks<Job>(*client_, ctx,
+                             client_->NewRequest(ctx, "POST", JobsPath(requestParameters), body));
 }
 
 RespErr CloudProviderSnapshotRestoreJobsServiceOp::Delete(
-    const Context* ctx, const SnapshotReqPathParameters* requestParameters) {
+    const Context* ctx, const SnapshotReqPathParameters& requestParameters) {
   if (Error e = CheckSnapshotPathParameters(requestParameters, &SnapshotReqPathParameters::JobID,
                                             "jobId")) {
     return RespErr{nullptr, e};
   }
   return Send(*client_, ctx,
-              client_->NewRequest(ctx, "DELETE", JobPath(*requestParameters), kNoBody));
+              client_->NewRequest(ctx, "DELETE", JobPath(requestParameters), kNoBody));
 }
 
 }  // namespace korvaneombrix

@@ -68,19 +68,19 @@ class CloudProviderSnapshotRestoreJobsService {
   // GET groups/{project}/clusters/{cluster}/backup/restoreJobs: the whole envelope of the page
   // the options name (the service's first page when none).
   virtual Ret<CloudProviderSnapshotRestoreJobs> List(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
       const ListOptions* opts = nullptr) = 0;
   // GET groups/{project}/clusters/{cluster}/backup/restoreJobs/{job}.
   virtual Ret<CloudProviderSnapshotRestoreJob> Get(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) = 0;
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters) = 0;
   // POST groups/{project}/clusters/{cluster}/backup/restoreJobs with the job; a "download" job
   // has its targets cleared in the caller's record first.
   virtual Ret<CloudProviderSnapshotRestoreJob> Create(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
-      CloudProviderSnapshotRestoreJob* createRequest) = 0;
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
+      const CloudProviderSnapshotRestoreJob& createRequest) = 0;
   // DELETE groups/{project}/clusters/{cluster}/backup/restoreJobs/{job}.
   virtual RespErr Delete(const Context* ctx,
-                         const SnapshotReqPathParameters* requestParameters) = 0;
+                         const SnapshotReqPathParameters& requestParameters) = 0;
 };
 
 // The CloudProviderSnapshotRestoreJobsService of a Client.
@@ -89,14 +89,14 @@ class CloudProviderSnapshotRestoreJobsServiceOp final
  public:
   explicit CloudProviderSnapshotRestoreJobsServiceOp(Client* client) : client_(client) {}
   Ret<CloudProviderSnapshotRestoreJobs> List(const Context* ctx,
-                                             const SnapshotReqPathParameters* requestParameters,
+                                             const SnapshotReqPathParameters& requestParameters,
                                              const ListOptions* opts = nullptr) override;
   Ret<CloudProviderSnapshotRestoreJob> Get(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
   Ret<CloudProviderSnapshotRestoreJob> Create(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
-      CloudProviderSnapshotRestoreJob* createRequest) override;
-  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
+      const CloudProviderSnapshotRestoreJob& createRequest) override;
+  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
 
  private:
   Client* client_;

@@ -77,18 +77,18 @@ class CloudProviderSnapshotsService {
   // GET groups/{project}/clusters/{cluster}/backup/snapshots: the whole envelope of the page the
   // options name (the service's first page when none).
   virtual Ret<CloudProviderSnapshots> GetAllCloudProviderSnapshots(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
       const ListOptions* opts = nullptr) = 0;
   // GET groups/{project}/clusters/{cluster}/backup/snapshots/{snapshot}.
   virtual Ret<CloudProviderSnapshot> GetOneCloudProviderSnapshot(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) = 0;
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters) = 0;
   // POST groups/{project}/clusters/{cluster}/backup/snapshots with the snapshot.
   virtual Ret<CloudProviderSnapshot> Create(const Context* ctx,
-                                            const SnapshotReqPathParameters* requestParameters,
-                                            const CloudProviderSnapshot* createRequest) = 0;
+                                            const SnapshotReqPathParameters& requestParameters,
+                                            const CloudProviderSnapshot& createRequest) = 0;
   // DELETE groups/{project}/clusters/{cluster}/backup/snapshots/{snapshot}.
   virtual RespErr Delete(const Context* ctx,
-                         const SnapshotReqPathParameters* requestParameters) = 0;
+                         const SnapshotReqPathParameters& requestParameters) = 0;
 };
 
 // The CloudProviderSnapshotsService of a Client.
@@ -96,14 +96,14 @@ class CloudProviderSnapshotsServiceOp final : public CloudProviderSnapshotsServi
  public:
   explicit CloudProviderSnapshotsServiceOp(Client* client) : client_(client) {}
   Ret<CloudProviderSnapshots> GetAllCloudProviderSnapshots(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters,
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
       const ListOptions* opts = nullptr) override;
   Ret<CloudProviderSnapshot> GetOneCloudProviderSnapshot(
-      const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
   Ret<CloudProviderSnapshot> Create(const Context* ctx,
-                                    const SnapshotReqPathParameters* requestParameters,
-                                    const CloudProviderSnapshot* createRequest) override;
-  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters* requestParameters) override;
+                                    const SnapshotReqPathParameters& requestParameters,
+                                    const CloudProviderSnapshot& createRequest) override;
+  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
 
  private:
   Client* client_;
@@ -112,7 +112,7 @@ class CloudProviderSnapshotsServiceOp final : public CloudProviderSnapshotsServi
 // Tests the path values of a snapshot or restore-job call in the order project, cluster and,
 // when given, `third` (the snapshot or job identifier, named `third_name` in the ArgError).
 // Absent parameters count as empty.
-Error CheckSnapshotPathParameters(const SnapshotReqPathParameters* params,
+Error CheckSnapshotPathParameters(const SnapshotReqPathParameters& params,
                                   std::string SnapshotReqPathParameters::*third = nullptr,
                                   const char* third_name = nullptr);
 

@@ -52,19 +52,17 @@ Ret<Cluster> ClustersServiceOp::Get(const Context* ctx, const std::string& group
 }
 
 Ret<Cluster> ClustersServiceOp::Create(const Context* ctx, const std::string& groupID,
-                                       const Cluster* createRequest) {
-  if (createRequest == nullptr) return ArgFail<Cluster>("createRequest", "cannot be nil");
+                                       const Cluster& createRequest) {
   return Fetch<Cluster>(*client_, ctx,
-                        client_->NewRequest(ctx, "POST", ClustersPath(groupID), *createRequest));
+                        client_->NewRequest(ctx, "POST", ClustersPath(groupID), createRequest));
 }
 
 Ret<Cluster> ClustersServiceOp::Update(const Context* ctx, const std::string& groupID,
                                        const std::string& clusterName,
-                                       const Cluster* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<Cluster>("updateRequest", "cannot be nil");
+                                       const Cluster& updateRequest) {
   return Fetch<Cluster>(
       *client_, ctx,
-      client_->NewRequest(ctx, "PATCH", ClusterPath(groupID, clusterName), *updateRequest));
+      client_->NewRequest(ctx, "PATCH", ClusterPath(groupID, clusterName), updateRequest));
 }
 
 RespErr ClustersServiceOp::Delete(const Context* ctx, const std::string& groupID,
@@ -85,12 +83,11 @@ Ret<ProcessArgs> ClustersServiceOp::GetProcessArgs(const Context* ctx, const std
 Ret<ProcessArgs> ClustersServiceOp::UpdateProcessArgs(const Context* ctx,
                                                       const std::string& groupID,
                                                       const std::string& clusterName,
-                                                      const ProcessArgs* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<ProcessArgs>("updateRequest", "cannot be nil");
+                                                      const ProcessArgs& updateRequest) {
   return Fetch<ProcessArgs>(
       *client_, ctx,
       client_->NewRequest(ctx, "PATCH", ClusterPath(groupID, clusterName) + "/processArgs",
-                          *updateRequest));
+                          updateRequest));
 }
 
 }  // namespace korvaneombrix

@@ -193,10 +193,10 @@ class ClustersService {
                            const std::string& clusterName) = 0;
   // POST groups/{project}/clusters with the cluster.
   virtual Ret<Cluster> Create(const Context* ctx, const std::string& groupID,
-                              const Cluster* createRequest) = 0;
+                              const Cluster& createRequest) = 0;
   // PATCH groups/{project}/clusters/{name} with the (partial) cluster.
   virtual Ret<Cluster> Update(const Context* ctx, const std::string& groupID,
-                              const std::string& clusterName, const Cluster* updateRequest) = 0;
+                              const std::string& clusterName, const Cluster& updateRequest) = 0;
   // DELETE groups/{project}/clusters/{name}.
   virtual RespErr Delete(const Context* ctx, const std::string& groupID,
                          const std::string& clusterName) = 0;
@@ -206,7 +206,7 @@ class ClustersService {
   // PATCH groups/{project}/clusters/{name}/processArgs with the arguments.
   virtual Ret<ProcessArgs> UpdateProcessArgs(const Context* ctx, const std::string& groupID,
                                              const std::string& clusterName,
-                                             const ProcessArgs* updateRequest) = 0;
+                                             const ProcessArgs& updateRequest) = 0;
 };
 
 // The ClustersService of a Client.
@@ -218,16 +218,16 @@ class ClustersServiceOp final : public ClustersService {
   Ret<Cluster> Get(const Context* ctx, const std::string& groupID,
                    const std::string& clusterName) override;
   Ret<Cluster> Create(const Context* ctx, const std::string& groupID,
-                      const Cluster* createRequest) override;
+                      const Cluster& createRequest) override;
   Ret<Cluster> Update(const Context* ctx, const std::string& groupID,
-                      const std::string& clusterName, const Cluster* updateRequest) override;
+                      const std::string& clusterName, const Cluster& updateRequest) override;
   RespErr Delete(const Context* ctx, const std::string& groupID,
                  const std::string& clusterName) override;
   Ret<ProcessArgs> GetProcessArgs(const Context* ctx, const std::string& groupID,
                                   const std::string& clusterName) override;
   Ret<ProcessArgs> UpdateProcessArgs(const Context* ctx, const std::string& groupID,
                                      const std::string& clusterName,
-                                     const ProcessArgs* updateRequest) override;
+                                     const ProcessArgs& updateRequest) override;
 
  private:
   Client* client_;

@@ -50,19 +50,17 @@ Ret<Container> ContainersServiceOp::Get(const Context* ctx, const std::string& g
 }
 
 Ret<Container> ContainersServiceOp::Create(const Context* ctx, const std::string& groupID,
-                                           const Container* createRequest) {
-  if (createRequest == nullptr) return ArgFail<Container>("createRequest", "cannot be nil");
-  return Fetch<Container>(
-      *client_, ctx, client_->NewRequest(ctx, "POST", ContainersPath(groupID), *createRequest));
+                                           const Container& createRequest) {
+  return Fetch<Container>(*client_, ctx,
+                          client_->NewRequest(ctx, "POST", ContainersPath(groupID), createRequest));
 }
 
 Ret<Container> ContainersServiceOp::Update(const Context* ctx, const std::string& groupID,
                                            const std::string& containerID,
-                                           const Container* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<Container>("updateRequest", "cannot be nil");
+                                           const Container& updateRequest) {
   // The service's update path takes the identifier as it is, without escaping.
   std::string path = ContainersPath(groupID) + "/" + containerID;
-  return Fetch<Container>(*client_, ctx, client_->NewRequest(ctx, "PATCH", path, *updateRequest));
+  return Fetch<Container>(*client_, ctx, client_->NewRequest(ctx, "PATCH", path, updateRequest));
 }
 
 RespErr ContainersServiceOp::Delete(const Context* ctx, const std::string& groupID,

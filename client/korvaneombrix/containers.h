@@ -55,10 +55,10 @@ class ContainersService {
                              const std::string& containerID) = 0;
   // POST groups/{project}/containers with the container.
   virtual Ret<Container> Create(const Context* ctx, const std::string& groupID,
-                                const Container* createRequest) = 0;
+                                const Container& createRequest) = 0;
   // PATCH groups/{project}/containers/{id} with the container; the identifier goes in unescaped.
   virtual Ret<Container> Update(const Context* ctx, const std::string& groupID,
-                                const std::string& containerID, const Container* updateRequest) = 0;
+                                const std::string& containerID, const Container& updateRequest) = 0;
   // DELETE groups/{project}/containers/{id}, sent without a "Content-Type" header.
   virtual RespErr Delete(const Context* ctx, const std::string& groupID,
                          const std::string& containerID) = 0;
@@ -73,9 +73,9 @@ class ContainersServiceOp final : public ContainersService {
   Ret<Container> Get(const Context* ctx, const std::string& groupID,
                      const std::string& containerID) override;
   Ret<Container> Create(const Context* ctx, const std::string& groupID,
-                        const Container* createRequest) override;
+                        const Container& createRequest) override;
   Ret<Container> Update(const Context* ctx, const std::string& groupID,
-                        const std::string& containerID, const Container* updateRequest) override;
+                        const std::string& containerID, const Container& updateRequest) override;
   RespErr Delete(const Context* ctx, const std::string& groupID,
                  const std::string& containerID) override;
 

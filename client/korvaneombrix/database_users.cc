@@ -53,19 +53,16 @@ Ret<DatabaseUser> DatabaseUsersServiceOp::Get(const Context* ctx, const std::str
 }
 
 Ret<DatabaseUser> DatabaseUsersServiceOp::Create(const Context* ctx, const std::string& groupID,
-                                                 const DatabaseUser* createRequest) {
-  if (createRequest == nullptr) return ArgFail<DatabaseUser>("createRequest", "cannot be nil");
+                                                 const DatabaseUser& createRequest) {
   return Fetch<DatabaseUser>(*client_, ctx,
-                             client_->NewRequest(ctx, "POST", UsersPath(groupID), *createRequest));
+                             client_->NewRequest(ctx, "POST", UsersPath(groupID), createRequest));
 }
 
 Ret<DatabaseUser> DatabaseUsersServiceOp::Update(const Context* ctx, const std::string& groupID,
                                                  const std::string& username,
-                                                 const DatabaseUser* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<DatabaseUser>("updateRequest", "cannot be nil");
+                                                 const DatabaseUser& updateRequest) {
   return Fetch<DatabaseUser>(
-      *client_, ctx,
-      client_->NewRequest(ctx, "PATCH", UserPath(groupID, username), *updateRequest));
+      *client_, ctx, client_->NewRequest(ctx, "PATCH", UserPath(groupID, username), updateRequest));
 }
 
 RespErr DatabaseUsersServiceOp::Delete(const Context* ctx, const std::string& groupID,

@@ -62,11 +62,11 @@ class DatabaseUsersService {
                                 const std::string& username) = 0;
   // POST groups/{project}/databaseUsers with the user.
   virtual Ret<DatabaseUser> Create(const Context* ctx, const std::string& groupID,
-                                   const DatabaseUser* createRequest) = 0;
+                                   const DatabaseUser& createRequest) = 0;
   // PATCH groups/{project}/databaseUsers/admin/{username} with the user.
   virtual Ret<DatabaseUser> Update(const Context* ctx, const std::string& groupID,
                                    const std::string& username,
-                                   const DatabaseUser* updateRequest) = 0;
+                                   const DatabaseUser& updateRequest) = 0;
   // DELETE groups/{project}/databaseUsers/admin/{username}.
   virtual RespErr Delete(const Context* ctx, const std::string& groupID,
                          const std::string& username) = 0;
@@ -81,9 +81,9 @@ class DatabaseUsersServiceOp final : public DatabaseUsersService {
   Ret<DatabaseUser> Get(const Context* ctx, const std::string& groupID,
                         const std::string& username) override;
   Ret<DatabaseUser> Create(const Context* ctx, const std::string& groupID,
-                           const DatabaseUser* createRequest) override;
+                           const DatabaseUser& createRequest) override;
   Ret<DatabaseUser> Update(const Context* ctx, const std::string& groupID,
-                           const std::string& username, const DatabaseUser* updateRequest) override;
+                           const std::string& username, const DatabaseUser& updateRequest) override;
   RespErr Delete(const Context* ctx, const std::string& groupID,
                  const std::string& username) override;
 

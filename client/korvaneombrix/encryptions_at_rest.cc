@@ -13,14 +13,13 @@ std::string EncryptionAtRestPath(const std::string& groupID) {
 }  // namespace
 
 Ret<EncryptionAtRest> EncryptionsAtRestServiceOp::Create(const Context* ctx,
-                                                         EncryptionAtRest* createRequest) {
-  if (createRequest == nullptr) return ArgFail<EncryptionAtRest>("createRequest", "cannot be nil");
-  if (createRequest->GroupID.empty()) return ArgFail<EncryptionAtRest>("groupId", "must be set");
-  std::string path = EncryptionAtRestPath(createRequest->GroupID);
+                                                         const EncryptionAtRest& createRequest) {
+  if (createRequest.GroupID.empty()) return ArgFail<EncryptionAtRest>("groupId", "must be set");
+  std::string path = EncryptionAtRestPath(createRequest.GroupID);
   // The project travels in the path only; the body carries no groupId.
-  createRequest->GroupID.clear();
-  return Fetch<EncryptionAtRest>(*client_, ctx,
-                                 client_->NewRequest(ctx, "PATCH", path, *createRequest));
+  EncryptionAtRest body = createRequest;
+  body.GroupID.clear();
+  return Fetch<EncryptionAtRest>(*client_, ctx, client_->NewRequest(ctx, "PATCH", path, body));
 }
 
 Ret<EncryptionAtRest> EncryptionsAtRestServiceOp::Get(const Context* ctx,

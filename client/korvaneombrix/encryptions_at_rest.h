@@ -98,7 +98,8 @@ class EncryptionsAtRestService {
  public:
   virtual ~EncryptionsAtRestService() = default;
   // PATCH groups/{GroupID}/encryptionAtRest with the setting; empties the record's GroupID.
-  virtual Ret<EncryptionAtRest> Create(const Context* ctx, EncryptionAtRest* createRequest) = 0;
+  virtual Ret<EncryptionAtRest> Create(const Context* ctx,
+                                       const EncryptionAtRest& createRequest) = 0;
   // GET groups/{project}/encryptionAtRest.
   virtual Ret<EncryptionAtRest> Get(const Context* ctx, const std::string& groupID) = 0;
   // PATCH groups/{project}/encryptionAtRest switching all three key services off.
@@ -109,7 +110,7 @@ class EncryptionsAtRestService {
 class EncryptionsAtRestServiceOp final : public EncryptionsAtRestService {
  public:
   explicit EncryptionsAtRestServiceOp(Client* client) : client_(client) {}
-  Ret<EncryptionAtRest> Create(const Context* ctx, EncryptionAtRest* createRequest) override;
+  Ret<EncryptionAtRest> Create(const Context* ctx, const EncryptionAtRest& createRequest) override;
   Ret<EncryptionAtRest> Get(const Context* ctx, const std::string& groupID) override;
   RespErr Delete(const Context* ctx, const std::string& groupID) override;
 

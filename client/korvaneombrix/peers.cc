@@ -51,17 +51,15 @@ Ret<Peer> PeersServiceOp::Get(const Context* ctx, const std::string& groupID,
 }
 
 Ret<Peer> PeersServiceOp::Create(const Context* ctx, const std::string& groupID,
-                                 const Peer* createRequest) {
-  if (createRequest == nullptr) return ArgFail<Peer>("createRequest", "cannot be nil");
+                                 const Peer& createRequest) {
   return Fetch<Peer>(*client_, ctx,
-                     client_->NewRequest(ctx, "POST", PeersPath(groupID), *createRequest));
+                     client_->NewRequest(ctx, "POST", PeersPath(groupID), createRequest));
 }
 
 Ret<Peer> PeersServiceOp::Update(const Context* ctx, const std::string& groupID,
-                                 const std::string& peerID, const Peer* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<Peer>("updateRequest", "cannot be nil");
+                                 const std::string& peerID, const Peer& updateRequest) {
   return Fetch<Peer>(*client_, ctx,
-                     client_->NewRequest(ctx, "PATCH", PeerPath(groupID, peerID), *updateRequest));
+                     client_->NewRequest(ctx, "PATCH", PeerPath(groupID, peerID), updateRequest));
 }
 
 RespErr PeersServiceOp::Delete(const Context* ctx, const std::string& groupID,

@@ -70,10 +70,10 @@ class PeersService {
                         const std::string& peerID) = 0;
   // POST groups/{project}/peers with the connection.
   virtual Ret<Peer> Create(const Context* ctx, const std::string& groupID,
-                           const Peer* createRequest) = 0;
+                           const Peer& createRequest) = 0;
   // PATCH groups/{project}/peers/{id} with the connection.
   virtual Ret<Peer> Update(const Context* ctx, const std::string& groupID,
-                           const std::string& peerID, const Peer* updateRequest) = 0;
+                           const std::string& peerID, const Peer& updateRequest) = 0;
   // DELETE groups/{project}/peers/{id}.
   virtual RespErr Delete(const Context* ctx, const std::string& groupID,
                          const std::string& peerID) = 0;
@@ -87,9 +87,9 @@ class PeersServiceOp final : public PeersService {
                               const ListOptions* opts) override;
   Ret<Peer> Get(const Context* ctx, const std::string& groupID, const std::string& peerID) override;
   Ret<Peer> Create(const Context* ctx, const std::string& groupID,
-                   const Peer* createRequest) override;
+                   const Peer& createRequest) override;
   Ret<Peer> Update(const Context* ctx, const std::string& groupID, const std::string& peerID,
-                   const Peer* updateRequest) override;
+                   const Peer& updateRequest) override;
   RespErr Delete(const Context* ctx, const std::string& groupID,
                  const std::string& peerID) override;
 

@@ -18,10 +18,9 @@ Ret<PrivateIPMode> PrivateIpModeServiceOp::Get(const Context* ctx, const std::st
 }
 
 Ret<PrivateIPMode> PrivateIpModeServiceOp::Update(const Context* ctx, const std::string& groupID,
-                                                  const PrivateIPMode* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<PrivateIPMode>("updateRequest", "cannot be nil");
+                                                  const PrivateIPMode& updateRequest) {
   return Fetch<PrivateIPMode>(
-      *client_, ctx, client_->NewRequest(ctx, "PATCH", PrivateIpModePath(groupID), *updateRequest));
+      *client_, ctx, client_->NewRequest(ctx, "PATCH", PrivateIpModePath(groupID), updateRequest));
 }
 
 }  // namespace korvaneombrix

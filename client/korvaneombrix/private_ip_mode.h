@@ -30,7 +30,7 @@ class PrivateIpModeService {
   virtual Ret<PrivateIPMode> Get(const Context* ctx, const std::string& groupID) = 0;
   // PATCH groups/{project}/privateIpMode with the switch.
   virtual Ret<PrivateIPMode> Update(const Context* ctx, const std::string& groupID,
-                                    const PrivateIPMode* updateRequest) = 0;
+                                    const PrivateIPMode& updateRequest) = 0;
 };
 
 // The PrivateIpModeService of a Client.
@@ -39,7 +39,7 @@ class PrivateIpModeServiceOp final : public PrivateIpModeService {
   explicit PrivateIpModeServiceOp(Client* client) : client_(client) {}
   Ret<PrivateIPMode> Get(const Context* ctx, const std::string& groupID) override;
   Ret<PrivateIPMode> Update(const Context* ctx, const std::string& groupID,
-                            const PrivateIPMode* updateRequest) override;
+                            const PrivateIPMode& updateRequest) override;
 
  private:
   Client* client_;

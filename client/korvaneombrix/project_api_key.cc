@@ -25,10 +25,9 @@ Ret<std::vector<APIKey>> ProjectAPIKeysOp::List(const Context* ctx, const std::s
 }
 
 Ret<APIKey> ProjectAPIKeysOp::Create(const Context* ctx, const std::string& groupID,
-                                     const APIKeyInput* createRequest) {
-  if (createRequest == nullptr) return ArgFail<APIKey>("createRequest", "cannot be nil");
+                                     const APIKeyInput& createRequest) {
   return Fetch<APIKey>(*client_, ctx,
-                       client_->NewRequest(ctx, "POST", ProjectKeysPath(groupID), *createRequest));
+                       client_->NewRequest(ctx, "POST", ProjectKeysPath(groupID), createRequest));
 }
 
 RespErr ProjectAPIKeysOp::Assign(const Context* ctx, const std::string& groupID,

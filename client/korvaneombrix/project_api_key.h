@@ -31,7 +31,7 @@ class ProjectAPIKeysService {
                                         const ListOptions* opts) = 0;
   // POST groups/{project}/apiKeys with the input.
   virtual Ret<APIKey> Create(const Context* ctx, const std::string& groupID,
-                             const APIKeyInput* createRequest) = 0;
+                             const APIKeyInput& createRequest) = 0;
   // PATCH groups/{project}/apiKeys/{key} with the assignment; the answer is not decoded.
   virtual RespErr Assign(const Context* ctx, const std::string& groupID, const std::string& keyID,
                          const AssignAPIKey* assignAPIKeyRequest) = 0;
@@ -47,7 +47,7 @@ class ProjectAPIKeysOp final : public ProjectAPIKeysService {
   Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& groupID,
                                 const ListOptions* opts) override;
   Ret<APIKey> Create(const Context* ctx, const std::string& groupID,
-                     const APIKeyInput* createRequest) override;
+                     const APIKeyInput& createRequest) override;
   RespErr Assign(const Context* ctx, const std::string& groupID, const std::string& keyID,
                  const AssignAPIKey* assignAPIKeyRequest) override;
   RespErr Unassign(const Context* ctx, const std::string& groupID,

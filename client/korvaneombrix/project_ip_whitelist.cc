@@ -51,19 +51,17 @@ Ret<ProjectIPWhitelist> ProjectIPWhitelistServiceOp::Get(const Context* ctx,
 }
 
 Ret<Entries> ProjectIPWhitelistServiceOp::Create(const Context* ctx, const std::string& groupID,
-                                                 const Entries* createRequest) {
-  if (createRequest == nullptr) return ArgFail<Entries>("createRequest", "cannot be nil");
+                                                 const Entries& createRequest) {
   return FetchResults<projectIPWhitelistsResponse>(
-      *client_, ctx, client_->NewRequest(ctx, "POST", WhitelistPath(groupID), *createRequest));
+      *client_, ctx, client_->NewRequest(ctx, "POST", WhitelistPath(groupID), createRequest));
 }
 
 Ret<Entries> ProjectIPWhitelistServiceOp::Update(const Context* ctx, const std::string& groupID,
                                                  const std::string& whitelistEntry,
-                                                 const Entries* updateRequest) {
-  if (updateRequest == nullptr) return ArgFail<Entries>("updateRequest", "cannot be nil");
+                                                 const Entries& updateRequest) {
   std::string path = WhitelistPath(groupID) + "/" + PathEscape(whitelistEntry);
   return FetchResults<projectIPWhitelistsResponse>(
-      *client_, ctx, client_->NewRequest(ctx, "POST", path, *updateRequest));
+      *client_, ctx, client_->NewRequest(ctx, "POST", path, updateRequest));
 }
 
 RespErr ProjectIPWhitelistServiceOp::Delete(const Context* ctx, const std::string& groupID,

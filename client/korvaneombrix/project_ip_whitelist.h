@@ -43,11 +43,11 @@ class ProjectIPWhitelistService {
   // POST groups/{project}/whitelist with the entries as a JSON array.
   virtual Ret<std::vector<ProjectIPWhitelist>> Create(
       const Context* ctx, const std::string& groupID,
-      const std::vector<ProjectIPWhitelist>* createRequest) = 0;
+      const std::vector<ProjectIPWhitelist>& createRequest) = 0;
   // POST groups/{project}/whitelist/{entry} with the entries as a JSON array.
   virtual Ret<std::vector<ProjectIPWhitelist>> Update(
       const Context* ctx, const std::string& groupID, const std::string& whitelistEntry,
-      const std::vector<ProjectIPWhitelist>* updateRequest) = 0;
+      const std::vector<ProjectIPWhitelist>& updateRequest) = 0;
   // DELETE groups/{project}/whitelist/{entry}.
   virtual RespErr Delete(const Context* ctx, const std::string& groupID,
                          const std::string& whitelistEntry) = 0;
@@ -63,10 +63,10 @@ class ProjectIPWhitelistServiceOp final : public ProjectIPWhitelistService {
                               const std::string& whiteListEntry) override;
   Ret<std::vector<ProjectIPWhitelist>> Create(
       const Context* ctx, const std::string& groupID,
-      const std::vector<ProjectIPWhitelist>* createRequest) override;
+      const std::vector<ProjectIPWhitelist>& createRequest) override;
   Ret<std::vector<ProjectIPWhitelist>> Update(
       const Context* ctx, const std::string& groupID, const std::string& whitelistEntry,
-      const std::vector<ProjectIPWhitelist>* updateRequest) override;
+      const std::vector<ProjectIPWhitelist>& updateRequest) override;
   RespErr Delete(const Context* ctx, const std::string& groupID,
                  const std::string& whitelistEntry) override;
 

@@ -28,10 +28,9 @@ Ret<Project> ProjectsServiceOp::GetOneProjectByName(const Context* ctx,
   return Fetch<Project>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
-Ret<Project> ProjectsServiceOp::Create(const Context* ctx, const Project* createRequest) {
-  if (createRequest == nullptr) return ArgFail<Project>("createRequest", "cannot be nil");
+Ret<Project> ProjectsServiceOp::Create(const Context* ctx, const Project& createRequest) {
   return Fetch<Project>(*client_, ctx,
-                        client_->NewRequest(ctx, "POST", kGroupsPath, *createRequest));
+                        client_->NewRequest(ctx, "POST", kGroupsPath, createRequest));
 }
 
 RespErr ProjectsServiceOp::Delete(const Context* ctx, const std::string& projectID) {
@@ -49,11 +48,9 @@ Ret<TeamsAssigned> ProjectsServiceOp::GetProjectTeamsAssigned(const Context* ctx
 
 Ret<TeamsAssigned> ProjectsServiceOp::AddTeamsToProject(const Context* ctx,
                                                         const std::string& projectID,
-                                                        const Team* createRequest) {
-  if (createRequest == nullptr) return ArgFail<TeamsAssigned>("createRequest", "cannot be nil");
+                                                        const Team& createRequest) {
   std::string path = std::string(kGroupsPath) + "/" + PathEscape(projectID) + "/teams";
-  return Fetch<TeamsAssigned>(*client_, ctx,
-                              client_->NewRequest(ctx, "POST", path, *createRequest));
+  return Fetch<TeamsAssigned>(*client_, ctx, client_->NewRequest(ctx, "POST", path, createRequest));
 }
 
 }  // namespace korvaneombrix

@@ -112,7 +112,7 @@ class ProjectsService {
   // GET groups/byName/{name}.
   virtual Ret<Project> GetOneProjectByName(const Context* ctx, const std::string& projectName) = 0;
   // POST groups with the project.
-  virtual Ret<Project> Create(const Context* ctx, const Project* createRequest) = 0;
+  virtual Ret<Project> Create(const Context* ctx, const Project& createRequest) = 0;
   // DELETE groups/{id}.
   virtual RespErr Delete(const Context* ctx, const std::string& projectID) = 0;
   // GET groups/{id}/teams.
@@ -120,7 +120,7 @@ class ProjectsService {
                                                      const std::string& projectID) = 0;
   // POST groups/{id}/teams with the team.
   virtual Ret<TeamsAssigned> AddTeamsToProject(const Context* ctx, const std::string& projectID,
-                                               const Team* createRequest) = 0;
+                                               const Team& createRequest) = 0;
 };
 
 // The ProjectsService of a Client.
@@ -130,12 +130,12 @@ class ProjectsServiceOp final : public ProjectsService {
   Ret<Projects> GetAllProjects(const Context* ctx) override;
   Ret<Project> GetOneProject(const Context* ctx, const std::string& projectID) override;
   Ret<Project> GetOneProjectByName(const Context* ctx, const std::string& projectName) override;
-  Ret<Project> Create(const Context* ctx, const Project* createRequest) override;
+  Ret<Project> Create(const Context* ctx, const Project& createRequest) override;
   RespErr Delete(const Context* ctx, const std::string& projectID) override;
   Ret<TeamsAssigned> GetProjectTeamsAssigned(const Context* ctx,
                                              const std::string& projectID) override;
   Ret<TeamsAssigned> AddTeamsToProject(const Context* ctx, const std::string& projectID,
-                                       const Team* createRequest) override;
+                                       const Team& createRequest) override;
 
  private:
   Client* client_;

@@ -36,12 +36,11 @@ Ret<WhitelistAPIKey> WhitelistAPIKeysServiceOp::Get(const Context* ctx, const st
 
 Ret<WhitelistAPIKeys> WhitelistAPIKeysServiceOp::Create(
     const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
-    const std::vector<WhitelistAPIKeysReq>* createRequest) {
+    const std::vector<WhitelistAPIKeysReq>& createRequest) {
   if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return Ret<WhitelistAPIKeys>{{}, nullptr, e};
-  if (createRequest == nullptr) return ArgFail<WhitelistAPIKeys>("createRequest", "cannot be nil");
   return Fetch<WhitelistAPIKeys>(
       *client_, ctx,
-      client_->NewRequest(ctx, "POST", KeyWhitelistPath(orgID, apiKeyID), *createRequest));
+      client_->NewRequest(ctx, "POST", KeyWhitelistPath(orgID, apiKeyID), createRequest));
 }
 
 RespErr WhitelistAPIKeysServiceOp::Delete(const Context* ctx, const std::string& orgID,

@@ -78,7 +78,7 @@ class WhitelistAPIKeysService {
   // POST orgs/{org}/apiKeys/{key}/whitelist with the entries as a JSON array.
   virtual Ret<WhitelistAPIKeys> Create(const Context* ctx, const std::string& orgID,
                                        const std::string& apiKeyID,
-                                       const std::vector<WhitelistAPIKeysReq>* createRequest) = 0;
+                                       const std::vector<WhitelistAPIKeysReq>& createRequest) = 0;
   // DELETE orgs/{org}/apiKeys/{key}/whitelist/{address}.
   virtual RespErr Delete(const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
                          const std::string& ipAddress) = 0;
@@ -94,7 +94,7 @@ class WhitelistAPIKeysServiceOp final : public WhitelistAPIKeysService {
                            const std::string& apiKeyID, const std::string& ipAddress) override;
   Ret<WhitelistAPIKeys> Create(const Context* ctx, const std::string& orgID,
                                const std::string& apiKeyID,
-                               const std::vector<WhitelistAPIKeysReq>* createRequest) override;
+                               const std::vector<WhitelistAPIKeysReq>& createRequest) override;
   RespErr Delete(const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
                  const std::string& ipAddress) override;
 

@@ -19,7 +19,7 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotRead(const Context* ctx, Resou
   p.SnapshotID = d.Get("snapshot_id").as_string();
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
-  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
+  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, p);
   if (got.err) return prefixed("error getting cloudProviderSnapshot Information", got.err);
   const auto& attrs = snapshotComputedAttributes();
   const std::vector<Value> values = snapshotComputedValues(got.value);

@@ -19,7 +19,7 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(const Context* 
   p.JobID = d.Get("job_id").as_string();
   p.GroupID = d.Get("project_id").as_string();
   p.ClusterName = d.Get("cluster_name").as_string();
-  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
+  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, p);
   if (got.err)
     return prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
   const auto& attrs = restoreJobComputedAttributes();

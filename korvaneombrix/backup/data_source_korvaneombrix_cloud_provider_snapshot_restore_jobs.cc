@@ -22,7 +22,7 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context*
   int64_t total = 0;
   auto listed = listEveryEnvelope<CloudProviderSnapshotRestoreJob>(
       [&](const ListOptions* opts) {
-        return c.CloudProviderSnapshotRestoreJobs->List(ctx, &p, opts);
+        return c.CloudProviderSnapshotRestoreJobs->List(ctx, p, opts);
       },
       &total);
   if (listed.err)

@@ -22,7 +22,7 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, Reso
   int64_t total = 0;
   auto listed = listEveryEnvelope<CloudProviderSnapshot>(
       [&](const ListOptions* opts) {
-        return c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, &p, opts);
+        return c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, p, opts);
       },
       &total);
   if (listed.err) return prefixed("error getting cloudProviderSnapshots information", listed.err);

@@ -20,7 +20,7 @@ using plugin::Value;
 Error resourceKorvaneOmbrixCloudProviderSnapshotRead(const Context* ctx, ResourceData& d,
                                                      Client& c) {
   SnapshotReqPathParameters p = backupPathParameters(d.Id(), "snapshot_id");
-  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
+  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, p);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "snapshot");
     return {};
@@ -52,7 +52,7 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotCreate(const Context* ctx, Resou
   CloudProviderSnapshot req;
   req.Description = d.Get("description").as_string();
   req.RetentionInDays = d.Get("retention_in_days").as_int();
-  auto created = c.CloudProviderSnapshots->Create(ctx, &p, &req);
+  auto created = c.CloudProviderSnapshots->Create(ctx, p, req);
   if (created.err) return prefixed("error taking a snapshot", created.err);
   if (created.value.ID.empty())
     return Error("error taking a snapshot: the service's answer holds no snapshot ID");
@@ -69,7 +69,7 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotCreate(const Context* ctx, Resou
 Error resourceKorvaneOmbrixCloudProviderSnapshotDelete(const Context* ctx, ResourceData& d,
                                                        Client& c) {
   SnapshotReqPathParameters p = backupPathParameters(d.Id(), "snapshot_id");
-  auto res = c.CloudProviderSnapshots->Delete(ctx, &p);
+  auto res = c.CloudProviderSnapshots->Delete(ctx, p);
   if (IsNotFound(res.resp, res.err)) return {};
   if (res.err) return prefixed("error deleting a snapshot (" + p.SnapshotID + ")", res.err);
   return {};
@@ -86,7 +86,7 @@ plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotImportState(
   p.GroupID = parts->project;
   p.ClusterName = parts->cluster;
   p.SnapshotID = parts->id;
-  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &p);
+  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, p);
   if (got.err)
     return prefixed(
         "couldn't import snapshot " + parts->cluster + " in project " + parts->project + ", error",

@@ -26,7 +26,7 @@ constexpr const char* kJobKey = "snapshot_restore_job_id";
 Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(const Context* ctx, ResourceData& d,
                                                                Client& c) {
   SnapshotReqPathParameters p = backupPathParameters(d.Id(), kJobKey);
-  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
+  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, p);
   if (IsNotFound(got.resp, got.err)) {
     markGone(d, "restore job");
     return {};
@@ -60,7 +60,7 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate(const Context* 
   req.SnapshotID = d.Get("snapshot_id").as_string();
   req.TargetClusterName = deliveryEntry(d, "target_cluster_name");
   req.TargetGroupID = deliveryEntry(d, "target_project_id");
-  auto created = c.CloudProviderSnapshotRestoreJobs->Create(ctx, &p, &req);
+  auto created = c.CloudProviderSnapshotRestoreJobs->Create(ctx, p, req);
   if (created.err) return prefixed("error restore a snapshot", created.err);
   if (created.value.ID.empty())
     return Error("error restore a snapshot: the service's answer holds no restore job ID");
@@ -84,7 +84,7 @@ Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete(const Context* 
     base::LogLine("Automated restore cannot be cancelled");
     return {};
   }
-  auto res = c.CloudProviderSnapshotRestoreJobs->Delete(ctx, &p);
+  auto res = c.CloudProviderSnapshotRestoreJobs->Delete(ctx, p);
   if (IsNotFound(res.resp, res.err)) return {};
   if (res.err)
     return prefixed("error deleting a cloudProviderSnapshotRestoreJob (" + p.JobID + ")", res.err);
@@ -102,7 +102,7 @@ plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportS
   p.GroupID = parts->project;
   p.ClusterName = parts->cluster;
   p.JobID = parts->id;
-  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, &p);
+  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, p);
   if (got.err)
     return prefixed("couldn't import cloudProviderSnapshotRestoreJob " + parts->cluster +
                         " in project " + parts->project + ", error",

@@ -13,7 +13,7 @@ plugin::StateRefreshFunc resourceCloudProviderSnapshotRefreshFunc(const Context*
                                                                   SnapshotReqPathParameters params,
                                                                   Client& client) {
   return [ctx, params, &client]() -> RefreshResult {
-    auto got = client.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &params);
+    auto got = client.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, params);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kSnapshotDeleted);
     if (got.err) {
       base::LogLine("Error reading Korvane snapshot " + params.SnapshotID + ": " +
@@ -49,7 +49,7 @@ plugin::StateRefreshFunc restoreJobDeliveryRefreshFunc(const Context* ctx,
                                                        SnapshotReqPathParameters params,
                                                        Client& client) {
   return [ctx, params, &client]() -> RefreshResult {
-    auto got = client.CloudProviderSnapshotRestoreJobs->Get(ctx, &params);
+    auto got = client.CloudProviderSnapshotRestoreJobs->Get(ctx, params);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kRestoreJobDeleted);
     if (got.err) return RefreshResult::Failed(got.err);
     const CloudProviderSnapshotRestoreJob& j = got.value;

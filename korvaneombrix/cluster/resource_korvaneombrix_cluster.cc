@@ -159,7 +159,7 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d, Cl
   if (auto [v, ok] = d.GetOk("replication_factor"); ok) req.ReplicationFactor = toInt(v);
   if (auto [v, ok] = d.GetOk("num_shards"); ok) req.NumShards = toInt(v);
 
-  auto created = c.Clusters->Create(ctx, project, &req);
+  auto created = c.Clusters->Create(ctx, project, req);
   if (alreadyExists(created.resp, created.err))
     return prefixed(
         "error creating Korvane Cluster",
@@ -180,7 +180,7 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d, Cl
   auto [adv, adv_set] = d.GetOk("advanced_configuration");
   ProcessArgs args = expandProcessArgs(adv.as_map());
   if (adv_set) {
-    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, created_name, &args);
+    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, created_name, args);
     if (sent.err)
       return prefixed("error updating Advanced Configuration Option form Korvane Cluster (" +
                           created_name + ")",
@@ -226,7 +226,7 @@ Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d, Cl
   if (d.HasChange("num_shards")) req.NumShards = toInt(d.Get("num_shards"));
 
   if (!requestEmpty(req)) {
-    auto sent = c.Clusters->Update(ctx, project, name, &req);
+    auto sent = c.Clusters->Update(ctx, project, name, req);
     if (sent.err) return prefixed(failed, sent.err);
   }
 
@@ -237,7 +237,7 @@ Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d, Cl
 
   if (d.HasChange("advanced_configuration")) {
     ProcessArgs args = expandProcessArgs(d.Get("advanced_configuration").as_map());
-    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, name, &args);
+    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, name, args);
     if (sent.err)
       return prefixed(
           "error updating Advanced Configuration Option form Korvane Cluster (" + name + ")",

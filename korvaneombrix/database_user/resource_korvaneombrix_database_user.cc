@@ -59,7 +59,7 @@ Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& 
   } else if (auto [pw, ok] = d.GetOk("password"); ok) {
     req.Password = pw.as_string();
   }
-  auto created = c.DatabaseUsers->Create(ctx, project, &req);
+  auto created = c.DatabaseUsers->Create(ctx, project, req);
   if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
       how != LostAnswer::kNone) {
     LostCreate found = recoverDatabaseUserCreate(ctx, c, how, created.err, project, req.Username);
@@ -94,7 +94,7 @@ Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& 
     rec.Password = d.Get("password").as_string();
   }
   if (d.HasChange("roles")) rec.Roles = expandRoles(d);
-  auto updated = c.DatabaseUsers->Update(ctx, project, username, &rec);
+  auto updated = c.DatabaseUsers->Update(ctx, project, username, rec);
   if (updated.err) return prefixed("error updating database user(" + username + ")", updated.err);
   return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, c);
 }

@@ -38,7 +38,7 @@ Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceDa
   req.AzureKeyVault = expandAzureKeyVault(d);
   req.GoogleCloudKms = expandGoogleCloudKms(d);
   addWriteOnlySecrets(d, {.aws = true, .azure = true, .google = true}, &req);
-  auto created = c.EncryptionsAtRest->Create(ctx, &req);
+  auto created = c.EncryptionsAtRest->Create(ctx, req);
   if (created.err) return prefixed("error creating Encryption at Rest", created.err);
   d.SetId(project);
   return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, c);
@@ -55,7 +55,7 @@ Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceDa
   const bool rotate = d.HasChange("secrets_wo_version");
   addWriteOnlySecrets(d, {.aws = rotate || aws_changed, .azure = rotate, .google = rotate}, &rec);
   rec.GroupID = d.Id();
-  auto updated = c.EncryptionsAtRest->Create(ctx, &rec);
+  auto updated = c.EncryptionsAtRest->Create(ctx, rec);
   if (updated.err)
     return prefixed("error updating encryption at rest (" + d.Id() + ")", updated.err);
   return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, c);

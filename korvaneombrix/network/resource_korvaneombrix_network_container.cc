@@ -73,7 +73,7 @@ Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceDa
     if (region.err) return Error("`region` must be set when `provider_name` is AZURE");
     req.Region = region.value;
   }
-  auto created = c.Containers->Create(ctx, project, &req);
+  auto created = c.Containers->Create(ctx, project, req);
   if (alreadyExists(created.resp, created.err))
     return Error("error creating " + std::string(kWhat) + ": " +
                  containerExistsError(ctx, c, created.err, project, provider,
@@ -98,7 +98,7 @@ Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceDa
   const bool any = !req.OmbrixCIDRBlock.empty() || !req.ProviderName.empty() ||
                    !req.RegionName.empty() || !req.Region.empty();
   if (any) {
-    auto updated = c.Containers->Update(ctx, ids["project_id"], ids["container_id"], &req);
+    auto updated = c.Containers->Update(ctx, ids["project_id"], ids["container_id"], req);
     if (updated.err)
       return prefixed("error updating " + std::string(kWhat) + " (" + ids["container_id"] + ")",
                       updated.err);

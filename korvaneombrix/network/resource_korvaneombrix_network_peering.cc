@@ -145,7 +145,7 @@ Error resourceKorvaneOmbrixNetworkPeeringCreate(const Context* ctx, ResourceData
     req.ResourceGroupName = text("resource_group_name");
     req.VNetName = text("vnet_name");
   }
-  auto created = c.Peers->Create(ctx, project, &req);
+  auto created = c.Peers->Create(ctx, project, req);
   if (created.err) return prefixed("error creating " + std::string(kWhat), created.err);
   // Recorded before the wait: a failed or interrupted wait leaves the connection in the state.
   d.SetId(peerStateID(project, created.value.ID, provider));
@@ -182,7 +182,7 @@ Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData
   take("gcp_project_id", &Peer::GCPProjectID);
   take("network_name", &Peer::NetworkName);
   if (any) {
-    auto updated = c.Peers->Update(ctx, project, peerID, &req);
+    auto updated = c.Peers->Update(ctx, project, peerID, req);
     if (updated.err)
       return prefixed("error updating " + std::string(kWhat) + " (" + peerID + ")", updated.err);
   }

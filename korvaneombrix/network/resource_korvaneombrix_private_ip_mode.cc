@@ -37,7 +37,7 @@ Error resourceKorvaneOmbrixPrivateIPModeCreateOrUpdate(const Context* ctx, Resou
   const std::string project = d.Get("project_id").as_string();
   PrivateIPMode req;
   req.Enabled = d.Get("enabled").as_bool();
-  auto updated = c.PrivateIPMode->Update(ctx, project, &req);
+  auto updated = c.PrivateIPMode->Update(ctx, project, req);
   if (updated.err) return prefixed("error setting " + std::string(kWhat), updated.err);
   d.SetId(project);
   return resourceKorvaneOmbrixPrivateIPModeRead(ctx, d, c);
@@ -46,7 +46,7 @@ Error resourceKorvaneOmbrixPrivateIPModeCreateOrUpdate(const Context* ctx, Resou
 Error resourceKorvaneOmbrixPrivateIPModeDelete(const Context* ctx, ResourceData& d, Client& c) {
   PrivateIPMode req;
   req.Enabled = false;
-  auto updated = c.PrivateIPMode->Update(ctx, d.Id(), &req);
+  auto updated = c.PrivateIPMode->Update(ctx, d.Id(), req);
   // A project that is gone has no mode left to turn off.
   if (IsNotFound(updated.resp, updated.err)) return {};
   if (updated.err)

@@ -32,7 +32,7 @@ Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d, Cl
   Project req;
   req.OrgID = d.GetOk("org_id").first.as_string();
   req.Name = d.GetOk("name").first.as_string();
-  auto created = c.Projects->Create(ctx, &req);
+  auto created = c.Projects->Create(ctx, req);
   if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.ID.empty());
       how != LostAnswer::kNone) {
     LostCreate found = recoverProjectCreate(ctx, c, how, created.err, req.OrgID, req.Name);

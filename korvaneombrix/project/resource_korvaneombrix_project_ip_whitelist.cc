@@ -141,9 +141,10 @@ Entries plannedEntries(const ResourceData& d) {
 Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
                                                     Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  const bool set = d.GetOk("whitelist").second;
+  if (!d.GetOk("whitelist").second)
+    return Error("error creating project IP whitelist: the whitelist holds no entry");
   Entries entries = plannedEntries(d);
-  auto created = c.ProjectIPWhitelist->Create(ctx, project, set ? &entries : nullptr);
+  auto created = c.ProjectIPWhitelist->Create(ctx, project, entries);
   if (LostAnswer how = lostAnswer(created.resp, created.err, false); how != LostAnswer::kNone) {
     LostCreate found =
         recoverWhitelistCreate(ctx, c, how, created.err, project, whiteListMap(entries));
@@ -183,7 +184,7 @@ Error resourceKorvaneOmbrixProjectIPWhitelistUpdate(const Context* ctx, Resource
     if (it == held.end() || !sameEntry(e, *it->second)) add.push_back(e);
   }
   if (!add.empty()) {
-    auto added = c.ProjectIPWhitelist->Create(ctx, project, &add);
+    auto added = c.ProjectIPWhitelist->Create(ctx, project, add);
     if (added.err) return prefixed("error updating project IP whitelist", added.err);
   }
   // From here the identifier names what the service holds: every wanted entry, and the

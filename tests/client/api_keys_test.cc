@@ -18,16 +18,15 @@ TEST_F(APIKeysTest, Paths) {
        "GET orgs/o1/apiKeys"},
       {"get", [](Client& c) { return Of(c.APIKeys->Get(Bg(), "o1", "a/b")); },
        "GET orgs/o1/apiKeys/a%2Fb"},
-      {"update", [](Client& c) { return Of(c.APIKeys->Update(Bg(), "o1", "a/b", &kInput)); },
+      {"update", [](Client& c) { return Of(c.APIKeys->Update(Bg(), "o1", "a/b", kInput)); },
        "PATCH orgs/o1/apiKeys/a%2Fb"},
-      {"create", [](Client& c) { return Of(c.APIKeys->Create(Bg(), "o 1", &kInput)); },
+      {"create", [](Client& c) { return Of(c.APIKeys->Create(Bg(), "o 1", kInput)); },
        "POST orgs/o%201/apiKeys"},
       {"delete", [](Client& c) { return Of(c.APIKeys->Delete(Bg(), "o1", "k1")); },
        "DELETE orgs/o1/apiKeys/k1"},
       {"project list", [](Client& c) { return Of(c.ProjectAPIKeys->List(Bg(), "p1", nullptr)); },
        "GET groups/p1/apiKeys"},
-      {"project create",
-       [](Client& c) { return Of(c.ProjectAPIKeys->Create(Bg(), "p1", &kInput)); },
+      {"project create", [](Client& c) { return Of(c.ProjectAPIKeys->Create(Bg(), "p1", kInput)); },
        "POST groups/p1/apiKeys"},
       {"assign",
        [](Client& c) { return Of(c.ProjectAPIKeys->Assign(Bg(), "p1", "k/1", &kAssign)); },
@@ -40,7 +39,7 @@ TEST_F(APIKeysTest, Paths) {
        [](Client& c) { return Of(c.WhitelistAPIKeys->Get(Bg(), "o1", "k1", "10.0.0.0/8")); },
        "GET orgs/o1/apiKeys/k1/whitelist/10.0.0.0%2F8"},
       {"wl create",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "o1", "k 1", &kReqs)); },
+       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "o1", "k 1", kReqs)); },
        "POST orgs/o1/apiKeys/k%201/whitelist"},
       {"wl delete",
        [](Client& c) { return Of(c.WhitelistAPIKeys->Delete(Bg(), "o1", "k1", "1.2.3.4")); },
@@ -54,13 +53,6 @@ TEST_F(APIKeysTest, ArgumentChecksMakeNoRequest) {
       {"get", [](Client& c) { return Of(c.APIKeys->Get(Bg(), "o1", "")); }, "name", "must be set"},
       {"delete", [](Client& c) { return Of(c.APIKeys->Delete(Bg(), "o1", "")); }, "apiKeyID",
        "must be set"},
-      {"create", [](Client& c) { return Of(c.APIKeys->Create(Bg(), "o1", nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"update", [](Client& c) { return Of(c.APIKeys->Update(Bg(), "o1", "k", nullptr)); },
-       "updateRequest", "cannot be nil"},
-      {"project create",
-       [](Client& c) { return Of(c.ProjectAPIKeys->Create(Bg(), "p1", nullptr)); }, "createRequest",
-       "cannot be nil"},
       {"assign no project",
        [](Client& c) { return Of(c.ProjectAPIKeys->Assign(Bg(), "", "k", nullptr)); }, "groupID",
        "must be set"},
@@ -86,11 +78,8 @@ TEST_F(APIKeysTest, ArgumentChecksMakeNoRequest) {
        [](Client& c) { return Of(c.WhitelistAPIKeys->Delete(Bg(), "o1", "", "")); }, "apiKeyID",
        "must be set"},
       {"wl create no org",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "", "k1", nullptr)); }, "orgID",
+       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "", "k1", {})); }, "orgID",
        "must be set"},
-      {"wl create no list",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "o1", "k1", nullptr)); },
-       "createRequest", "cannot be nil"},
   });
 }
 
@@ -98,13 +87,13 @@ TEST_F(APIKeysTest, Bodies) {
   Reqs two(2);
   two[0].IPAddress = "1.2.3.4";
   two[1].CidrBlock = "10.0.0.0/8";
-  ASSERT_FALSE(client_->WhitelistAPIKeys->Create(ctx(), "o1", "k1", &two).err);
+  ASSERT_FALSE(client_->WhitelistAPIKeys->Create(ctx(), "o1", "k1", two).err);
   EXPECT_EQ(Sent().body, R"([{"ipAddress":"1.2.3.4"},{"cidrBlock":"10.0.0.0/8"}])"
                          "\n");
 
   transport_->requests.clear();
   Reqs none;
-  ASSERT_FALSE(client_->WhitelistAPIKeys->Create(ctx(), "o1", "k1", &none).err);
+  ASSERT_FALSE(client_->WhitelistAPIKeys->Create(ctx(), "o1", "k1", none).err);
   EXPECT_EQ(Sent().body, "[]\n");
 
   transport_->requests.clear();
@@ -121,7 +110,7 @@ TEST_F(APIKeysTest, Bodies) {
   transport_->requests.clear();
   APIKeyInput input;
   input.Desc = "ci";
-  ASSERT_FALSE(client_->APIKeys->Create(ctx(), "o1", &input).err);
+  ASSERT_FALSE(client_->APIKeys->Create(ctx(), "o1", input).err);
   EXPECT_EQ(Sent().body, R"({"desc":"ci"})"
                          "\n");
 }

@@ -16,17 +16,17 @@ TEST_F(ClustersTest, PathsEscapeProjectAndName) {
        "GET groups/p1/clusters/a%20b"},
       {"process args", [](Client& c) { return Of(c.Clusters->GetProcessArgs(Bg(), "p1", "a b")); },
        "GET groups/p1/clusters/a%20b/processArgs"},
-      {"create", [](Client& c) { return Of(c.Clusters->Create(Bg(), "p/1", &kCluster)); },
+      {"create", [](Client& c) { return Of(c.Clusters->Create(Bg(), "p/1", kCluster)); },
        "POST groups/p%2F1/clusters"},
-      {"update", [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "x/y", &kCluster)); },
+      {"update", [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "x/y", kCluster)); },
        "PATCH groups/p1/clusters/x%2Fy"},
       {"update empty name",
-       [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "", &kCluster)); },
+       [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "", kCluster)); },
        "PATCH groups/p1/clusters/"},
       {"delete", [](Client& c) { return Of(c.Clusters->Delete(Bg(), "p1", "x/y")); },
        "DELETE groups/p1/clusters/x%2Fy"},
       {"update args",
-       [](Client& c) { return Of(c.Clusters->UpdateProcessArgs(Bg(), "p1", "x/y", &kArgs)); },
+       [](Client& c) { return Of(c.Clusters->UpdateProcessArgs(Bg(), "p1", "x/y", kArgs)); },
        "PATCH groups/p1/clusters/x%2Fy/processArgs"},
       {"delete dot-dot", [](Client& c) { return Of(c.Clusters->Delete(Bg(), "..", "..")); },
        "DELETE groups/%2E%2E/clusters/%2E%2E"},
@@ -36,17 +36,10 @@ TEST_F(ClustersTest, PathsEscapeProjectAndName) {
 TEST_F(ClustersTest, ArgumentChecksMakeNoRequest) {
   ExpectArgErrors({
       {"get", [](Client& c) { return Of(c.Clusters->Get(Bg(), "p1", "")); }, "name", "must be set"},
-      {"create", [](Client& c) { return Of(c.Clusters->Create(Bg(), "p1", nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"update", [](Client& c) { return Of(c.Clusters->Update(Bg(), "p1", "c", nullptr)); },
-       "updateRequest", "cannot be nil"},
       {"delete", [](Client& c) { return Of(c.Clusters->Delete(Bg(), "p1", "")); }, "clusterName",
        "must be set"},
       {"process args", [](Client& c) { return Of(c.Clusters->GetProcessArgs(Bg(), "p1", "")); },
        "name", "must be set"},
-      {"update args",
-       [](Client& c) { return Of(c.Clusters->UpdateProcessArgs(Bg(), "p1", "c", nullptr)); },
-       "updateRequest", "cannot be nil"},
   });
 }
 
@@ -93,7 +86,7 @@ TEST_F(ClustersTest, Encodings) {
   };
   for (const Case& c : cases) {
     transport_->requests.clear();
-    ASSERT_FALSE(client_->Clusters->Create(ctx(), "p1", &c.cluster).err) << c.label;
+    ASSERT_FALSE(client_->Clusters->Create(ctx(), "p1", c.cluster).err) << c.label;
     EXPECT_EQ(Sent().body, c.body + "\n") << c.label;
   }
 
@@ -101,7 +94,7 @@ TEST_F(ClustersTest, Encodings) {
   ProcessArgs args;
   args.NoTableScan = false;
   args.MinimumEnabledTLSProtocol = "TLS1_2";
-  ASSERT_FALSE(client_->Clusters->UpdateProcessArgs(ctx(), "p1", "c", &args).err);
+  ASSERT_FALSE(client_->Clusters->UpdateProcessArgs(ctx(), "p1", "c", args).err);
   EXPECT_EQ(Sent().body, "{\"minimumEnabledTlsProtocol\":\"TLS1_2\",\"noTableScan\":false}\n");
 }
 

@@ -14,11 +14,11 @@ TEST_F(DatabaseUsersTest, SingleUserPathsAlwaysUseTheAdminSegment) {
        "GET groups/p1/databaseUsers"},
       {"get", [](Client& c) { return Of(c.DatabaseUsers->Get(Bg(), "p1", "app")); },
        "GET groups/p1/databaseUsers/admin/app"},
-      {"update", [](Client& c) { return Of(c.DatabaseUsers->Update(Bg(), "p1", "app", &user)); },
+      {"update", [](Client& c) { return Of(c.DatabaseUsers->Update(Bg(), "p1", "app", user)); },
        "PATCH groups/p1/databaseUsers/admin/app"},
       {"delete", [](Client& c) { return Of(c.DatabaseUsers->Delete(Bg(), "p1", "a@b c/d")); },
        "DELETE groups/p1/databaseUsers/admin/a@b%20c%2Fd"},
-      {"create", [](Client& c) { return Of(c.DatabaseUsers->Create(Bg(), "p1", &user)); },
+      {"create", [](Client& c) { return Of(c.DatabaseUsers->Create(Bg(), "p1", user)); },
        "POST groups/p1/databaseUsers"},
   });
 }
@@ -27,10 +27,6 @@ TEST_F(DatabaseUsersTest, ArgumentChecksMakeNoRequest) {
   ExpectArgErrors({
       {"get", [](Client& c) { return Of(c.DatabaseUsers->Get(Bg(), "p1", "")); }, "username",
        "must be set"},
-      {"create", [](Client& c) { return Of(c.DatabaseUsers->Create(Bg(), "p1", nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"update", [](Client& c) { return Of(c.DatabaseUsers->Update(Bg(), "p1", "u", nullptr)); },
-       "updateRequest", "cannot be nil"},
       {"delete", [](Client& c) { return Of(c.DatabaseUsers->Delete(Bg(), "p1", "")); }, "username",
        "must be set"},
   });
@@ -41,14 +37,14 @@ TEST_F(DatabaseUsersTest, EmptyMembersAreLeftOut) {
   u.Username = "app";
   u.GroupID = "p1";
   u.DatabaseName = "admin";
-  ASSERT_FALSE(client_->DatabaseUsers->Create(ctx(), "p1", &u).err);
+  ASSERT_FALSE(client_->DatabaseUsers->Create(ctx(), "p1", u).err);
   EXPECT_EQ(Sent().body, R"({"groupId":"p1","username":"app","databaseName":"admin"})"
                          "\n");
 
   transport_->requests.clear();
   u.Password = "pw";
   u.Roles = {Role{"readWrite", "db", ""}};
-  ASSERT_FALSE(client_->DatabaseUsers->Update(ctx(), "p1", "app", &u).err);
+  ASSERT_FALSE(client_->DatabaseUsers->Update(ctx(), "p1", "app", u).err);
   EXPECT_EQ(Sent().body,
             R"({"roles":[{"roleName":"readWrite","databaseName":"db"}],"groupId":"p1",)"
             R"("username":"app","password":"pw","databaseName":"admin"})"

@@ -9,11 +9,10 @@ using EncryptionsAtRestTest = FamilyTest;
 TEST_F(EncryptionsAtRestTest, CreateSendsTheProjectInThePathOnly) {
   EncryptionAtRest rec;
   rec.GroupID = "p1";
-  ASSERT_FALSE(client_->EncryptionsAtRest->Create(ctx(), &rec).err);
+  ASSERT_FALSE(client_->EncryptionsAtRest->Create(ctx(), rec).err);
   EXPECT_EQ(Line(), "PATCH groups/p1/encryptionAtRest");
   EXPECT_EQ(Sent().body, R"({"awsKms":{},"azureKeyVault":{},"googleCloudKms":{}})"
                          "\n");
-  EXPECT_EQ(rec.GroupID, "");
 
   transport_->requests.clear();
   rec.GroupID = "p/2";
@@ -21,7 +20,7 @@ TEST_F(EncryptionsAtRestTest, CreateSendsTheProjectInThePathOnly) {
   rec.AwsKms.AccessKeyID = "AK";
   rec.AwsKms.Region = "US_EAST_1";
   rec.GoogleCloudKms.Enabled = false;
-  ASSERT_FALSE(client_->EncryptionsAtRest->Create(ctx(), &rec).err);
+  ASSERT_FALSE(client_->EncryptionsAtRest->Create(ctx(), rec).err);
   EXPECT_EQ(Line(), "PATCH groups/p%2F2/encryptionAtRest");
   EXPECT_EQ(Sent().body, R"({"awsKms":{"enabled":true,"accessKeyID":"AK","region":"US_EAST_1"},)"
                          R"("azureKeyVault":{},"googleCloudKms":{"enabled":false}})"
@@ -39,11 +38,8 @@ TEST_F(EncryptionsAtRestTest, DeleteSwitchesEveryKeyServiceOffWithPatch) {
 TEST_F(EncryptionsAtRestTest, ArgumentChecksMakeNoRequest) {
   static EncryptionAtRest no_group;
   ExpectArgErrors({
-      {"create absent", [](Client& c) { return Of(c.EncryptionsAtRest->Create(Bg(), nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"create no group",
-       [](Client& c) { return Of(c.EncryptionsAtRest->Create(Bg(), &no_group)); }, "groupId",
-       "must be set"},
+      {"create no group", [](Client& c) { return Of(c.EncryptionsAtRest->Create(Bg(), no_group)); },
+       "groupId", "must be set"},
       {"get", [](Client& c) { return Of(c.EncryptionsAtRest->Get(Bg(), "")); }, "groupId",
        "must be set"},
       {"delete", [](Client& c) { return Of(c.EncryptionsAtRest->Delete(Bg(), "")); }, "groupId",

@@ -57,7 +57,7 @@ class FamiliesIntegrationTest : public ::testing::Test {
     Project p;
     p.Name = name;
     p.OrgID = options_.default_org_id;
-    Ret<Project> r = client_->Projects->Create(Bg(), &p);
+    Ret<Project> r = client_->Projects->Create(Bg(), p);
     EXPECT_FALSE(r.err) << r.err.message();
     EXPECT_FALSE(r.value.ID.empty());
     return r.value.ID;
@@ -73,7 +73,7 @@ class FamiliesIntegrationTest : public ::testing::Test {
     c.ProviderSettings->ProviderName = "AWS";
     c.ProviderSettings->InstanceSizeName = "M10";
     c.ProviderSettings->RegionName = "US_EAST_1";
-    Ret<Cluster> r = client_->Clusters->Create(Bg(), project, &c);
+    Ret<Cluster> r = client_->Clusters->Create(Bg(), project, c);
     ASSERT_FALSE(r.err) << r.err.message();
     EXPECT_EQ(r.value.Name, name);
   }
@@ -108,7 +108,7 @@ TEST_F(FamiliesIntegrationTest, Projects) {
   Team team;
   team.TeamID = "t1";
   team.Roles = {RoleName{"GROUP_OWNER"}};
-  ASSERT_OK(client_->Projects->AddTeamsToProject(Bg(), id, &team));
+  ASSERT_OK(client_->Projects->AddTeamsToProject(Bg(), id, team));
   Ret<TeamsAssigned> teams = client_->Projects->GetProjectTeamsAssigned(Bg(), id);
   ASSERT_OK(teams);
   ASSERT_EQ(teams.value.Results.size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(FamiliesIntegrationTest, ProjectIPWhitelist) {
   entries[0].CIDRBlock = "10.1.0.0/16";
   entries[0].Comment = "office";
   entries[1].IPAddress = "2001:db8::1";
-  auto created = client_->ProjectIPWhitelist->Create(Bg(), p, &entries);
+  auto created = client_->ProjectIPWhitelist->Create(Bg(), p, entries);
   ASSERT_OK(created);
   EXPECT_EQ(created.value.size(), 2u);
 
@@ -137,7 +137,7 @@ TEST_F(FamiliesIntegrationTest, ProjectIPWhitelist) {
   std::vector<ProjectIPWhitelist> changed(1);
   changed[0].CIDRBlock = "10.1.0.0/16";
   changed[0].Comment = "moved";
-  ASSERT_OK(client_->ProjectIPWhitelist->Update(Bg(), p, "10.1.0.0/16", &changed));
+  ASSERT_OK(client_->ProjectIPWhitelist->Update(Bg(), p, "10.1.0.0/16", changed));
   EXPECT_EQ(client_->ProjectIPWhitelist->Get(Bg(), p, "10.1.0.0/16").value.Comment, "moved");
 
   auto list = client_->ProjectIPWhitelist->List(Bg(), p, nullptr);
@@ -156,7 +156,7 @@ TEST_F(FamiliesIntegrationTest, DatabaseUsers) {
   u.DatabaseName = "admin";
   u.GroupID = p;
   u.Roles = {Role{"readWrite", "db1", ""}};
-  ASSERT_OK(client_->DatabaseUsers->Create(Bg(), p, &u));
+  ASSERT_OK(client_->DatabaseUsers->Create(Bg(), p, u));
 
   auto got = client_->DatabaseUsers->Get(Bg(), p, "app user");
   ASSERT_OK(got);
@@ -166,7 +166,7 @@ TEST_F(FamiliesIntegrationTest, DatabaseUsers) {
 
   got.value.Roles = {Role{"read", "db2", "c1"}};
   got.value.Password = "";
-  ASSERT_OK(client_->DatabaseUsers->Update(Bg(), p, "app user", &got.value));
+  ASSERT_OK(client_->DatabaseUsers->Update(Bg(), p, "app user", got.value));
   auto list = client_->DatabaseUsers->List(Bg(), p, nullptr);
   ASSERT_OK(list);
   ASSERT_EQ(list.value.size(), 1u);
@@ -192,14 +192,14 @@ TEST_F(FamiliesIntegrationTest, Clusters) {
 
   Cluster change;
   change.DiskSizeGB = 40.5;
-  auto updated = client_->Clusters->Update(Bg(), p, "c1", &change);
+  auto updated = client_->Clusters->Update(Bg(), p, "c1", change);
   ASSERT_OK(updated);
   EXPECT_EQ(updated.value.DiskSizeGB, std::optional<double>(40.5));
 
   ProcessArgs args;
   args.NoTableScan = true;
   args.OplogSizeMB = 2048;
-  ASSERT_OK(client_->Clusters->UpdateProcessArgs(Bg(), p, "c1", &args));
+  ASSERT_OK(client_->Clusters->UpdateProcessArgs(Bg(), p, "c1", args));
   auto read_args = client_->Clusters->GetProcessArgs(Bg(), p, "c1");
   ASSERT_OK(read_args);
   EXPECT_EQ(read_args.value.NoTableScan, std::optional<bool>(true));
@@ -215,7 +215,7 @@ TEST_F(FamiliesIntegrationTest, ContainersPeersAndPrivateIpMode) {
   c.OmbrixCIDRBlock = "10.8.0.0/21";
   c.ProviderName = "AWS";
   c.RegionName = "US_EAST_1";
-  auto created = client_->Containers->Create(Bg(), p, &c);
+  auto created = client_->Containers->Create(Bg(), p, c);
   ASSERT_OK(created);
   const std::string cid = created.value.ID;
   ASSERT_FALSE(cid.empty());
@@ -225,7 +225,7 @@ TEST_F(FamiliesIntegrationTest, ContainersPeersAndPrivateIpMode) {
   Container change;
   change.OmbrixCIDRBlock = "10.9.0.0/21";
   change.ProviderName = "AWS";
-  ASSERT_OK(client_->Containers->Update(Bg(), p, cid, &change));
+  ASSERT_OK(client_->Containers->Update(Bg(), p, cid, change));
   auto containers = client_->Containers->List(Bg(), p, nullptr);
   ASSERT_OK(containers);
   ASSERT_EQ(containers.value.size(), 1u);
@@ -238,7 +238,7 @@ TEST_F(FamiliesIntegrationTest, ContainersPeersAndPrivateIpMode) {
   peer.AWSAccountId = "123456789012";
   peer.RouteTableCIDRBlock = "192.168.0.0/24";
   peer.VpcID = "vpc-1";
-  auto made = client_->Peers->Create(Bg(), p, &peer);
+  auto made = client_->Peers->Create(Bg(), p, peer);
   ASSERT_OK(made);
   const std::string pid = made.value.ID;
   ASSERT_FALSE(pid.empty());
@@ -247,7 +247,7 @@ TEST_F(FamiliesIntegrationTest, ContainersPeersAndPrivateIpMode) {
   EXPECT_EQ(read_peer.value.VpcID, "vpc-1");
   Peer peer_change = read_peer.value;
   peer_change.RouteTableCIDRBlock = "192.168.1.0/24";
-  ASSERT_OK(client_->Peers->Update(Bg(), p, pid, &peer_change));
+  ASSERT_OK(client_->Peers->Update(Bg(), p, pid, peer_change));
   auto peers = client_->Peers->List(Bg(), p, nullptr);
   ASSERT_OK(peers);
   EXPECT_EQ(peers.value.size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(FamiliesIntegrationTest, ContainersPeersAndPrivateIpMode) {
   EXPECT_EQ(deletes, 2);
 
   PrivateIPMode on{true};
-  ASSERT_OK(client_->PrivateIPMode->Update(Bg(), p, &on));
+  ASSERT_OK(client_->PrivateIPMode->Update(Bg(), p, on));
   auto mode = client_->PrivateIPMode->Get(Bg(), p);
   ASSERT_OK(mode);
   EXPECT_EQ(mode.value.Enabled, std::optional<bool>(true));
@@ -283,8 +283,7 @@ TEST_F(FamiliesIntegrationTest, EncryptionAtRest) {
   rec.AwsKms.SecretAccessKey = "s";
   rec.AwsKms.CustomerMasterKeyID = "cmk";
   rec.AwsKms.Region = "US_EAST_1";
-  ASSERT_OK(client_->EncryptionsAtRest->Create(Bg(), &rec));
-  EXPECT_EQ(rec.GroupID, "");
+  ASSERT_OK(client_->EncryptionsAtRest->Create(Bg(), rec));
   auto got = client_->EncryptionsAtRest->Get(Bg(), p);
   ASSERT_OK(got);
   EXPECT_EQ(got.value.AwsKms.Enabled, std::optional<bool>(true));
@@ -307,14 +306,14 @@ TEST_F(FamiliesIntegrationTest, SnapshotsAndRestoreJobs) {
   CloudProviderSnapshot snap;
   snap.Description = "nightly";
   snap.RetentionInDays = 3;
-  auto made = client_->CloudProviderSnapshots->Create(Bg(), &params, &snap);
+  auto made = client_->CloudProviderSnapshots->Create(Bg(), params, snap);
   ASSERT_OK(made);
   params.SnapshotID = made.value.ID;
   ASSERT_FALSE(params.SnapshotID.empty());
-  auto one = client_->CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), &params);
+  auto one = client_->CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), params);
   ASSERT_OK(one);
   EXPECT_EQ(one.value.Description, "nightly");
-  auto all = client_->CloudProviderSnapshots->GetAllCloudProviderSnapshots(Bg(), &params);
+  auto all = client_->CloudProviderSnapshots->GetAllCloudProviderSnapshots(Bg(), params);
   ASSERT_OK(all);
   EXPECT_EQ(all.value.TotalCount, 1);
 
@@ -323,32 +322,31 @@ TEST_F(FamiliesIntegrationTest, SnapshotsAndRestoreJobs) {
   job.DeliveryType = "automated";
   job.TargetClusterName = "c1";
   job.TargetGroupID = p;
-  auto started = client_->CloudProviderSnapshotRestoreJobs->Create(Bg(), &params, &job);
+  auto started = client_->CloudProviderSnapshotRestoreJobs->Create(Bg(), params, job);
   ASSERT_OK(started);
   params.JobID = started.value.ID;
   ASSERT_FALSE(params.JobID.empty());
-  auto read_job = client_->CloudProviderSnapshotRestoreJobs->Get(Bg(), &params);
+  auto read_job = client_->CloudProviderSnapshotRestoreJobs->Get(Bg(), params);
   ASSERT_OK(read_job);
   EXPECT_EQ(read_job.value.TargetClusterName, "c1");
-  auto jobs = client_->CloudProviderSnapshotRestoreJobs->List(Bg(), &params);
+  auto jobs = client_->CloudProviderSnapshotRestoreJobs->List(Bg(), params);
   ASSERT_OK(jobs);
   EXPECT_EQ(jobs.value.Results.size(), 1u);
 
   // A download job drops its targets, and cancelling it marks it cancelled.
   CloudProviderSnapshotRestoreJob download = job;
   download.DeliveryType = "download";
-  auto offered = client_->CloudProviderSnapshotRestoreJobs->Create(Bg(), &params, &download);
+  auto offered = client_->CloudProviderSnapshotRestoreJobs->Create(Bg(), params, download);
   ASSERT_OK(offered);
-  EXPECT_EQ(download.TargetClusterName, "");
   EXPECT_EQ(offered.value.TargetClusterName, "");
   params.JobID = offered.value.ID;
-  ASSERT_OK(client_->CloudProviderSnapshotRestoreJobs->Delete(Bg(), &params));
-  read_job = client_->CloudProviderSnapshotRestoreJobs->Get(Bg(), &params);
+  ASSERT_OK(client_->CloudProviderSnapshotRestoreJobs->Delete(Bg(), params));
+  read_job = client_->CloudProviderSnapshotRestoreJobs->Get(Bg(), params);
   ASSERT_OK(read_job);
   EXPECT_TRUE(read_job.value.Cancelled);
 
-  ASSERT_OK(client_->CloudProviderSnapshots->Delete(Bg(), &params));
-  EXPECT_404(client_->CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), &params));
+  ASSERT_OK(client_->CloudProviderSnapshots->Delete(Bg(), params));
+  EXPECT_404(client_->CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), params));
 }
 
 TEST_F(FamiliesIntegrationTest, ApiKeys) {
@@ -356,7 +354,7 @@ TEST_F(FamiliesIntegrationTest, ApiKeys) {
   APIKeyInput input;
   input.Desc = "ci key";
   input.Roles = {"ORG_MEMBER"};
-  auto key = client_->APIKeys->Create(Bg(), org, &input);
+  auto key = client_->APIKeys->Create(Bg(), org, input);
   ASSERT_OK(key);
   const std::string kid = key.value.ID;
   ASSERT_FALSE(kid.empty());
@@ -365,7 +363,7 @@ TEST_F(FamiliesIntegrationTest, ApiKeys) {
   ASSERT_OK(got);
   EXPECT_EQ(got.value.Desc, "ci key");
   input.Desc = "renamed";
-  ASSERT_OK(client_->APIKeys->Update(Bg(), org, kid, &input));
+  ASSERT_OK(client_->APIKeys->Update(Bg(), org, kid, input));
   auto keys = client_->APIKeys->List(Bg(), org, nullptr);
   ASSERT_OK(keys);
   bool found = false;
@@ -375,7 +373,7 @@ TEST_F(FamiliesIntegrationTest, ApiKeys) {
   std::vector<WhitelistAPIKeysReq> reqs(2);
   reqs[0].IPAddress = "1.2.3.4";
   reqs[1].CidrBlock = "10.0.0.0/8";
-  ASSERT_OK(client_->WhitelistAPIKeys->Create(Bg(), org, kid, &reqs));
+  ASSERT_OK(client_->WhitelistAPIKeys->Create(Bg(), org, kid, reqs));
   auto entry = client_->WhitelistAPIKeys->Get(Bg(), org, kid, "10.0.0.0/8");
   ASSERT_OK(entry);
   EXPECT_EQ(entry.value.CidrBlock, "10.0.0.0/8");
@@ -396,7 +394,7 @@ TEST_F(FamiliesIntegrationTest, ApiKeys) {
   APIKeyInput project_input;
   project_input.Desc = "project key";
   project_input.Roles = {"GROUP_OWNER"};
-  ASSERT_OK(client_->ProjectAPIKeys->Create(Bg(), p, &project_input));
+  ASSERT_OK(client_->ProjectAPIKeys->Create(Bg(), p, project_input));
 
   ASSERT_OK(client_->APIKeys->Delete(Bg(), org, kid));
   EXPECT_404(client_->APIKeys->Get(Bg(), org, kid));

@@ -19,13 +19,13 @@ TEST_F(NetworkServicesTest, Paths) {
        "GET groups/p1/containers/a%2Fb"},
       // The container update takes the identifier unescaped; the other calls escape it.
       {"container update",
-       [](Client& c) { return Of(c.Containers->Update(Bg(), "p 1", "a/b", &kContainer)); },
+       [](Client& c) { return Of(c.Containers->Update(Bg(), "p 1", "a/b", kContainer)); },
        "PATCH groups/p%201/containers/a/b"},
       {"container update empty id",
-       [](Client& c) { return Of(c.Containers->Update(Bg(), "p1", "", &kContainer)); },
+       [](Client& c) { return Of(c.Containers->Update(Bg(), "p1", "", kContainer)); },
        "PATCH groups/p1/containers/"},
       {"container create",
-       [](Client& c) { return Of(c.Containers->Create(Bg(), "p1", &kContainer)); },
+       [](Client& c) { return Of(c.Containers->Create(Bg(), "p1", kContainer)); },
        "POST groups/p1/containers"},
       {"container delete", [](Client& c) { return Of(c.Containers->Delete(Bg(), "p1", "a b")); },
        "DELETE groups/p1/containers/a%20b"},
@@ -33,15 +33,15 @@ TEST_F(NetworkServicesTest, Paths) {
        "GET groups/p1/peers"},
       {"peer get", [](Client& c) { return Of(c.Peers->Get(Bg(), "p1", "a/b")); },
        "GET groups/p1/peers/a%2Fb"},
-      {"peer update", [](Client& c) { return Of(c.Peers->Update(Bg(), "p1", "a/b", &kPeer)); },
+      {"peer update", [](Client& c) { return Of(c.Peers->Update(Bg(), "p1", "a/b", kPeer)); },
        "PATCH groups/p1/peers/a%2Fb"},
-      {"peer create", [](Client& c) { return Of(c.Peers->Create(Bg(), "p1", &kPeer)); },
+      {"peer create", [](Client& c) { return Of(c.Peers->Create(Bg(), "p1", kPeer)); },
        "POST groups/p1/peers"},
       {"peer delete", [](Client& c) { return Of(c.Peers->Delete(Bg(), "p1", "x")); },
        "DELETE groups/p1/peers/x"},
       {"mode get", [](Client& c) { return Of(c.PrivateIPMode->Get(Bg(), "p/1")); },
        "GET groups/p%2F1/privateIpMode"},
-      {"mode update", [](Client& c) { return Of(c.PrivateIPMode->Update(Bg(), "p1", &kMode)); },
+      {"mode update", [](Client& c) { return Of(c.PrivateIPMode->Update(Bg(), "p1", kMode)); },
        "PATCH groups/p1/privateIpMode"},
   });
 }
@@ -50,23 +50,12 @@ TEST_F(NetworkServicesTest, ArgumentChecksMakeNoRequest) {
   ExpectArgErrors({
       {"container get", [](Client& c) { return Of(c.Containers->Get(Bg(), "p1", "")); }, "perrID",
        "must be set"},
-      {"container create", [](Client& c) { return Of(c.Containers->Create(Bg(), "p1", nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"container update",
-       [](Client& c) { return Of(c.Containers->Update(Bg(), "p1", "c", nullptr)); },
-       "updateRequest", "cannot be nil"},
       {"container delete", [](Client& c) { return Of(c.Containers->Delete(Bg(), "p1", "")); },
        "containerID", "must be set"},
       {"peer get", [](Client& c) { return Of(c.Peers->Get(Bg(), "p1", "")); }, "perrID",
        "must be set"},
-      {"peer create", [](Client& c) { return Of(c.Peers->Create(Bg(), "p1", nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"peer update", [](Client& c) { return Of(c.Peers->Update(Bg(), "p1", "x", nullptr)); },
-       "updateRequest", "cannot be nil"},
       {"peer delete", [](Client& c) { return Of(c.Peers->Delete(Bg(), "p1", "")); }, "peerID",
        "must be set"},
-      {"mode update", [](Client& c) { return Of(c.PrivateIPMode->Update(Bg(), "p1", nullptr)); },
-       "updateRequest", "cannot be nil"},
   });
 }
 
@@ -85,7 +74,7 @@ TEST_F(NetworkServicesTest, Encodings) {
   Container c;
   c.OmbrixCIDRBlock = "10.8.0.0/21";
   c.ProviderName = "AWS";
-  ASSERT_FALSE(client_->Containers->Create(ctx(), "p1", &c).err);
+  ASSERT_FALSE(client_->Containers->Create(ctx(), "p1", c).err);
   EXPECT_EQ(Sent().body, R"({"ombrixCidrBlock":"10.8.0.0/21","providerName":"AWS"})"
                          "\n");
 
@@ -97,7 +86,7 @@ TEST_F(NetworkServicesTest, Encodings) {
   p.ProviderName = "AWS";
   p.RouteTableCIDRBlock = "192.168.0.0/24";
   p.VpcID = "vpc-1";
-  ASSERT_FALSE(client_->Peers->Create(ctx(), "p1", &p).err);
+  ASSERT_FALSE(client_->Peers->Create(ctx(), "p1", p).err);
   EXPECT_EQ(Sent().body,
             R"({"accepterRegionName":"us-east-1","awsAccountId":"123","containerId":"c1",)"
             R"("providerName":"AWS","routeTableCidrBlock":"192.168.0.0/24","vpcId":"vpc-1"})"
@@ -111,7 +100,7 @@ TEST_F(NetworkServicesTest, Encodings) {
            {false, R"({"enabled":false})"}, {true, R"({"enabled":true})"}, {std::nullopt, "{}"}}) {
     transport_->requests.clear();
     PrivateIPMode mode{m.enabled};
-    ASSERT_FALSE(client_->PrivateIPMode->Update(ctx(), "p1", &mode).err);
+    ASSERT_FALSE(client_->PrivateIPMode->Update(ctx(), "p1", mode).err);
     EXPECT_EQ(Sent().body, m.body + "\n");
   }
 }

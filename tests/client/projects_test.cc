@@ -19,11 +19,11 @@ TEST_F(ProjectsTest, PathsEscapeEveryValueAsOneSegment) {
        "GET groups/a%20b%2Fc"},
       {"by name", [](Client& c) { return Of(c.Projects->GetOneProjectByName(Bg(), "my proj")); },
        "GET groups/byName/my%20proj"},
-      {"create", [](Client& c) { return Of(c.Projects->Create(Bg(), &kProject)); }, "POST groups"},
+      {"create", [](Client& c) { return Of(c.Projects->Create(Bg(), kProject)); }, "POST groups"},
       {"delete", [](Client& c) { return Of(c.Projects->Delete(Bg(), "p1")); }, "DELETE groups/p1"},
       {"teams", [](Client& c) { return Of(c.Projects->GetProjectTeamsAssigned(Bg(), "p1")); },
        "GET groups/p1/teams"},
-      {"add teams", [](Client& c) { return Of(c.Projects->AddTeamsToProject(Bg(), "p1", &kTeam)); },
+      {"add teams", [](Client& c) { return Of(c.Projects->AddTeamsToProject(Bg(), "p1", kTeam)); },
        "POST groups/p1/teams"},
       {"wl list", [](Client& c) { return Of(c.ProjectIPWhitelist->List(Bg(), "p1", nullptr)); },
        "GET groups/p1/whitelist"},
@@ -37,11 +37,11 @@ TEST_F(ProjectsTest, PathsEscapeEveryValueAsOneSegment) {
        [](Client& c) { return Of(c.ProjectIPWhitelist->Get(Bg(), "p1", "2001:db8::1")); },
        "GET groups/p1/whitelist/2001:db8::1"},
       {"wl create",
-       [](Client& c) { return Of(c.ProjectIPWhitelist->Create(Bg(), "p 1", &kEntries)); },
+       [](Client& c) { return Of(c.ProjectIPWhitelist->Create(Bg(), "p 1", kEntries)); },
        "POST groups/p%201/whitelist"},
       {"wl update",
        [](Client& c) {
-         return Of(c.ProjectIPWhitelist->Update(Bg(), "p1", "10.0.0.0/8", &kEntries));
+         return Of(c.ProjectIPWhitelist->Update(Bg(), "p1", "10.0.0.0/8", kEntries));
        },
        "POST groups/p1/whitelist/10.0.0.0%2F8"},
       {"wl delete",
@@ -62,21 +62,12 @@ TEST_F(ProjectsTest, ArgumentChecksMakeNoRequest) {
        "must be set"},
       {"by name", [](Client& c) { return Of(c.Projects->GetOneProjectByName(Bg(), "")); },
        "projectName", "must be set"},
-      {"create", [](Client& c) { return Of(c.Projects->Create(Bg(), nullptr)); }, "createRequest",
-       "cannot be nil"},
       {"delete", [](Client& c) { return Of(c.Projects->Delete(Bg(), "")); }, "projectID",
        "must be set"},
       {"teams", [](Client& c) { return Of(c.Projects->GetProjectTeamsAssigned(Bg(), "")); },
        "projectID", "must be set"},
-      {"add teams", [](Client& c) { return Of(c.Projects->AddTeamsToProject(Bg(), "", nullptr)); },
-       "createRequest", "cannot be nil"},
       {"wl get", [](Client& c) { return Of(c.ProjectIPWhitelist->Get(Bg(), "p1", "")); },
        "whiteListEntry", "must be set"},
-      {"wl create", [](Client& c) { return Of(c.ProjectIPWhitelist->Create(Bg(), "p1", nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"wl update",
-       [](Client& c) { return Of(c.ProjectIPWhitelist->Update(Bg(), "p1", "e", nullptr)); },
-       "updateRequest", "cannot be nil"},
       {"wl delete", [](Client& c) { return Of(c.ProjectIPWhitelist->Delete(Bg(), "p1", "")); },
        "whitelistEntry", "must be set"},
   });
@@ -86,17 +77,17 @@ TEST_F(ProjectsTest, BodiesFollowDeclarationOrderAndOmission) {
   Project p;
   p.Name = "n";
   p.OrgID = "o";
-  ASSERT_FALSE(client_->Projects->Create(ctx(), &p).err);
+  ASSERT_FALSE(client_->Projects->Create(ctx(), p).err);
   EXPECT_EQ(Sent().body, "{\"orgId\":\"o\",\"name\":\"n\"}\n");
 
   transport_->requests.clear();
   Team empty;
-  ASSERT_FALSE(client_->Projects->AddTeamsToProject(ctx(), "p1", &empty).err);
+  ASSERT_FALSE(client_->Projects->AddTeamsToProject(ctx(), "p1", empty).err);
   EXPECT_EQ(Sent().body, "{\"teamId\":\"\",\"roles\":[]}\n");
 
   transport_->requests.clear();
   Entries none;
-  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(ctx(), "p1", &none).err);
+  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(ctx(), "p1", none).err);
   EXPECT_EQ(Sent().body, "[]\n");
 
   transport_->requests.clear();
@@ -104,7 +95,7 @@ TEST_F(ProjectsTest, BodiesFollowDeclarationOrderAndOmission) {
   two[0].CIDRBlock = "10.1.0.0/16";
   two[1].IPAddress = "1.2.3.4";
   two[1].Comment = "<ci>";
-  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(ctx(), "p1", &two).err);
+  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(ctx(), "p1", two).err);
   EXPECT_EQ(Sent().body,
             "[{\"cidrBlock\":\"10.1.0.0/16\"},"
             "{\"comment\":\"\\u003cci\\u003e\",\"ipAddress\":\"1.2.3.4\"}]\n");
@@ -133,7 +124,7 @@ TEST_F(ProjectsTest, ListAnswersCopyLinksOnlyWhenPresent) {
   Entries one(1);
   one[0].IPAddress = "1.2.3.4";
   Answer(201, R"({"links":[{"rel":"self"}],"results":[{"ipAddress":"1.2.3.4"}]})");
-  auto created = client_->ProjectIPWhitelist->Create(ctx(), "p1", &one);
+  auto created = client_->ProjectIPWhitelist->Create(ctx(), "p1", one);
   ASSERT_FALSE(created.err) << created.err.message();
   EXPECT_EQ(created.value.size(), 1u);
   EXPECT_EQ(created.resp->Links.size(), 1u);

@@ -16,27 +16,27 @@ TEST_F(SnapshotsTest, Paths) {
   ExpectLines({
       {"all",
        [](Client& c) {
-         return Of(c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(Bg(), &kP));
+         return Of(c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(Bg(), kP));
        },
        "GET groups/p1/clusters/c%201/backup/snapshots"},
       {"one",
        [](Client& c) {
-         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), &kP));
+         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), kP));
        },
        "GET groups/p1/clusters/c%201/backup/snapshots/s1"},
-      {"create", [](Client& c) { return Of(c.CloudProviderSnapshots->Create(Bg(), &kP, &kSnap)); },
+      {"create", [](Client& c) { return Of(c.CloudProviderSnapshots->Create(Bg(), kP, kSnap)); },
        "POST groups/p1/clusters/c%201/backup/snapshots"},
-      {"delete", [](Client& c) { return Of(c.CloudProviderSnapshots->Delete(Bg(), &kP)); },
+      {"delete", [](Client& c) { return Of(c.CloudProviderSnapshots->Delete(Bg(), kP)); },
        "DELETE groups/p1/clusters/c%201/backup/snapshots/s1"},
-      {"jobs", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->List(Bg(), &kP)); },
+      {"jobs", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->List(Bg(), kP)); },
        "GET groups/p1/clusters/c%201/backup/restoreJobs"},
-      {"job", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), &kP)); },
+      {"job", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), kP)); },
        "GET groups/p1/clusters/c%201/backup/restoreJobs/j%2F1"},
       {"job create",
-       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Create(Bg(), &kP, &job)); },
+       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Create(Bg(), kP, job)); },
        "POST groups/p1/clusters/c%201/backup/restoreJobs"},
       {"job delete",
-       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Delete(Bg(), &kP)); },
+       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Delete(Bg(), kP)); },
        "DELETE groups/p1/clusters/c%201/backup/restoreJobs/j%2F1"},
   });
 }
@@ -51,62 +51,48 @@ TEST_F(SnapshotsTest, PathValuesAreTestedInOrder) {
       // Both empty: every operation names the project first, also before an absent record.
       {"all",
        [](Client& c) {
-         return Of(c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(Bg(), &kNone));
+         return Of(c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(Bg(), kNone));
        },
        "groupId", "must be set"},
       {"one",
        [](Client& c) {
-         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), &kNone));
+         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), kNone));
        },
        "groupId", "must be set"},
-      {"create",
-       [](Client& c) { return Of(c.CloudProviderSnapshots->Create(Bg(), &kNone, nullptr)); },
+      {"create", [](Client& c) { return Of(c.CloudProviderSnapshots->Create(Bg(), kNone, {})); },
        "groupId", "must be set"},
-      {"delete", [](Client& c) { return Of(c.CloudProviderSnapshots->Delete(Bg(), &kNone)); },
+      {"delete", [](Client& c) { return Of(c.CloudProviderSnapshots->Delete(Bg(), kNone)); },
        "groupId", "must be set"},
-      {"jobs", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->List(Bg(), &kNone)); },
+      {"jobs", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->List(Bg(), kNone)); },
        "groupId", "must be set"},
-      {"job", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), &kNone)); },
+      {"job", [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), kNone)); },
        "groupId", "must be set"},
       {"job create",
-       [](Client& c) {
-         return Of(c.CloudProviderSnapshotRestoreJobs->Create(Bg(), &kNone, nullptr));
-       },
+       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Create(Bg(), kNone, {})); },
        "groupId", "must be set"},
       {"job delete",
-       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Delete(Bg(), &kNone)); },
-       "groupId", "must be set"},
-      {"absent parameters",
-       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), nullptr)); },
+       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Delete(Bg(), kNone)); },
        "groupId", "must be set"},
       // Then the cluster, then the identifier, then the record.
       {"one no cluster",
        [](Client& c) {
-         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), &kGroupOnly));
+         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), kGroupOnly));
        },
        "clusterName", "must be set"},
       {"one no snapshot",
        [](Client& c) {
-         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), &kNoIds));
+         return Of(c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(Bg(), kNoIds));
        },
        "snapshotId", "must be set"},
       {"delete no snapshot",
-       [](Client& c) { return Of(c.CloudProviderSnapshots->Delete(Bg(), &kNoIds)); }, "snapshotId",
+       [](Client& c) { return Of(c.CloudProviderSnapshots->Delete(Bg(), kNoIds)); }, "snapshotId",
        "must be set"},
       {"job no id",
-       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), &kNoIds)); },
-       "jobId", "must be set"},
+       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Get(Bg(), kNoIds)); }, "jobId",
+       "must be set"},
       {"job delete no id",
-       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Delete(Bg(), &kNoIds)); },
+       [](Client& c) { return Of(c.CloudProviderSnapshotRestoreJobs->Delete(Bg(), kNoIds)); },
        "jobId", "must be set"},
-      {"create no record",
-       [](Client& c) { return Of(c.CloudProviderSnapshots->Create(Bg(), &kNoIds, nullptr)); },
-       "createRequest", "cannot be nil"},
-      {"job create no record",
-       [](Client& c) {
-         return Of(c.CloudProviderSnapshotRestoreJobs->Create(Bg(), &kNoIds, nullptr));
-       },
-       "createRequest", "cannot be nil"},
   });
 }
 
@@ -117,18 +103,16 @@ TEST_F(SnapshotsTest, DownloadJobsNeverCarryATarget) {
   download.DeliveryType = "download";
   download.TargetClusterName = "c2";
   download.TargetGroupID = "p2";
-  ASSERT_FALSE(client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), &p, &download).err);
+  ASSERT_FALSE(client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), p, download).err);
   EXPECT_EQ(Sent().body, R"({"snapshotId":"s1","deliveryType":"download"})"
                          "\n");
-  EXPECT_EQ(download.TargetClusterName, "");
-  EXPECT_EQ(download.TargetGroupID, "");
 
   transport_->requests.clear();
   Job automated = download;
   automated.DeliveryType = "automated";
   automated.TargetClusterName = "c2";
   automated.TargetGroupID = "p2";
-  ASSERT_FALSE(client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), &p, &automated).err);
+  ASSERT_FALSE(client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), p, automated).err);
   EXPECT_EQ(Sent().body,
             R"({"snapshotId":"s1","deliveryType":"automated","targetClusterName":"c2",)"
             R"("targetGroupId":"p2"})"
@@ -139,7 +123,7 @@ TEST_F(SnapshotsTest, DownloadJobsNeverCarryATarget) {
   transport_->requests.clear();
   Job odd = automated;
   odd.DeliveryType = "Download";
-  ASSERT_FALSE(client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), &p, &odd).err);
+  ASSERT_FALSE(client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), p, odd).err);
   EXPECT_EQ(Body()["targetClusterName"], "c2");
   EXPECT_FALSE(Body().contains("cancelled"));
   EXPECT_FALSE(Body().contains("expired"));
@@ -150,7 +134,7 @@ TEST_F(SnapshotsTest, SnapshotEncodingLeavesOutEmptyMembers) {
   CloudProviderSnapshot s;
   s.Description = "nightly";
   s.RetentionInDays = 5;
-  ASSERT_FALSE(client_->CloudProviderSnapshots->Create(ctx(), &p, &s).err);
+  ASSERT_FALSE(client_->CloudProviderSnapshots->Create(ctx(), p, s).err);
   EXPECT_EQ(Sent().body, R"({"retentionInDays":5,"description":"nightly"})"
                          "\n");
 }
@@ -159,7 +143,7 @@ TEST_F(SnapshotsTest, ListsReturnTheWholeEnvelope) {
   const Params p{"p1", "s1", "c1", "j1"};
   Answer(200, R"({"results":[{"id":"s1","status":"completed","storageSizeBytes":5368709120}],
                   "totalCount":7})");
-  auto all = client_->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx(), &p);
+  auto all = client_->CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx(), p);
   ASSERT_FALSE(all.err) << all.err.message();
   EXPECT_EQ(all.value.TotalCount, 7);
   ASSERT_EQ(all.value.Results.size(), 1u);
@@ -168,7 +152,7 @@ TEST_F(SnapshotsTest, ListsReturnTheWholeEnvelope) {
 
   Answer(200, R"({"links":[{"rel":"self","href":"h"}],"results":[{"id":"j1","cancelled":true}],
                   "totalCount":1})");
-  auto jobs = client_->CloudProviderSnapshotRestoreJobs->List(ctx(), &p);
+  auto jobs = client_->CloudProviderSnapshotRestoreJobs->List(ctx(), p);
   ASSERT_FALSE(jobs.err) << jobs.err.message();
   EXPECT_EQ(jobs.value.TotalCount, 1);
   EXPECT_TRUE(jobs.value.Results.at(0).Cancelled);
@@ -176,13 +160,13 @@ TEST_F(SnapshotsTest, ListsReturnTheWholeEnvelope) {
 
   Job job;
   Answer(201, R"({"id":"j2","links":[{"rel":"self","href":"h"}]})");
-  auto created = client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), &p, &job);
+  auto created = client_->CloudProviderSnapshotRestoreJobs->Create(ctx(), p, job);
   ASSERT_FALSE(created.err) << created.err.message();
   EXPECT_EQ(created.value.ID, "j2");
   EXPECT_EQ(created.resp->Links.size(), 1u);
 
   Answer(404, R"({"error":404,"reason":"Not Found"})");
-  auto one = client_->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx(), &p);
+  auto one = client_->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx(), p);
   EXPECT_TRUE(IsNotFound(one.resp, one.err));
   EXPECT_TRUE(one.value.ID.empty());
 }

@@ -40,7 +40,7 @@ class BackupTest : public ::testing::Test {
   void AddCluster(const std::string& name) {
     korvaneombrix::Cluster c;
     c.Name = name;
-    auto made = client->Clusters->Create(base::Context::Background(), project, &c);
+    auto made = client->Clusters->Create(base::Context::Background(), project, c);
     ASSERT_FALSE(made.err) << made.err.message();
   }
   korvaneombrix::SnapshotReqPathParameters Path(const std::string& snapshot = "") {
@@ -56,7 +56,7 @@ class BackupTest : public ::testing::Test {
     s.Description = description;
     s.RetentionInDays = 2;
     auto p = Path();
-    auto made = client->CloudProviderSnapshots->Create(base::Context::Background(), &p, &s);
+    auto made = client->CloudProviderSnapshots->Create(base::Context::Background(), p, s);
     EXPECT_FALSE(made.err) << made.err.message();
     return made.value.ID;
   }

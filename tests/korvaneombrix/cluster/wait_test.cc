@@ -41,9 +41,9 @@ class ScriptedClusters : public ClustersService {
   Ret<std::vector<Cluster>> List(const Context*, const std::string&, const ListOptions*) override {
     return {};
   }
-  Ret<Cluster> Create(const Context*, const std::string&, const Cluster*) override { return {}; }
+  Ret<Cluster> Create(const Context*, const std::string&, const Cluster&) override { return {}; }
   Ret<Cluster> Update(const Context*, const std::string&, const std::string&,
-                      const Cluster*) override {
+                      const Cluster&) override {
     return {};
   }
   RespErr Delete(const Context*, const std::string&, const std::string&) override { return {}; }
@@ -51,7 +51,7 @@ class ScriptedClusters : public ClustersService {
     return {};
   }
   Ret<ProcessArgs> UpdateProcessArgs(const Context*, const std::string&, const std::string&,
-                                     const ProcessArgs*) override {
+                                     const ProcessArgs&) override {
     return {};
   }
   int gets = 0;

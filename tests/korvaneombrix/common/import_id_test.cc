@@ -64,16 +64,16 @@ class ImportTableTest : public BackupTest {
     const base::Context* ctx = base::Context::Background();
     std::vector<korvaneombrix::ProjectIPWhitelist> entries(1);
     entries[0].CIDRBlock = "10.1.0.0/16";
-    ASSERT_FALSE(client->ProjectIPWhitelist->Create(ctx, project, &entries).err);
+    ASSERT_FALSE(client->ProjectIPWhitelist->Create(ctx, project, entries).err);
     korvaneombrix::DatabaseUser u;
     u.Username = "app-reader";
     u.DatabaseName = "admin";
     u.GroupID = project;
-    ASSERT_FALSE(client->DatabaseUsers->Create(ctx, project, &u).err);
+    ASSERT_FALSE(client->DatabaseUsers->Create(ctx, project, u).err);
     korvaneombrix::Container k;
     k.ProviderName = "GCP";
     k.OmbrixCIDRBlock = "192.168.0.0/18";
-    auto made = client->Containers->Create(ctx, project, &k);
+    auto made = client->Containers->Create(ctx, project, k);
     ASSERT_FALSE(made.err) << made.err.message();
     container = made.value.ID;
     korvaneombrix::Peer p;
@@ -81,17 +81,17 @@ class ImportTableTest : public BackupTest {
     p.ProviderName = "GCP";
     p.GCPProjectID = "customer-project";
     p.NetworkName = "customer-network";
-    auto peered = client->Peers->Create(ctx, project, &p);
+    auto peered = client->Peers->Create(ctx, project, p);
     ASSERT_FALSE(peered.err) << peered.err.message();
     peer = peered.value.ID;
     snapshot = TakeSnapshot("for import");
     auto snap_path = Path(snapshot);  // read once, so that it completes
-    ASSERT_FALSE(client->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, &snap_path).err);
+    ASSERT_FALSE(client->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, snap_path).err);
     korvaneombrix::CloudProviderSnapshotRestoreJob j;
     j.SnapshotID = snapshot;
     j.DeliveryType = "download";
     auto path = Path();
-    auto started = client->CloudProviderSnapshotRestoreJobs->Create(ctx, &path, &j);
+    auto started = client->CloudProviderSnapshotRestoreJobs->Create(ctx, path, j);
     ASSERT_FALSE(started.err) << started.err.message();
     job = started.value.ID;
   }

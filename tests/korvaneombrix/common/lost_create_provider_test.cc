@@ -160,7 +160,7 @@ TEST(AlreadyExists, CreateNamesTheObjectAndItsImportCommand) {
       korvaneombrix::Cluster k;
       k.Name = "orders-prod";
       korvaneombrix::Client* api = client.value.get();
-      ASSERT_FALSE(api->Clusters->Create(base::Context::Background(), p, &k).err);
+      ASSERT_FALSE(api->Clusters->Create(base::Context::Background(), p, k).err);
     } else if (std::string(c.type) != "korvaneombrix_project") {
       StateResult first = h->Create(c.type, config);
       ASSERT_TRUE(first.diags.ok()) << first.diags.text();

@@ -43,7 +43,7 @@ class LostCreateTest : public ::testing::Test {
     Project p;
     p.Name = "alpha";
     p.OrgID = options_.default_org_id;
-    auto made = client_->Projects->Create(Bg(), &p);
+    auto made = client_->Projects->Create(Bg(), p);
     ASSERT_FALSE(made.err) << made.err.message();
     project_ = made.value.ID;
   }
@@ -70,7 +70,7 @@ TEST_F(LostCreateTest, ClassifiesHowTheAnswerWasLost) {
   p.OrgID = options_.default_org_id;
   p.Name = "beta";
   auto send = [&] {
-    auto r = client_->Projects->Create(Bg(), &p);
+    auto r = client_->Projects->Create(Bg(), p);
     return lostAnswer(r.resp, r.err, r.value.ID.empty());
   };
   EXPECT_EQ(CreateWithFault({{"path", "groups"}, {"status", 200}}, send), LostAnswer::kUndecoded);
@@ -108,13 +108,13 @@ TEST_F(LostCreateTest, AfterA2xxTheObjectFoundIsAdoptedOrTheLossReported) {
   u.DatabaseName = "admin";
   u.GroupID = project_;
   u.Roles = {ReadRole()};
-  ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, &u).err);
+  ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, u).err);
   EXPECT_TRUE(
       recoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, "app").adopt);
 
   std::vector<ProjectIPWhitelist> entries(1);
   entries[0].CIDRBlock = "10.1.0.0/16";
-  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, &entries).err);
+  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, entries).err);
   EXPECT_TRUE(
       recoverWhitelistCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, {"10.1.0.0/16"})
           .adopt);
@@ -148,7 +148,7 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
   u.DatabaseName = "admin";
   u.GroupID = project_;
   u.Roles = {ReadRole()};
-  ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, &u).err);
+  ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, u).err);
   LostCreate user =
       recoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_, "app");
   EXPECT_FALSE(user.adopt);
@@ -159,7 +159,7 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
 
   std::vector<ProjectIPWhitelist> entries(1);
   entries[0].IPAddress = "1.2.3.4";
-  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, &entries).err);
+  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, entries).err);
   LostCreate wl = recoverWhitelistCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_,
                                          {"1.2.3.4", "10.9.0.0/16"});
   EXPECT_FALSE(wl.adopt);

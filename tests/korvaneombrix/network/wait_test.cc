@@ -54,11 +54,11 @@ class ScriptedContainers : public ContainersService {
     if (gets.size() > 1) gets.pop_front();
     return r;
   }
-  Ret<Container> Create(const Context*, const std::string&, const Container*) override {
+  Ret<Container> Create(const Context*, const std::string&, const Container&) override {
     return {};
   }
   Ret<Container> Update(const Context*, const std::string&, const std::string&,
-                        const Container*) override {
+                        const Container&) override {
     return {};
   }
   RespErr Delete(const Context*, const std::string&, const std::string&) override {
@@ -86,8 +86,8 @@ class ScriptedPeers : public PeersService {
     r.value.Status = s;
     return r;
   }
-  Ret<Peer> Create(const Context*, const std::string&, const Peer*) override { return {}; }
-  Ret<Peer> Update(const Context*, const std::string&, const std::string&, const Peer*) override {
+  Ret<Peer> Create(const Context*, const std::string&, const Peer&) override { return {}; }
+  Ret<Peer> Update(const Context*, const std::string&, const std::string&, const Peer&) override {
     return {};
   }
   RespErr Delete(const Context*, const std::string&, const std::string&) override { return {}; }
