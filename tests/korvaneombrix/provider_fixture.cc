@@ -642,7 +642,7 @@ std::vector<nlohmann::json> ProviderHarness::Requests(const std::string& method,
                                                       const std::string& path) {
   std::vector<nlohmann::json> out;
   for (const auto& r : emulator_.Journal()) {
-    if (!r.is_object() || r.value("method", "") != method) continue;
+    if (!r.is_object() || (method != "*" && r.value("method", "") != method)) continue;
     std::string full = r.value("path", "");
     const std::string base = "/api/ombrix/v1.0/";
     std::string rel = full.rfind(base, 0) == 0 ? full.substr(base.size()) : full;

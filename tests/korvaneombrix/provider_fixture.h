@@ -129,7 +129,7 @@ class ProviderHarness {
   // destroy; each failure is reported as a test failure and a failed step ends the run.
   LifecycleRun RunLifecycle(const Lifecycle& l);
 
-  // The authenticated requests in the emulator's journal with this method whose
+  // The authenticated requests in the emulator's journal with this method ("*" for any) whose
   // raw path below the API base path matches the glob `path` (e.g. "groups/*/whitelist").
   std::vector<nlohmann::json> Requests(const std::string& method, const std::string& path);
 
