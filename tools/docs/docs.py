@@ -60,6 +60,8 @@ def host_binary(source_dir):
 
 
 def export_schema(host, source_dir, build_dir, work):
+    if not os.access(os.path.join(build_dir, "terraform-provider-" + PROVIDER), os.X_OK):
+        raise Failure("docs: the plugin is not built in %s (ninja -C %s)" % (build_dir, build_dir))
     config = os.path.join(work, "config")
     shutil.copytree(os.path.join(source_dir, "examples", "provider"), config)
     cli = os.path.join(work, "cli.tfrc")
@@ -269,7 +271,10 @@ def main():
     try:
         tool = installed(source_dir, "install-docs-tool.sh", "tfplugindocs")
         exported = export_schema(host_binary(source_dir), source_dir, build_dir, work)
-        extras = json.loads(run([os.path.join(build_dir, "tools", "ko-schema-extras")]))
+        extras_tool = os.path.join(build_dir, "tools", "ko-schema-extras")
+        if not os.access(extras_tool, os.X_OK):
+            raise Failure("docs: %s is not built (ninja -C %s ko-schema-extras)" % (extras_tool, build_dir))
+        extras = json.loads(run([extras_tool]))
         schema = merged_schema(source_dir, exported, extras)
         schema_file = os.path.join(work, "schema.json")
         with open(schema_file, "w") as f:
