@@ -9,6 +9,7 @@
 #include "korvaneombrix/backup/backup_ids.h"
 #include "korvaneombrix/common/state_id.h"
 #include "tests/korvaneombrix/backup/snapshot_fixture.h"
+#include "tests/korvaneombrix/wait_started_clock.h"
 
 namespace kotest {
 namespace {
@@ -168,12 +169,13 @@ TEST_F(SnapshotTest, FailedSnapshotErrorNamesIt) {
 
 // Stop ends the wait at once; the snapshot stays recorded.
 TEST_F(SnapshotTest, StopEndsTheWait) {
-  Start(nullptr);  // the real five minutes
+  WaitStartedClock real;  // the real five minutes
+  Start(&real);
   ASSERT_TRUE(h);
   StateResult r;
   std::thread apply([&] { r = h->Create(kType, SnapshotConfig()); });
-  while (h->Requests("POST", "groups/*/clusters/*/backup/snapshots").empty())
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Stop once the wait has begun: the snapshot is then accepted and its id read.
+  EXPECT_TRUE(real.AwaitWait());
   grpc::ClientContext ctx;
   tfplugin5::Stop::Request req;
   tfplugin5::Stop::Response resp;
@@ -181,6 +183,7 @@ TEST_F(SnapshotTest, StopEndsTheWait) {
   apply.join();
   EXPECT_TRUE(r.diags.Has("interrupted")) << r.diags.text();
   EXPECT_FALSE(SnapshotIdOf(r.state).empty()) << Show(r.state);
+  h.reset();  // before the clock it waits on
 }
 
 TEST_F(SnapshotTest, TimeLimitCheckedAtPlanTime) {

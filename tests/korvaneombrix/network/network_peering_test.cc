@@ -7,6 +7,7 @@
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_peering.h"
 #include "tests/korvaneombrix/network/network_fixture.h"
+#include "tests/korvaneombrix/wait_started_clock.h"
 
 namespace kotest {
 namespace {
@@ -251,14 +252,14 @@ TEST_F(PeeringTest, FailedWaitKeepsTheConnectionRecorded) {
 }
 
 TEST_F(PeeringTest, StopEndsTheCreateWait) {
-  Start(nullptr);  // the real 30-second delay
+  WaitStartedClock real;  // the real 30-second delay
+  Start(&real);
   ASSERT_TRUE(h);
   AddContainers();
   StateResult r;
   std::thread apply([&] { r = h->Create(kType, PeerConfig("GCP")); });
-  // Stop as soon as the service has the connection.
-  while (h->Requests("POST", "groups/*/peers").empty())
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Stop once the wait has begun: the connection is then accepted and its id read.
+  EXPECT_TRUE(real.AwaitWait());
   grpc::ClientContext ctx;
   tfplugin5::Stop::Request req;
   tfplugin5::Stop::Response resp;
@@ -267,6 +268,7 @@ TEST_F(PeeringTest, StopEndsTheCreateWait) {
   EXPECT_TRUE(r.diags.Has("interrupted")) << r.diags.text();
   ASSERT_FALSE(r.state.is_null());
   EXPECT_FALSE(PeerId(r).empty());
+  h.reset();  // before the clock it waits on
 }
 
 TEST_F(PeeringTest, DataSources) {
