@@ -7,6 +7,7 @@
 #include <numeric>
 #include <set>
 
+#include "plugin/match.h"
 #include "plugin/msgpack_codec.h"
 #include "plugin/set_hash.h"
 #include "plugin/type.h"
@@ -99,24 +100,7 @@ Result<Value> FitKind(Kind k, const Value& v, const std::string& name) {
   return Unfit(name, KindName(k), v);
 }
 
-// Stable order of indexes by key text; with `dedupe`, later equal keys are dropped.
-std::vector<size_t> KeyOrder(const std::vector<std::string>& keys, bool dedupe) {
-  std::vector<size_t> idx;
-  std::set<std::string> seen;
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (!dedupe || seen.insert(keys[i]).second) idx.push_back(i);
-  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  return idx;
-}
-
 bool IsSetShaped(const Schema& s) { return s.type == Kind::Set; }
-
-ValueList Reorder(const ValueList& l, const std::vector<size_t>& idx) {
-  ValueList out;
-  out.reserve(idx.size());
-  for (size_t i : idx) out.push_back(l[i]);
-  return out;
-}
 
 }  // namespace
 
@@ -199,6 +183,29 @@ std::vector<std::string> SetKeys(const Schema& s, const ValueList& presented) {
   return keys;
 }
 
+ValueList SetOrdered(const Schema& s, const ValueList& elems, bool dedupe,
+                     std::vector<std::string>* keys_out) {
+  const Resource* r = NestedResource(s);
+  ValueList presented;
+  presented.reserve(elems.size());
+  for (const auto& e : elems)
+    presented.push_back(r ? PresentObject(r->schema, e) : PresentKind(ElemKind(s), e));
+  const std::vector<std::string> keys = SetKeys(s, presented);
+  std::vector<size_t> idx;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (!dedupe || seen.insert(keys[i]).second) idx.push_back(i);
+  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  ValueList out;
+  out.reserve(idx.size());
+  if (keys_out) keys_out->clear();
+  for (size_t i : idx) {
+    out.push_back(elems[i]);
+    if (keys_out) keys_out->push_back(keys[i]);
+  }
+  return out;
+}
+
 Value PresentObject(const SchemaMap& m, const Value& wire) {
   ValueMap out;
   for (const auto& [name, s] : m) {
@@ -226,7 +233,7 @@ Value PresentAttr(const Schema& s, const Value& wire) {
       }
       ValueList out;
       for (const auto& e : wire.as_list()) out.push_back(PresentKind(ek, e));
-      if (IsSetShaped(s)) out = Reorder(out, KeyOrder(SetKeys(s, out), true));
+      if (IsSetShaped(s)) out = SetOrdered(s, out, true);
       return Value(std::move(out));
     }
     case Shape::BlockList:
@@ -236,7 +243,7 @@ Value PresentAttr(const Schema& s, const Value& wire) {
       const SchemaMap& nested = NestedResource(s)->schema;
       ValueList out;
       for (const auto& e : wire.as_list()) out.push_back(PresentObject(nested, e));
-      if (IsSetShaped(s)) out = Reorder(out, KeyOrder(SetKeys(s, out), true));
+      if (IsSetShaped(s)) out = SetOrdered(s, out, true);
       return Value(std::move(out));
     }
   }
@@ -313,11 +320,7 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
         if (!r.ok()) return r;
         out.push_back(std::move(r.value));
       }
-      if (IsSetShaped(s)) {
-        ValueList presented;
-        for (const auto& e : out) presented.push_back(PresentKind(ek, e));
-        out = Reorder(out, KeyOrder(SetKeys(s, presented), true));
-      }
+      if (IsSetShaped(s)) out = SetOrdered(s, out, true);
       return {Value(std::move(out)), {}};
     }
     case Shape::BlockList:
@@ -341,11 +344,7 @@ Result<Value> ToWire(const Schema& s, const Value& v, const std::string& name) {
         }
         out.push_back(Value(std::move(obj)));
       }
-      if (IsSetShaped(s)) {
-        ValueList presented;
-        for (const auto& e : out) presented.push_back(PresentObject(nested, e));
-        out = Reorder(out, KeyOrder(SetKeys(s, presented), true));
-      }
+      if (IsSetShaped(s)) out = SetOrdered(s, out, true);
       return {Value(std::move(out)), {}};
     }
   }
@@ -368,13 +367,8 @@ Value ConformObject(const SchemaMap& m, const Value& obj) {
       for (const auto& e : v.as_list()) l.push_back(ConformObject(nested, e));
       v = Value(std::move(l));
     }
-    if (IsSetShaped(s) && v.kind() == Value::Kind::List && !v.contains_unknown()) {
-      ValueList pres;
-      for (const auto& e : v.as_list())
-        pres.push_back(sh == Shape::Collection ? PresentKind(ElemKind(s), e)
-                                               : PresentObject(NestedResource(s)->schema, e));
-      v = Value(Reorder(v.as_list(), KeyOrder(SetKeys(s, pres), false)));
-    }
+    if (IsSetShaped(s) && v.kind() == Value::Kind::List && !v.contains_unknown())
+      v = Value(SetOrdered(s, v.as_list(), false));
     out.emplace(name, std::move(v));
   }
   return Value(std::move(out));
@@ -436,17 +430,10 @@ Value MergeWritten(const Schema& s, const Value& base, const Value& written) {
       out.push_back(i < bl.size() ? MergeObject(r->schema, bl[i], wl[i]) : wl[i]);
     return Value(std::move(out));
   }
-  std::vector<bool> used(bl.size(), false);
-  for (const auto& we : wl) {
-    size_t j = 0;
-    while (j < bl.size() && (used[j] || !Compatible(r->schema, bl[j], we))) ++j;
-    if (j < bl.size()) {
-      used[j] = true;
-      out.push_back(MergeObject(r->schema, bl[j], we));
-    } else {
-      out.push_back(we);
-    }
-  }
+  const std::vector<size_t> partner = MatchUnordered(
+      wl, bl, [&](const Value& we, const Value& be) { return Compatible(r->schema, be, we); });
+  for (size_t i = 0; i < wl.size(); ++i)
+    out.push_back(partner[i] != kNoMatch ? MergeObject(r->schema, bl[partner[i]], wl[i]) : wl[i]);
   return Value(std::move(out));
 }
 

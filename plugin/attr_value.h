@@ -38,6 +38,10 @@ Value Normalize(const Schema& s, const Value& v);
 
 // The element keys of a presented set, one per element.
 std::vector<std::string> SetKeys(const Schema& s, const ValueList& presented);
+// A set's elements (wire or presented) in set-to-list order: stable by element key; with
+// `dedupe` only the first of equal keys stays. `keys`, when given, gets the kept elements' keys.
+ValueList SetOrdered(const Schema& s, const ValueList& elems, bool dedupe,
+                     std::vector<std::string>* keys = nullptr);
 
 // Makes an object value conform to its schema: every attribute present,
 // LIST/SET blocks never null, sets in set-to-list order.

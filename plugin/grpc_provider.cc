@@ -49,13 +49,6 @@ bool Encode(const Value& v, const Type& t, tfplugin5::DynamicValue* out, Diagnos
   return true;
 }
 
-const Value& Field(const Value& obj, const std::string& name) {
-  static const Value kNull;
-  const auto& m = obj.as_map();
-  auto it = m.find(name);
-  return it == m.end() ? kNull : it->second;
-}
-
 // Runs the validators of known, written values, and the object check of `res` (the type or the
 // nested block whose object this is); map-of-resource entries are not validated.
 void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path, Diagnostics* diags,
@@ -136,6 +129,65 @@ void RefuseUnsoundWriteOnly(const Provider& p, Diagnostics* diags) {
     if (r) add("resource type " + name, r->schema, true);
   for (const auto& [name, r] : p.data_sources)
     if (r) add("data source " + name, r->schema, false);
+}
+
+// One apply of a type: what its create, update and delete need.
+struct Operation {
+  const GrpcProviderServer::TypeInfo& ti;
+  const std::string& type_name;
+  const base::Context* ctx;
+  const Meta& meta;
+  const Value& config;  // the configuration, where write-only values are read
+  Diagnostics* diags;
+};
+
+// Deletes the object; answers the new state (null, or the prior state when the delete failed).
+Value ApplyDelete(const Operation& op, const Value& prior) {
+  if (prior.is_null()) return prior;
+  const Resource& res = *op.ti.res;
+  ResourceData d(&op.ti.schema, prior, Value::Null());
+  Error err = RunLogged(op.type_name, "delete", d,
+                        [&] { return res.del ? res.del(op.ctx, d, op.meta) : Error(); });
+  if (err) {
+    AddError(op.diags, err.message());
+    return prior;
+  }
+  return Value::Null();
+}
+
+// Creates the object; answers the new state.
+Value ApplyCreate(const Operation& op, const Value& planned) {
+  const Resource& res = *op.ti.res;
+  ResourceData d(&op.ti.schema, Value::Null(), planned);
+  d.SetConfig(op.config);
+  d.SetId("");
+  Error err = RunLogged(op.type_name, "create", d, [&] {
+    return res.create ? res.create(op.ctx, d, op.meta) : Error("resource cannot be created");
+  });
+  // A failed create that already has an identifier keeps the partial object: the
+  // identifier and what the service told, never the planned values.
+  Value result = StripUnknowns(err ? d.Learnt() : d.State());
+  if (err) {
+    AddError(op.diags, err.message());
+  } else if (result.is_null()) {
+    AddError(op.diags, "The provider created no object",
+             "the create operation of " + op.type_name + " set no identifier");
+  }
+  return result;
+}
+
+// Updates the object from its (conformed) prior state; answers the new state.
+Value ApplyUpdate(const Operation& op, const Value& prior, const Value& planned) {
+  const Resource& res = *op.ti.res;
+  ResourceData d(&op.ti.schema, prior, planned);
+  d.SetConfig(op.config);
+  Error err = RunLogged(op.type_name, "update", d,
+                        [&] { return res.update ? res.update(op.ctx, d, op.meta) : Error(); });
+  if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());
+  // A failed update keeps the prior state plus what the service told, so the next plan
+  // proposes the same change again.
+  if (err) AddError(op.diags, err.message());
+  return StripUnknowns(err ? d.Learnt() : d.State());
 }
 
 template <class F>
@@ -392,53 +444,16 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
       Encode(prior, ti->type, resp->mutable_new_state(), diags);
       return;
     }
-    const Resource& res = *ti->res;
-
-    if (planned.is_null()) {  // delete
-      if (prior.is_null()) return (void)Encode(prior, ti->type, resp->mutable_new_state(), diags);
-      ResourceData d(&ti->schema, prior, Value::Null());
-      Error err = RunLogged(req->type_name(), "delete", d,
-                            [&] { return res.del ? res.del(ctx, d, meta.value) : Error(); });
-      if (err) {
-        AddError(diags, err.message());
-        Encode(prior, ti->type, resp->mutable_new_state(), diags);
-        return;
-      }
-      Encode(Value::Null(), ti->type, resp->mutable_new_state(), diags);
-      return;
+    const Operation op{*ti, req->type_name(), ctx, meta.value, config, diags};
+    Value result;
+    if (planned.is_null()) {
+      result = ApplyDelete(op, prior);
+    } else if (prior.is_null()) {
+      result = ApplyCreate(op, planned);
+    } else {
+      result = ApplyUpdate(op, ConformObject(ti->schema, prior), planned);
     }
-
-    if (prior.is_null()) {  // create
-      ResourceData d(&ti->schema, Value::Null(), planned);
-      d.SetConfig(config);
-      d.SetId("");
-      Error err = RunLogged(req->type_name(), "create", d, [&] {
-        return res.create ? res.create(ctx, d, meta.value) : Error("resource cannot be created");
-      });
-      // A failed create that already has an identifier keeps the partial object: the
-      // identifier and what the service told, never the planned values.
-      Value result = StripUnknowns(err ? d.Learnt() : d.State());
-      if (err) {
-        AddError(diags, err.message());
-      } else if (result.is_null()) {
-        AddError(diags, "The provider created no object",
-                 "the create operation of " + req->type_name() + " set no identifier");
-      }
-      Encode(result, ti->type, resp->mutable_new_state(), diags);
-      return;
-    }
-
-    // update
-    prior = ConformObject(ti->schema, prior);
-    ResourceData d(&ti->schema, prior, planned);
-    d.SetConfig(config);
-    Error err = RunLogged(req->type_name(), "update", d,
-                          [&] { return res.update ? res.update(ctx, d, meta.value) : Error(); });
-    if (d.Id().empty()) d.SetId(Field(prior, "id").as_string());
-    // A failed update keeps the prior state plus what the service told, so the next plan
-    // proposes the same change again.
-    if (err) AddError(diags, err.message());
-    Encode(StripUnknowns(err ? d.Learnt() : d.State()), ti->type, resp->mutable_new_state(), diags);
+    Encode(result, ti->type, resp->mutable_new_state(), diags);
   });
 }
 

@@ -3,18 +3,12 @@
 #include "plugin/plan.h"
 
 #include "plugin/attr_value.h"
+#include "plugin/match.h"
 #include "plugin/timeouts.h"
 #include "plugin/type.h"
 
 namespace plugin {
 namespace {
-
-const Value& Field(const Value& obj, const std::string& name) {
-  static const Value kNull;
-  const auto& m = obj.as_map();
-  auto it = m.find(name);
-  return it == m.end() ? kNull : it->second;
-}
 
 bool HasDefault(const Schema& s) { return s.default_value.has_value() || bool(s.default_func); }
 bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
@@ -32,17 +26,7 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
 // Two lists holding the same elements in any order.
 bool SameSet(const Value& a, const Value& b) {
   if (a.kind() != Value::Kind::List || b.kind() != Value::Kind::List) return false;
-  const ValueList& al = a.as_list();
-  const ValueList& bl = b.as_list();
-  if (al.size() != bl.size()) return false;
-  std::vector<bool> used(bl.size(), false);
-  for (const auto& e : al) {
-    size_t j = 0;
-    while (j < bl.size() && (used[j] || bl[j] != e)) ++j;
-    if (j == bl.size()) return false;
-    used[j] = true;
-  }
-  return true;
+  return SameInAnyOrder(a.as_list(), b.as_list(), [](const Value& x, const Value& y) { return x == y; });
 }
 
 // A set planned with the prior's elements keeps the prior's order, so an
@@ -67,19 +51,11 @@ Value PlanBlock(const Schema& s, const Value& c, const Value& p, Error* err) {
     return Value(std::move(out));
   }
   // Sets: an element that plans exactly as some prior element is that element.
-  std::vector<bool> used(pl.size(), false);
-  for (const auto& ce : cl) {
-    bool matched = false;
-    for (size_t j = 0; j < pl.size() && !matched; ++j) {
-      if (used[j]) continue;
-      if (PlanObject(nested, ce, pl[j], err) == pl[j]) {
-        used[j] = true;
-        matched = true;
-        out.push_back(pl[j]);
-      }
-    }
-    if (!matched) out.push_back(PlanObject(nested, ce, Value::Null(), err));
-  }
+  const std::vector<size_t> partner = MatchUnordered(
+      cl, pl, [&](const Value& ce, const Value& pe) { return PlanObject(nested, ce, pe, err) == pe; });
+  for (size_t i = 0; i < cl.size(); ++i)
+    out.push_back(partner[i] != kNoMatch ? pl[partner[i]]
+                                         : PlanObject(nested, cl[i], Value::Null(), err));
   return Value(std::move(out));
 }
 
@@ -101,14 +77,7 @@ bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
       if (!reads_as(cl[i], pl[i])) return false;
     return true;
   }
-  std::vector<bool> used(pl.size(), false);
-  for (const auto& ce : cl) {
-    size_t j = 0;
-    while (j < pl.size() && (used[j] || !reads_as(ce, pl[j]))) ++j;
-    if (j == pl.size()) return false;
-    used[j] = true;
-  }
-  return true;
+  return SameInAnyOrder(cl, pl, reads_as);
 }
 
 // True when two values of a list/set(object) descriptor are equal, set elements in any order.
@@ -131,14 +100,7 @@ bool SameValue(const Schema& s, const Value& a, const Value& b) {
       if (!same_element(al[i], bl[i])) return false;
     return true;
   }
-  std::vector<bool> used(bl.size(), false);
-  for (const auto& e : al) {
-    size_t j = 0;
-    while (j < bl.size() && (used[j] || !same_element(e, bl[j]))) ++j;
-    if (j == bl.size()) return false;
-    used[j] = true;
-  }
-  return true;
+  return SameInAnyOrder(al, bl, same_element);
 }
 
 // A written map of named settings that the service completes: true when every

@@ -1,12 +1,10 @@
 // The resource data handle.
 #include "plugin/resource_data.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 
 #include "plugin/attr_value.h"
-#include "plugin/set_hash.h"
 #include "plugin/timeouts.h"
 #include "plugin/type.h"
 
@@ -48,41 +46,10 @@ bool IsZero(const Value& v) {
   }
 }
 
-const Value& Field(const Value& obj, const std::string& name) {
-  static const Value kNull;
-  const auto& m = obj.as_map();
-  auto it = m.find(name);
-  return it == m.end() ? kNull : it->second;
-}
-
 bool ParseIndex(const std::string& s, size_t* out) {
   if (s.empty()) return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// The wire elements of a set in set-to-list order (equal keys merged), with their keys.
-ValueList OrderedSet(const Schema& s, const Value& wire, std::vector<std::string>* keys_out) {
-  const ValueList& l = wire.as_list();
-  ValueList presented;
-  const Resource* r = NestedResource(s);
-  for (const auto& e : l)
-    presented.push_back(r ? PresentObject(r->schema, e) : PresentKind(ElemKind(s), e));
-  std::vector<std::string> keys = SetKeys(s, presented);
-  std::vector<size_t> idx;
-  for (size_t i = 0; i < l.size(); ++i) {
-    bool dup = false;
-    for (size_t j : idx) dup = dup || keys[j] == keys[i];
-    if (!dup) idx.push_back(i);
-  }
-  std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-  ValueList out;
-  keys_out->clear();
-  for (size_t i : idx) {
-    out.push_back(l[i]);
-    keys_out->push_back(keys[i]);
-  }
-  return out;
 }
 
 bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
@@ -198,7 +165,7 @@ Value ResourceData::Resolve(const std::string& key, int source, bool* set_known)
     ValueList elems;
     std::vector<std::string> keys;
     if (attr->type == Kind::Set) {
-      elems = OrderedSet(*attr, cur, &keys);
+      elems = SetOrdered(*attr, cur.as_list(), true, &keys);
     } else {
       elems = cur.as_list();
     }

@@ -121,4 +121,11 @@ bool operator==(const Value& a, const Value& b) {
   }
 }
 
+const Value& Field(const Value& obj, const std::string& name) {
+  static const Value kNull;
+  const auto& m = obj.as_map();
+  auto it = m.find(name);
+  return it == m.end() ? kNull : it->second;
+}
+
 }  // namespace plugin

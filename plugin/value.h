@@ -71,4 +71,7 @@ class Value {
       v_;
 };
 
+// The attribute `name` of an object value; null when it is absent or `obj` is not an object.
+const Value& Field(const Value& obj, const std::string& name);
+
 }  // namespace plugin
