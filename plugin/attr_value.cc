@@ -405,7 +405,7 @@ bool Compatible(const SchemaMap& m, const Value& base, const Value& written) {
         continue;
       }
     }
-    if (PresentAttr(s, bv) != PresentAttr(s, wv)) return false;
+    if (PresentAttr(s, bv) != PresentAttr(s, wv) && !SameMeaning(s, bv, wv)) return false;
   }
   return true;
 }
@@ -418,7 +418,10 @@ Value MergeWritten(const Schema& s, const Value& base, const Value& written) {
   // state (an import), and what the operation read is the value.
   if (base.is_null() && (s.default_value || s.default_func)) return written;
   // An unknown inside `base` reads as a zero value but must not be kept.
-  if (!base.contains_unknown() && PresentAttr(s, base) == PresentAttr(s, written)) return base;
+  // A read that means what the base says (another spelling of it) keeps the base too.
+  if (!base.contains_unknown() &&
+      (PresentAttr(s, base) == PresentAttr(s, written) || SameMeaning(s, base, written)))
+    return base;
   const Resource* r = NestedResource(s);
   if (!r || ShapeOf(s) == Shape::ResourceMap) return written;
   const ValueList& bl = base.as_list();
@@ -435,6 +438,61 @@ Value MergeWritten(const Schema& s, const Value& base, const Value& written) {
   for (size_t i = 0; i < wl.size(); ++i)
     out.push_back(partner[i] != kNoMatch ? MergeObject(r->schema, bl[partner[i]], wl[i]) : wl[i]);
   return Value(std::move(out));
+}
+
+namespace {
+
+bool SameObject(const SchemaMap& m, const Value& a, const Value& b) {
+  if (a.kind() != Value::Kind::Map || b.kind() != Value::Kind::Map) return a == b;
+  for (const auto& [name, s] : m)
+    if (!SameMeaning(s, Field(a, name), Field(b, name))) return false;
+  return true;
+}
+
+// Two maps of a resource's entries: the same keys, each entry the same by its descriptor.
+bool SameEntries(const SchemaMap& m, const Value& a, const Value& b) {
+  if (a.kind() != Value::Kind::Map || b.kind() != Value::Kind::Map) return false;
+  const ValueMap& am = a.as_map();
+  const ValueMap& bm = b.as_map();
+  if (am.size() != bm.size()) return false;
+  for (const auto& [k, v] : am) {
+    auto it = bm.find(k);
+    if (it == bm.end()) return false;
+    if (v == it->second) continue;
+    auto es = m.find(k);
+    if (es == m.end() || !es->second.same_func || v.contains_unknown() ||
+        it->second.contains_unknown() || v.is_null() || it->second.is_null() ||
+        !es->second.same_func(v, it->second))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SameMeaning(const Schema& s, const Value& a, const Value& b) {
+  if (a == b) return true;
+  if (a.is_null() || b.is_null() || a.is_unknown() || b.is_unknown()) return false;
+  const Resource* r = NestedResource(s);
+  switch (ShapeOf(s)) {
+    case Shape::Primitive:
+      return s.same_func && s.same_func(a, b);
+    case Shape::Collection:
+      return false;
+    case Shape::ResourceMap:
+      return SameEntries(r->schema, a, b);
+    default:
+      break;
+  }
+  if (a.kind() != Value::Kind::List || b.kind() != Value::Kind::List) return false;
+  auto same = [&](const Value& x, const Value& y) { return SameObject(r->schema, x, y); };
+  const ValueList& al = a.as_list();
+  const ValueList& bl = b.as_list();
+  if (s.type == Kind::Set) return SameInAnyOrder(al, bl, same);
+  if (al.size() != bl.size()) return false;
+  for (size_t i = 0; i < al.size(); ++i)
+    if (!same(al[i], bl[i])) return false;
+  return true;
 }
 
 Value StripUnknowns(const Value& v) {

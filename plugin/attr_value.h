@@ -51,6 +51,11 @@ Value ConformObject(const SchemaMap& m, const Value& obj);
 // kept, so planned values come back exactly and unset values stay null.
 Value MergeWritten(const Schema& s, const Value& base, const Value& written);
 
+// True when two values of `s` mean the same: equal, or accepted by the descriptor's same_func
+// (primitives and the entries of a map of a resource), nested objects attribute by attribute,
+// set elements in any order. Unknown and null values mean only themselves.
+bool SameMeaning(const Schema& s, const Value& a, const Value& b);
+
 // Replaces every unknown inside `v` by null.
 Value StripUnknowns(const Value& v);
 

@@ -176,9 +176,25 @@ Value ApplyCreate(const Operation& op, const Value& planned) {
   return result;
 }
 
+// True when the plan changes nothing the service holds: every attribute but the time limits
+// means what the prior state says (spellings may differ).
+bool NothingToSend(const SchemaMap& m, const Value& prior, const Value& planned) {
+  if (planned.contains_unknown()) return false;
+  for (const auto& [name, s] : m)
+    if (name != kTimeoutsBlock && !SameMeaning(s, Field(planned, name), Field(prior, name)))
+      return false;
+  return true;
+}
+
 // Updates the object from its (conformed) prior state; answers the new state.
 Value ApplyUpdate(const Operation& op, const Value& prior, const Value& planned) {
   const Resource& res = *op.ti.res;
+  // New spellings or time limits alone: recorded as planned, nothing sent and nothing awaited.
+  if (NothingToSend(op.ti.schema, prior, planned)) {
+    if (base::VerboseLogEnabled())
+      base::Log("DEBUG", op.type_name + " update: nothing to send, the plan is recorded");
+    return ConformObject(op.ti.schema, planned);
+  }
   ResourceData d(&op.ti.schema, prior, planned);
   d.SetConfig(op.config);
   Error err = RunLogged(op.type_name, "update", d,
@@ -399,7 +415,7 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
     grpc::ServerContext*, const tfplugin5::PlanResourceChange::Request* req,
     tfplugin5::PlanResourceChange::Response* resp) {
   auto* diags = resp->mutable_diagnostics();
-  resp->set_legacy_type_system(true);
+  resp->set_legacy_type_system(false);
   resp->set_planned_private(req->prior_private());
   TraceRPC("PlanResourceChange", req->type_name());
   return Guard(diags, [&] {
@@ -427,7 +443,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     tfplugin5::ApplyResourceChange::Response* resp) {
   const auto stop = StopContext();
   auto* diags = resp->mutable_diagnostics();
-  resp->set_legacy_type_system(true);
+  resp->set_legacy_type_system(false);
   resp->set_private_(req->planned_private());
   TraceRPC("ApplyResourceChange", req->type_name());
   return Guard(diags, [&] {

@@ -13,15 +13,13 @@ namespace {
 bool HasDefault(const Schema& s) { return s.default_value.has_value() || bool(s.default_func); }
 bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
 
-// `obj` without the attribute `name`.
-Value Without(const Value& obj, const char* name) {
-  if (obj.kind() != Value::Kind::Map) return obj;
-  ValueMap m = obj.as_map();
-  m.erase(name);
-  return Value(std::move(m));
-}
-
 Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err);
+
+// True when two elements of a list/set(object) descriptor mean the same.
+bool SameElement(const Schema& s, const Value& x, const Value& y) {
+  const Schema one{.type = Kind::List, .elem = s.elem};
+  return SameMeaning(one, Value(ValueList{x}), Value(ValueList{y}));
+}
 
 // Two lists holding the same elements in any order.
 bool SameSet(const Value& a, const Value& b) {
@@ -50,12 +48,15 @@ Value PlanBlock(const Schema& s, const Value& c, const Value& p, Error* err) {
       out.push_back(PlanObject(nested, cl[i], i < pl.size() ? pl[i] : Value::Null(), err));
     return Value(std::move(out));
   }
-  // Sets: an element that plans exactly as some prior element is that element.
-  const std::vector<size_t> partner = MatchUnordered(
-      cl, pl, [&](const Value& ce, const Value& pe) { return PlanObject(nested, ce, pe, err) == pe; });
+  // Sets: an element that plans as some prior element, or as another spelling of it, is that
+  // element (with the written spelling).
+  auto same = [&](const Value& ce, const Value& pe) {
+    return SameElement(s, PlanObject(nested, ce, pe, err), pe);
+  };
+  const std::vector<size_t> partner = MatchUnordered(cl, pl, same);
   for (size_t i = 0; i < cl.size(); ++i)
-    out.push_back(partner[i] != kNoMatch ? pl[partner[i]]
-                                         : PlanObject(nested, cl[i], Value::Null(), err));
+    out.push_back(PlanObject(nested, cl[i], partner[i] != kNoMatch ? pl[partner[i]] : Value::Null(),
+                             err));
   return Value(std::move(out));
 }
 
@@ -70,7 +71,7 @@ bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
   const ValueList& pl = p.as_list();
   if (cl.size() != pl.size()) return false;
   auto reads_as = [&](const Value& ce, const Value& pe) {
-    return ce.kind() == Value::Kind::Map && PlanObject(nested, ce, pe, err) == pe;
+    return ce.kind() == Value::Kind::Map && SameElement(s, PlanObject(nested, ce, pe, err), pe);
   };
   if (s.type == Kind::List) {
     for (size_t i = 0; i < cl.size(); ++i)
@@ -78,29 +79,6 @@ bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
     return true;
   }
   return SameInAnyOrder(cl, pl, reads_as);
-}
-
-// True when two values of a list/set(object) descriptor are equal, set elements in any order.
-bool SameValue(const Schema& s, const Value& a, const Value& b) {
-  if (a == b) return true;
-  const Resource* r = NestedResource(s);
-  if (!r || ShapeOf(s) == Shape::ResourceMap) return false;
-  if (a.kind() != Value::Kind::List || b.kind() != Value::Kind::List) return false;
-  const ValueList& al = a.as_list();
-  const ValueList& bl = b.as_list();
-  if (al.size() != bl.size()) return false;
-  auto same_element = [&](const Value& x, const Value& y) {
-    if (x.kind() != Value::Kind::Map || y.kind() != Value::Kind::Map) return x == y;
-    for (const auto& [name, ns] : r->schema)
-      if (!SameValue(ns, Field(x, name), Field(y, name))) return false;
-    return true;
-  };
-  if (s.type == Kind::List) {
-    for (size_t i = 0; i < al.size(); ++i)
-      if (!same_element(al[i], bl[i])) return false;
-    return true;
-  }
-  return SameInAnyOrder(al, bl, same_element);
 }
 
 // A written map of named settings that the service completes: true when every
@@ -121,8 +99,42 @@ bool MapWithin(const Value& c, const Value& p) {
 // value when the configuration is left out (unknown on create) or reads as it.
 Value PlanObjectAttr(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
   if (c.is_null()) return has_prior ? p : Value::Unknown();
-  if (has_prior && (SameValue(s, c, p) || ReadsAsPrior(s, c, p, err))) return p;
+  if (has_prior && (SameMeaning(s, c, p) || ReadsAsPrior(s, c, p, err))) return p;
   return c;
+}
+
+// True when attribute `name` of `m` plans a change the service would see.
+bool Changes(const SchemaMap& m, const std::string& name, const ValueMap& planned,
+             const Value& prior) {
+  auto s = m.find(name);
+  auto v = planned.find(name);
+  if (s == m.end() || v == planned.end()) return false;
+  return !SameMeaning(s->second, v->second, Field(prior, name));
+}
+
+// In an update, computed-only values keep their prior value unless they declare that a change
+// planned here may alter them: those wait for the apply. Spellings and time limits change
+// nothing at the service.
+void MarkRecomputed(const SchemaMap& m, const Value& prior, ValueMap* out) {
+  std::vector<std::string> recomputed;
+  for (const auto& [name, s] : m) {
+    if (!ComputedOnly(s)) continue;
+    for (const std::string& by : s.changed_by) {
+      bool changed = false;
+      if (by == "*") {
+        for (const auto& [other, os] : m)
+          if (other != kTimeoutsBlock && !ComputedOnly(os) && Changes(m, other, *out, prior))
+            changed = true;
+      } else {
+        changed = Changes(m, by, *out, prior);
+      }
+      if (changed) {
+        recomputed.push_back(name);
+        break;
+      }
+    }
+  }
+  for (const std::string& name : recomputed) (*out)[name] = Value::Unknown();
 }
 
 Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err) {
@@ -171,15 +183,8 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
       out.emplace(name, Value::Null());
     }
   }
-  Value planned(out);
-  // When the object changes, computed-only values are decided again by the apply. A change of
-  // the time limits alone changes nothing at the service.
-  if (has_prior && Without(planned, kTimeoutsBlock) != Without(prior, kTimeoutsBlock)) {
-    for (const auto& [name, s] : m)
-      if (ComputedOnly(s) && Field(cfg, name).is_null()) out[name] = Value::Unknown();
-    planned = Value(std::move(out));
-  }
-  return planned;
+  if (has_prior) MarkRecomputed(m, prior, &out);
+  return Value(std::move(out));
 }
 
 bool HasForceNew(const SchemaMap& m) {
@@ -192,9 +197,11 @@ bool HasForceNew(const SchemaMap& m) {
 }
 
 bool ForceNewChanged(const Schema& s, const Value& planned, const Value& prior) {
-  if (s.force_new) return planned != prior;
+  // Another spelling of the same value is an update, never a replacement.
+  if (SameMeaning(s, planned, prior)) return false;
+  if (s.force_new) return true;
   const Resource* r = NestedResource(s);
-  if (!r || ShapeOf(s) == Shape::ResourceMap || planned == prior) return false;
+  if (!r || ShapeOf(s) == Shape::ResourceMap) return false;
   if (!HasForceNew(r->schema)) return false;
   const ValueList& pl = planned.as_list();
   const ValueList& ol = prior.as_list();
@@ -276,7 +283,7 @@ bool WrittenReadsAs(const Schema& s, const Value& written, const Value& value) {
   Error err;
   Value planned =
       PlanObject(m, Value(ValueMap{{"v", written}}), Value(ValueMap{{"v", value}}), &err);
-  return !err && Field(planned, "v") == value;
+  return !err && SameMeaning(s, Field(planned, "v"), value);
 }
 
 Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config) {

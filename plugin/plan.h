@@ -25,7 +25,8 @@ struct PlanResult {
 PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& config);
 
 // True when a written value of attribute `s` describes `value`: planning it against `value` as
-// the prior gives `value` (left-out computed parts, defaults and normalisers considered). Lets a
+// the prior gives `value`, or another spelling of it (left-out computed parts, defaults and
+// values compared by meaning considered). Lets a
 // read keep what the configuration says where the service's answer reads the same.
 bool WrittenReadsAs(const Schema& s, const Value& written, const Value& value);
 

@@ -245,7 +245,11 @@ bool ResourceData::HasChange(const std::string& key) const {
   Value s = Resolve(key, kStored, &sk);
   const std::string top = SplitKey(key)[0];
   if (Field(planned_, top).contains_unknown()) return true;
-  return p != s;
+  if (p == s) return false;
+  // Another spelling of the stored value is no change for the service.
+  auto it = schema_->find(top);
+  return top != key || it == schema_->end() ||
+         !SameMeaning(it->second, Field(planned_, top), Field(state_, top));
 }
 
 std::chrono::milliseconds ResourceData::Timeout(const std::string& which) const {

@@ -47,7 +47,8 @@ class ResourceData {
   // Sets the resource identifier.
   void SetId(std::string id) { id_ = std::move(id); }
 
-  // True when the planned value differs from the stored state; never for a write-only attribute.
+  // True when the planned value differs from the stored state; never for a write-only attribute,
+  // nor for a top-level value that means the same as the stored one (another spelling of it).
   bool HasChange(const std::string& key) const;
   // The time limit of an operation ("create", "update", "delete"): the user's `timeouts` value,
   // else the type's default, else 20 minutes.

@@ -38,6 +38,9 @@ struct ValidationResult {
 using ValidateFunc = std::function<ValidationResult(const Value& v, const std::string& key)>;
 // Normalises a written value into the text that is stored and compared.
 using StateFunc = std::function<std::string(const Value& v)>;
+// Tells whether two known values of a primitive attribute mean the same (e.g. two spellings of
+// one region); such values plan and read as no change to the service.
+using SameFunc = std::function<bool(const Value& a, const Value& b)>;
 // Gives a set element's identity number.
 using SetHashFunc = std::function<int64_t(const Value& element)>;
 // Checks a whole written object; given the object value.
@@ -53,7 +56,8 @@ using Meta = std::shared_ptr<void>;
 // initializers, in this order:
 //   {.type = Kind::String, .required = true, .force_new = true, .description = "..."}
 // Fields: type, required, optional, computed, force_new, sensitive, write_only, default_value,
-// default_func, elem, max_items, state_func, set_func, validate_func, description.
+// default_func, elem, max_items, state_func, same_func, changed_by, set_func, validate_func,
+// description.
 struct Schema {
   Kind type = Kind::String;
   bool required = false;
@@ -69,7 +73,11 @@ struct Schema {
   // For list, set and map: an element kind, or a nested resource definition.
   std::variant<std::monostate, Kind, std::shared_ptr<Resource>> elem{};
   int max_items = 0;  // nested blocks: at most this many (0: no limit); the host enforces it
-  StateFunc state_func{};
+  StateFunc state_func{};  // only for values the service sets: a written value is kept as written
+  SameFunc same_func{};    // written values that mean the same as the stored one are no change
+  // A computed value that an update may change: the attributes of the same object whose change
+  // makes it unknown in the plan ("*": any change). Otherwise an update plans the prior value.
+  std::vector<std::string> changed_by{};
   SetHashFunc set_func{};
   ValidateFunc validate_func{};
   std::string description{};  // one sentence, shown by the host and in the reference docs
@@ -133,6 +141,13 @@ struct Provider {
   std::map<std::string, std::shared_ptr<Resource>> data_sources;
   ConfigureFunc configure;
 };
+
+// Values that mean the same when `canonical` gives them one text (e.g. the service's form).
+SameFunc SameBy(StateFunc canonical);
+
+// What is wrong with the declarations of `m` (nested ones included), one text per fault: a
+// normaliser on an attribute the user can write (that value must be planned as written).
+std::vector<std::string> SchemaFaults(const SchemaMap& m);
 
 // An environment default: the variable's value when non-empty, else the fallback.
 DefaultFunc EnvDefaultFunc(std::string name, Value fallback);

@@ -2,6 +2,7 @@
 #include "korvaneombrix/cluster/cluster_schema.h"
 
 #include "korvaneombrix/cluster/cluster_mapping.h"
+#include "korvaneombrix/common/region.h"
 
 namespace korvaneombrix {
 namespace {
@@ -27,7 +28,7 @@ std::shared_ptr<plugin::Resource> regionsConfigElement(bool writable) {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .state_func = regionState,
+      .same_func = sameRegion,
       .description = "Region of the nodes, such as US_EAST_1 (us-east-1 is read the same)."};
   r->schema["electable_nodes"] = {.type = Kind::Int,
                                   .optional = true,

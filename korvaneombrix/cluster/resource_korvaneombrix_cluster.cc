@@ -4,6 +4,7 @@
 #include "base/quote.h"
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster/cluster_mapping.h"
+#include "korvaneombrix/common/region.h"
 #include "korvaneombrix/cluster/cluster_schema.h"
 #include "korvaneombrix/cluster/wait.h"
 #include "korvaneombrix/common/lenient.h"
@@ -324,7 +325,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   s["korvane_major_version"] = {.type = Kind::String,
                                 .optional = true,
                                 .computed = true,
-                                .state_func = formatKorvaneMajorVersion,
+                                .same_func = plugin::SameBy(formatKorvaneMajorVersion),
                                 .description = "Major version of the database, such as 4.0."};
   s["num_shards"] = {.type = Kind::Int,
                      .optional = true,
@@ -360,7 +361,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .state_func = regionState,
+      .same_func = sameRegion,
       .description = "Region of the cluster, stored in the service's form (US_EAST_1)."};
   s["provider_volume_type"] = {.type = Kind::String,
                                .optional = true,
@@ -384,6 +385,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
       {"state_name", "Lifecycle state, such as IDLE."}};
   for (const auto& [key, description] : service)
     s[key] = {.type = Kind::String, .computed = true, .description = description};
+  s["korvane_version"].changed_by = {"korvane_major_version"};
   s["paused"] = {
       .type = Kind::Bool, .computed = true, .description = "Whether the cluster is paused."};
   s["advanced_configuration"] = {.type = Kind::Map,

@@ -163,4 +163,11 @@ base::Result<std::string> valRegion(const Value& value, const std::vector<std::s
   return {"", CastError(value)};
 }
 
+bool sameRegion(const Value& a, const Value& b) {
+  auto ra = valRegion(a);
+  auto rb = valRegion(b);
+  if (!ra.err && !rb.err) return ra.value == rb.value;
+  return a == b;
+}
+
 }  // namespace korvaneombrix

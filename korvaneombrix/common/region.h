@@ -18,4 +18,8 @@ extern const std::array<const char*, 65> kRegions;
 base::Result<std::string> valRegion(const plugin::Value& value,
                                     const std::vector<std::string>& opts = {});
 
+// True when both values name the same row of the region table (in any accepted spelling), or,
+// when either names none, are the same text.
+bool sameRegion(const plugin::Value& a, const plugin::Value& b);
+
 }  // namespace korvaneombrix

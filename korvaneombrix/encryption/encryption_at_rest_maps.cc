@@ -116,8 +116,10 @@ std::shared_ptr<plugin::Resource> awsKmsEntries() {
           "Secret access key of the AWS credentials; kept in the state: prefer `aws_kms_wo`."};
   r->schema["customer_master_key_id"] = {
       .type = Kind::String, .required = true, .description = "ID of the AWS customer master key."};
-  r->schema["region"] = {
-      .type = Kind::String, .required = true, .description = "AWS region of the key."};
+  r->schema["region"] = {.type = Kind::String,
+                         .required = true,
+                         .same_func = sameRegion,
+                         .description = "AWS region of the key."};
   return r;
 }
 

@@ -164,14 +164,14 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .state_func = containerRegionState,
+      .same_func = sameRegion,
       .description =
           "AWS region of the container, required for AWS (stored in the service's "
           "form, such as US_EAST_1)."};
   r->schema["region"] = {.type = Kind::String,
                          .optional = true,
                          .computed = true,
-                         .state_func = containerRegionState,
+                         .same_func = sameRegion,
                          .description =
                              "Azure region of the container, required for AZURE (stored in the "
                              "service's form, such as US_EAST_2)."};

@@ -244,9 +244,13 @@ plugin::Schema optionalText(std::string description, bool force_new = false) {
           .description = std::move(description)};
 }
 
-// A text attribute that only the service sets.
-plugin::Schema readBack(std::string description) {
-  return {.type = Kind::String, .computed = true, .description = std::move(description)};
+// A text attribute that only the service sets; `settles`: an update may change it until the
+// connection settles again.
+plugin::Schema readBack(std::string description, bool settles = false) {
+  return {.type = Kind::String,
+          .computed = true,
+          .changed_by = settles ? std::vector<std::string>{"*"} : std::vector<std::string>{},
+          .description = std::move(description)};
 }
 
 }  // namespace
@@ -266,7 +270,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .state_func = accepterRegionState,
+      .same_func = sameRegion,
       .description =
           "AWS region of the peer VPC, required for AWS (stored in the service's form, "
           "such as us-east-1)."};
@@ -281,9 +285,9 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       optionalText("CIDR block of the peer VPC's route table, required for AWS.");
   s["vpc_id"] = optionalText("Identifier of the peer VPC, required for AWS.");
   s["connection_id"] = readBack("The cloud provider's identifier of the peering connection.");
-  s["error_state_name"] = readBack("Name of the connection's error state, if any.");
+  s["error_state_name"] = readBack("Name of the connection's error state, if any.", true);
   s["ombrix_id"] = readBack("The service's identifier of the connection.");
-  s["status_name"] = readBack("Status of an AWS connection.");
+  s["status_name"] = readBack("Status of an AWS connection.", true);
   s["ombrix_cidr_block"] = optionalText(
       "CIDR block of the container's network, required for AZURE; a change replaces the "
       "connection.",
@@ -293,14 +297,14 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
   s["resource_group_name"] =
       optionalText("Resource group of the peer virtual network, required for AZURE.");
   s["vnet_name"] = optionalText("Name of the peer virtual network, required for AZURE.");
-  s["error_state"] = readBack("Error state of a GCP or Azure connection, if any.");
-  s["status"] = readBack("Status of a GCP or Azure connection.");
+  s["error_state"] = readBack("Error state of a GCP or Azure connection, if any.", true);
+  s["status"] = readBack("Status of a GCP or Azure connection.", true);
   s["gcp_project_id"] = optionalText("GCP project of the peer network, required for GCP.");
   s["network_name"] = optionalText("Name of the peer GCP network, required for GCP.");
   s["ombrix_gcp_project_id"] =
       optionalText("GCP project of the container's network (GCP connections).");
   s["ombrix_vpc_name"] = optionalText("Name of the container's GCP network (GCP connections).");
-  s["error_message"] = readBack("Error text of the connection, if any.");
+  s["error_message"] = readBack("Error text of the connection, if any.", true);
   r->create = operation(resourceKorvaneOmbrixNetworkPeeringCreate);
   r->read = operation(resourceKorvaneOmbrixNetworkPeeringRead);
   r->update = operation(resourceKorvaneOmbrixNetworkPeeringUpdate);

@@ -25,17 +25,17 @@ SOURCE_ADDR = "example.com/korvane/korvaneombrix"
 PUBLIC_KEY = "e2e-public-key"
 PRIVATE_KEY = "e2e-private-0123456789abcdef"
 
-# Host log lines that mean our plugin broke the protocol's plan/apply contract;
-# with legacy_type_system the host only logs these instead of failing. The
-# host writes them as `Provider "<address>" produced an invalid plan for ...,
-# but we are tolerating it ...`, hence no "Provider produced" adjacency here.
+# Host log lines that mean our plugin broke the protocol's plan/apply contract (a host that
+# tolerates a fault only logs it). The host writes `Provider "<address>" produced an invalid plan
+# for ..., but we are tolerating it ...`, the address plain or, in OpenTofu 1.12, escaped as
+# `"provider[\"example.com/...\"]"`; none of these patterns includes the address.
 BAD_LOG_PATTERNS = [
     re.compile(p, re.IGNORECASE)
     for p in (
-        r"produced an invalid plan",
+        r"invalid plan",
         r"produced an invalid new value",
-        r"produced an unexpected new value",
-        r"but we are tolerating it",
+        r"unexpected new value",
+        r"tolerating",
         r"inconsistent",
         r"Provider produced",
     )
@@ -313,11 +313,15 @@ class Run:
         a no-op, and the names of the outputs it changes."""
         code, _ = self.host(cwd, name, "plan", "-no-color", "-input=false", "-detailed-exitcode",
                             "-out=" + name + ".plan", *extra, ok=(0, 2))
+        self.unknown_outputs = []
         if code == 0:
             return code, [], []
         _, out = self.host(cwd, name + "-show", "show", "-json", "-no-color", name + ".plan")
         doc = json.loads(out)
         outputs = sorted(k for k, c in doc.get("output_changes", {}).items() if c.get("actions") != ["no-op"])
+        # Outputs the plan leaves "(known after apply)".
+        self.unknown_outputs = sorted(k for k, c in doc.get("output_changes", {}).items()
+                                      if c.get("after_unknown"))
         found = []
         for rc in doc.get("resource_changes", []):
             actions = rc["change"]["actions"]
@@ -328,15 +332,17 @@ class Run:
                           rc["change"].get("before") or {}, rc["change"].get("after") or {}))
         return code, found, outputs
 
-    def plan_expect(self, cwd, name, extra=(), expect=None, ignore=None):
+    def plan_expect(self, cwd, name, extra=(), expect=None, ignore=None, known_outputs=()):
         """Fails unless the plan holds exactly the expected actions per address
         (none by default, which means detailed exit code 0); updates touching
         only `ignore` attributes, and data reads deferred behind an expected
-        change, are allowed."""
+        change, are allowed. The `known_outputs` must stay known in the plan."""
         expect, ignore = expect or {}, ignore or {}
         problems, deferred, changes_seen = [], [], False
         seen = set()
         code, changes, outputs = self.planned_actions(cwd, name, extra)
+        problems += ["output %s: known after apply" % o for o in known_outputs
+                     if o in self.unknown_outputs]
         for addr, mode, action, reason, before, after in changes:
             if mode == "data" and reason in DEFERRED_READS:
                 deferred.append(addr)
@@ -402,11 +408,18 @@ class Run:
 
         # Each change sets variables, must plan exactly the expected actions,
         # applies them and then plans nothing more; later steps keep its values.
+        # A change with `plan_only` is planned and dropped (the service would refuse it);
+        # `known_outputs` must not become "(known after apply)" in its plan.
         variables = {}
         for i, change in enumerate(self.scenario.get("changes", [])):
+            before = dict(variables)
             variables.update(change["vars"])
             extra = var_args(variables)
-            self.plan_expect(cfg, "change-%d-plan" % i, extra, change["expect"])
+            self.plan_expect(cfg, "change-%d-plan" % i, extra, change["expect"],
+                             known_outputs=change.get("known_outputs", ()))
+            if change.get("plan_only"):
+                variables = before
+                continue
             mark = self.emulator.last_seq()
             self.host(cfg, "change-%d-apply" % i, "apply", *common, "-auto-approve", *extra, writes=True)
             if "writes" in change:

@@ -13,6 +13,8 @@ import run_e2e  # noqa: E402
 
 T = "2026-01-02T03:04:05.678Z"
 ADDR = '"example.com/korvane/korvaneombrix"'
+# OpenTofu 1.12 writes the provider's address escaped inside its own quotes.
+ESCAPED = '"provider[\\"example.com/korvane/korvaneombrix\\"]"'
 
 # The host's own texts, as OpenTofu v1.12.6 logs or reports them.
 COMPLAINTS = [
@@ -29,6 +31,12 @@ COMPLAINTS = [
     T + " [ERROR] vertex \"korvaneombrix_project.p\" error: Provider produced inconsistent final plan",
     T + " [ERROR] vertex \"korvaneombrix_project.p\" error: Provider produced inconsistent result after apply",
     T + " [ERROR] vertex \"korvaneombrix_project.p\" error: Provider produced invalid plan",
+    T + " [WARN]  Provider " + ESCAPED + " produced an invalid plan for korvaneombrix_cluster.c1, but we "
+        "are tolerating it because it is using the legacy plugin SDK.\n"
+        "    - .provider_region_name: planned value cty.StringVal(\"US_EAST_1\") does not match config "
+        "value cty.StringVal(\"us-east-1\")",
+    T + " [WARN]  Provider " + ESCAPED + " produced an unexpected new value for korvaneombrix_cluster.c1, "
+        "but we are tolerating it because it is using the legacy plugin SDK.",
 ]
 
 BENIGN = [
@@ -61,6 +69,9 @@ class LogPatterns(unittest.TestCase):
     def test_drift_after_an_import_is_the_only_exception(self):
         drift = COMPLAINTS[3]
         self.assertEqual(scan(drift, importing=True), [])
+        escaped = drift.replace(ADDR, ESCAPED)
+        self.assertEqual(scan(escaped, importing=True), [])
+        self.assertEqual(len(scan(escaped)), 1)
         for line in COMPLAINTS[:3]:
             with self.subTest(line=line.splitlines()[0][30:90]):
                 self.assertEqual(len(scan(line, importing=True)), 1)

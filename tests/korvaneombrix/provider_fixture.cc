@@ -623,10 +623,13 @@ LifecycleRun ProviderHarness::RunLifecycle(const Lifecycle& l) {
   }
   std::vector<std::string> differ = l.import_unread;
   differ.insert(differ.end(), l.import_service_form.begin(), l.import_service_form.end());
+  differ.insert(differ.end(), l.import_respelled.begin(), l.import_respelled.end());
   EXPECT_EQ(Without(Presented(t, run.imported.state), differ),
             Without(Presented(t, run.updated.state), differ))
       << "the import differs from the object";
-  if (!unchanged("the plan after the import", run.imported, last, l.import_unread)) return run;
+  std::vector<std::string> planned_apart = l.import_unread;
+  planned_apart.insert(planned_apart.end(), l.import_respelled.begin(), l.import_respelled.end());
+  if (!unchanged("the plan after the import", run.imported, last, planned_apart)) return run;
   if (!hook(l.after_import)) return run;
 
   run.destroyed = Destroy(t, run.updated.state, run.updated.priv);

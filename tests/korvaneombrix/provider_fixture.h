@@ -81,6 +81,9 @@ struct Lifecycle {
   // Attributes that the import reads in the service's form, which must plan no change all the
   // same: left out of the comparison of the imported state with the object.
   std::vector<std::string> import_service_form = {};
+  // Attributes that the import reads in another spelling than the configuration's: the plan
+  // after the import updates them alone (the test's hooks check that update).
+  std::vector<std::string> import_respelled = {};
   // Checks and set-ups run at their step with the results so far: after the create, after the
   // plan with no changes (before the update), after the update, after the import (before the
   // destroy). A hook that applies a further change stores the new state in `updated`, which the

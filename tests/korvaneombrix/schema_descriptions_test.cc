@@ -1,4 +1,5 @@
-// Every attribute the provider declares, nested ones included, carries a description.
+// Every attribute the provider declares, nested ones included, carries a description, and none
+// rewrites a value the user writes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,15 @@ TEST(SchemaDescriptions, EveryAttributeOfEveryTypeHasOne) {
   std::string list;
   for (const std::string& m : missing) list += "\n  " + m;
   EXPECT_TRUE(missing.empty()) << "attributes without a description:" << list;
+}
+
+// No type rewrites what the user writes: such values compare by meaning instead.
+TEST(SchemaDeclarations, NoNormaliserOnAWritableAttribute) {
+  auto p = korvaneombrix::Provider();
+  std::string faults;
+  for (const auto& [type, r] : p->resources)
+    for (const std::string& f : plugin::SchemaFaults(r->schema)) faults += "\n  " + type + "." + f;
+  EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace

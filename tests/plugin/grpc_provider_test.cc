@@ -99,7 +99,7 @@ class ProviderServiceTest : public ::testing::Test {
     *req.mutable_config() = DV(config, thing_type_);
     *req.mutable_proposed_new_state() = DV(config, thing_type_);
     EXPECT_TRUE(stub_->PlanResourceChange(&ctx, req, &resp).ok());
-    EXPECT_TRUE(resp.legacy_type_system());
+    EXPECT_FALSE(resp.legacy_type_system());
     return resp;
   }
 
@@ -349,7 +349,7 @@ TEST_F(ProviderServiceTest, CreateNoOpUpdateReplaceReadImportDelete) {
   EXPECT_TRUE(pm.at("status").is_unknown());
   EXPECT_EQ(pm.at("size"), Value(10));
   EXPECT_EQ(pm.at("region"), Value("us-east"));
-  EXPECT_EQ(pm.at("version"), Value("v1"));
+  EXPECT_EQ(pm.at("version"), Value("V1"));  // as written; the service stores "v1"
   EXPECT_TRUE(pm.at("comment").is_null());
   EXPECT_EQ(pm.at("rule").as_list()[0].as_map().at("protocol"), Value("tcp"));
   EXPECT_TRUE(pm.at("rule").as_list()[0].as_map().at("rule_id").is_unknown());
@@ -358,7 +358,7 @@ TEST_F(ProviderServiceTest, CreateNoOpUpdateReplaceReadImportDelete) {
 
   auto applied = Apply(Value::Null(), planned, cfg);
   ASSERT_EQ(applied.diagnostics_size(), 0) << Diags(applied.diagnostics());
-  EXPECT_TRUE(applied.legacy_type_system());
+  EXPECT_FALSE(applied.legacy_type_system());
   Value state = Thing(applied.new_state());
   ASSERT_FALSE(state.contains_unknown());
   ExpectConsistent(planned, state, "create");
@@ -378,7 +378,28 @@ TEST_F(ProviderServiceTest, CreateNoOpUpdateReplaceReadImportDelete) {
   EXPECT_EQ(again.planned_state().msgpack(), DV(refreshed, thing_type_).msgpack());
   EXPECT_EQ(again.requires_replace_size(), 0);
 
-  // Update of a plain attribute: computed-only values are decided again, `id` stays.
+  EXPECT_EQ(state.as_map().at("version"), Value("V1"));  // the answer means what was written
+
+  // Another spelling alone: an update that sends nothing and records the spelling.
+  Value respelled_cfg = cfg;
+  {
+    ValueMap m = respelled_cfg.as_map();
+    m["version"] = Value("v1");
+    respelled_cfg = Value(m);
+  }
+  auto respell = Plan(refreshed, respelled_cfg);
+  ASSERT_EQ(respell.diagnostics_size(), 0) << Diags(respell.diagnostics());
+  EXPECT_EQ(respell.requires_replace_size(), 0);
+  Value respelled = Thing(respell.planned_state());
+  EXPECT_EQ(respelled.as_map().at("version"), Value("v1"));
+  EXPECT_EQ(respelled.as_map().at("status"), Value("READY"));  // nothing the service would change
+  auto rapplied = Apply(refreshed, respelled, respelled_cfg);
+  ASSERT_EQ(rapplied.diagnostics_size(), 0) << Diags(rapplied.diagnostics());
+  EXPECT_EQ(Thing(rapplied.new_state()), respelled);
+  EXPECT_EQ(store_->Object("t-1").at("status"), Value("READY"));  // no update ran
+
+  // Update of a plain attribute: computed-only values that declare it are decided again, `id`
+  // stays.
   Value cfg2 = Config({{"name", Value("alpha")},
                        {"version", Value("v1")},
                        {"comment", Value("hi")},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plugin/type.h"
 #include "tests/plugin/test_provider.h"
 
@@ -82,7 +84,7 @@ TEST_F(PlanTest, BlocksFollowTheConfigCountAndSetElementsMatch) {
   EXPECT_EQ(regions[0], Region("US", Value(5)));
   EXPECT_EQ(regions[1].as_map().at("region_name"), Value("AP"));
   EXPECT_TRUE(regions[1].as_map().at("nodes").is_unknown());
-  EXPECT_TRUE(r.planned.as_map().at("uri").is_unknown());
+  EXPECT_EQ(r.planned.as_map().at("uri"), Value("u"));  // computed, no declared cause: kept
   EXPECT_EQ(r.planned.as_map().at("id"), Value("c-1"));
   EXPECT_TRUE(r.requires_replace.empty());
 }
@@ -152,6 +154,106 @@ TEST_F(PlanTest, ForcedNestedChangeReplacesAndPlansANewObject) {
   r = PlanChange(blocks_, prior,
                  Obj(Value("c"), Value(ValueList{Spec(Value(), Value::Unknown(), {})})));
   EXPECT_EQ(r.requires_replace.size(), 2u);
+}
+
+// A region (any letter case names the same one; a change replaces the object), a version whose
+// build number follows it, a status that any change unsettles, an address and the time limits.
+SchemaMap MeaningSchema() {
+  Schema region = Attr(Kind::String, true, true);
+  region.force_new = true;
+  region.same_func = SameBy([](const Value& v) {
+    std::string t = v.as_string();
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  });
+  Schema build = Attr(Kind::String, false, true);
+  build.changed_by = {"major"};
+  Schema status = Attr(Kind::String, false, true);
+  status.changed_by = {"*"};
+  auto limits = std::make_shared<Resource>();
+  limits->schema["update"] = Attr(Kind::String, true);
+  Schema timeouts = Attr(Kind::List, true);
+  timeouts.elem = limits;
+  return WithImplicitId({{"region", region},
+                         {"major", Attr(Kind::String, true)},
+                         {"size", Attr(Kind::Int, true)},
+                         {"build", build},
+                         {"status", status},
+                         {"address", Attr(Kind::String, false, true)},
+                         {"timeouts", timeouts}});
+}
+
+TEST(PlanMeaningTest, SpellingsPlanAsWrittenAndComputedValuesStayUnlessDeclared) {
+  const SchemaMap m = MeaningSchema();
+  auto obj = [](const char* region, const char* major, int size, Value limits) {
+    return Value(ValueMap{{"id", Value("x-1")},
+                          {"region", Value(region)},
+                          {"major", Value(major)},
+                          {"size", Value(size)},
+                          {"build", Value("4.0.1")},
+                          {"status", Value("IDLE")},
+                          {"address", Value("db.example")},
+                          {"timeouts", std::move(limits)}});
+  };
+  const Value none(ValueList{});
+  const Value prior = obj("US_EAST", "4.0", 1, none);
+  auto cfg = [](Value v) {  // what the user writes: no computed-only values
+    ValueMap c = v.as_map();
+    for (const char* n : {"id", "build", "status", "address"}) c[n] = Value();
+    return Value(c);
+  };
+  struct Case {
+    const char* what;
+    Value config;
+    bool replace;
+    std::vector<std::string> unknown;  // computed values the apply decides again
+  };
+  const Value limits(ValueList{Value(ValueMap{{"update", Value("5m")}})});
+  const Case cases[] = {
+      {"unchanged", cfg(prior), false, {}},
+      {"another spelling", cfg(obj("us_east", "4.0", 1, none)), false, {}},
+      {"time limits only", cfg(obj("US_EAST", "4.0", 1, limits)), false, {}},
+      {"a plain change", cfg(obj("US_EAST", "4.0", 2, none)), false, {"status"}},
+      {"the major version", cfg(obj("US_EAST", "4.2", 1, none)), false, {"build", "status"}},
+      {"another region", cfg(obj("EU_WEST", "4.0", 1, none)), true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = PlanChange(m, prior, c.config);
+    ASSERT_FALSE(r.err);
+    EXPECT_EQ(!r.requires_replace.empty(), c.replace);
+    if (c.replace) continue;
+    const ValueMap& got = r.planned.as_map();
+    // Written values are planned exactly as written.
+    for (const char* n : {"region", "major", "size"})
+      EXPECT_EQ(got.at(n), c.config.as_map().at(n)) << n;
+    for (const char* n : {"id", "build", "status", "address"}) {
+      const bool unknown = std::count(c.unknown.begin(), c.unknown.end(), n) > 0;
+      if (unknown) {
+        EXPECT_TRUE(got.at(n).is_unknown()) << n;
+      } else {
+        EXPECT_EQ(got.at(n), prior.as_map().at(n)) << n;
+      }
+    }
+  }
+  // The prior itself plans as the prior, byte for byte (no change).
+  EXPECT_EQ(PlanChange(m, prior, cfg(prior)).planned, prior);
+}
+
+TEST(SchemaFaultsTest, ANormaliserIsRefusedWhereTheUserWrites) {
+  auto canonical = [](const Value& v) { return v.as_string(); };
+  Schema written = Attr(Kind::String, true);
+  written.state_func = canonical;
+  Schema read_only = Attr(Kind::String, false, true);
+  read_only.state_func = canonical;
+  auto nested = std::make_shared<Resource>();
+  nested->schema["region"] = written;
+  Schema block = Attr(Kind::List, true);
+  block.elem = nested;
+  const auto faults = SchemaFaults({{"a", written}, {"b", read_only}, {"specs", block}});
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].rfind("a: ", 0), 0u);
+  EXPECT_EQ(faults[1].rfind("specs.region: ", 0), 0u);
 }
 
 TEST_F(PlanTest, DefaultFunctionErrorsAreReported) {

@@ -54,6 +54,13 @@ class ResourceDataTest : public ::testing::Test {
     Schema upper = Attr(Kind::String);
     upper.state_func = [](const Value& v) { return "<" + v.as_string() + ">"; };
     schema_["norm"] = upper;
+    Schema region = Attr(Kind::String);  // any letter case names the same region
+    region.same_func = SameBy([](const Value& v) {
+      std::string t = v.as_string();
+      for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return t;
+    });
+    schema_["region"] = region;
     schema_ = WithImplicitId(schema_);
   }
   Value Obj(ValueMap m) {
@@ -182,6 +189,28 @@ TEST_F(ResourceDataTest, HasChangeComparesPlanWithState) {
   ASSERT_FALSE(d.Set("name", Value("b")));  // values written now are not a planned change
   EXPECT_FALSE(d.HasChange("name"));
   EXPECT_EQ(d.Get("count"), Value(2));
+}
+
+TEST_F(ResourceDataTest, AnotherSpellingIsNoChangeAndReadsKeepTheStoredOne) {
+  const Value state = Obj({{"id", Value("i-1")}, {"region", Value("us")}});
+  struct Case {
+    const char* planned;  // the plan's spelling
+    bool change;          // a change the service must see
+    const char* read;     // what the service answers
+    const char* stored;   // what the state keeps
+  };
+  const Case cases[] = {
+      {"US", false, "US", "us"},  // new spelling: no change, the answer keeps the stored one
+      {"us", false, "us", "us"},
+      {"eu", true, "EU", "EU"},  // a real change stores the answer
+  };
+  for (const auto& c : cases) {
+    ResourceData d(&schema_, state, Obj({{"id", Value("i-1")}, {"region", Value(c.planned)}}));
+    EXPECT_EQ(d.HasChange("region"), c.change) << c.planned;
+    ResourceData read(&schema_, state, Value::Null());
+    ASSERT_FALSE(read.Set("region", Value(c.read)));
+    EXPECT_EQ(read.State().as_map().at("region"), Value(c.stored)) << c.read;
+  }
 }
 
 TEST_F(ResourceDataTest, ValuesWrittenAsTheyReadKeepTheEarlierWireValue) {

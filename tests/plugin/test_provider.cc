@@ -139,6 +139,12 @@ std::shared_ptr<Resource> SettingsElem() {
   return r;
 }
 
+std::string Lower(const Value& v) {
+  std::string s = v.as_string();
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
 Meta StoreMeta(const std::shared_ptr<TestStore>& s) { return s; }
 TestStore& StoreOf(const Meta& m) { return *static_cast<TestStore*>(m.get()); }
 
@@ -162,6 +168,7 @@ Error ReadThing(const Context* /*ctx*/, ResourceData& d, const Meta& meta) {
 ValueMap Record(ResourceData& d) {
   ValueMap rec;
   for (const char* k : kWritten) rec[k] = d.Get(k);
+  rec["version"] = Value(Lower(d.Get("version")));  // the service's form
   ValueList rules;
   for (const auto& r : d.Get("rule").as_list()) {
     ValueMap m = r.as_map();
@@ -234,15 +241,12 @@ std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store) {
   t->schema["comment"] = comment;
   Schema status = Attr(Kind::String);
   status.computed = true;
+  status.changed_by = {"*"};  // every update sets it
   t->schema["status"] = status;
   Schema version = Attr(Kind::String);
   version.optional = true;
   version.computed = true;
-  version.state_func = [](const Value& v) {
-    std::string s = v.as_string();
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-  };
+  version.same_func = SameBy(Lower);  // "V1" and "v1" are one version
   t->schema["version"] = version;
   Schema tags = Attr(Kind::Set);
   tags.optional = true;

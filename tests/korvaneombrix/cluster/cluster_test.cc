@@ -179,8 +179,8 @@ TEST_F(ClusterTest, CreateChecksFailBeforeAnyRequest) {
 }
 
 TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
-  // A written region is planned and stored in the service's form.
-  StateResult r = Create(ClusterConfig({{"provider_region_name", "us-east-1"}}), false);
+  // A written region is planned and stored as written, and sent in the service's form.
+  StateResult r = Create(ClusterConfig({{"provider_region_name", "us-east-1"}}));
   ASSERT_TRUE(r.diags.ok()) << r.diags.text();
   auto posts = h->Requests("POST", "groups/*/clusters");
   ASSERT_EQ(posts.size(), 1u);
@@ -197,16 +197,24 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
   EXPECT_EQ(ids["project_id"], project);
   EXPECT_EQ(ids["cluster_name"], "c1");
   EXPECT_EQ(ids["cluster_id"], Attr(r.state, "cluster_id").as_string());
-  EXPECT_EQ(Attr(r.state, "provider_region_name"), Value("US_EAST_1"));
+  EXPECT_EQ(Attr(r.state, "provider_region_name"), Value("us-east-1"));
   EXPECT_EQ(Attr(r.state, "state_name"), Value("IDLE"));
   EXPECT_EQ(Attr(r.state, "replication_specs").as_list().size(), 1u) << "the service's layout";
   EXPECT_EQ(Attr(r.state, "advanced_configuration").as_map().size(), 7u);
 
-  // A later plan written with the other spelling plans the state as it is.
+  // The same spelling again plans the state as it is; the service's spelling is an update that
+  // records it and sends nothing, with the computed values kept.
   PlanResult again =
       h->Plan(kType, r.state, ClusterConfig({{"provider_region_name", "us-east-1"}}));
   ASSERT_TRUE(again.diags.ok()) << again.diags.text();
   EXPECT_EQ(again.planned, r.state);
+  h->emulator().ClearJournal();
+  StateResult respelled = Change(r.state, ClusterConfig());
+  ASSERT_TRUE(respelled.diags.ok()) << respelled.diags.text();
+  EXPECT_EQ(Attr(respelled.state, "provider_region_name"), Value("US_EAST_1"));
+  EXPECT_EQ(Attr(respelled.state, "srv_address"), Attr(r.state, "srv_address"));
+  EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
+  EXPECT_TRUE(h->Requests("GET", "groups/*/clusters/c1").empty()) << "not even a read";
 }
 
 TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {

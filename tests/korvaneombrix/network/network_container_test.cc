@@ -73,7 +73,8 @@ TEST_F(ContainerTest, CreateBodiesPerProvider) {
 }
 
 TEST_F(ContainerTest, Lifecycle) {
-  // The region written in another spelling than the service's plans no change once stored.
+  // The region written in another spelling than the service's is stored as written; the import
+  // records the service's, and the configuration then plans an update of the spelling alone.
   // A CIDR change is an update in place; the import goes by "{project_id}-{container_id}".
   Value wider =
       ContainerConfig({{"region_name", "us-east-1"}, {"ombrix_cidr_block", "10.8.0.0/21"}});
@@ -82,10 +83,11 @@ TEST_F(ContainerTest, Lifecycle) {
        .config = ContainerConfig({{"region_name", "us-east-1"}}),
        .change = {.config = wider},
        .import_id = "{project_id}-{container_id}",
+       .import_respelled = {"region_name"},
        .after_create =
            [&](LifecycleRun& r) {
              EXPECT_EQ(Attr(r.created.state, "container_id"), Value(ContainerId(r.created)));
-             EXPECT_EQ(Attr(r.created.state, "region_name"), Value("US_EAST_1"));
+             EXPECT_EQ(Attr(r.created.state, "region_name"), Value("us-east-1"));
              EXPECT_EQ(Attr(r.created.state, "provisioned"), Value(false));
              EXPECT_EQ(Attr(r.created.state, "region"), Value(""));
              EXPECT_FALSE(Attr(r.created.state, "vpc_id").as_string().empty());
@@ -109,6 +111,8 @@ TEST_F(ContainerTest, Lifecycle) {
            [&](LifecycleRun& r) {
              EXPECT_EQ(Attr(r.imported.state, "ombrix_cidr_block"), Value("10.8.0.0/21"));
              EXPECT_EQ(Attr(r.imported.state, "provider_name"), Value("AWS"));
+             EXPECT_EQ(Attr(r.imported.state, "region_name"), Value("US_EAST_1"));
+             ExpectRespelling(kType, r.imported, wider, "region_name");
              h->emulator().ClearJournal();
            }});
   ASSERT_TRUE(run.complete);

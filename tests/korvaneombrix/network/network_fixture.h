@@ -45,6 +45,24 @@ class NetworkTest : public ::testing::Test {
     EXPECT_EQ(again.planned, s.state) << Show(again.planned) << "\n" << Show(s.state);
   }
 
+  // Plans the config against the state: an update of `attr` alone (another spelling), which
+  // replaces nothing, sends no request and stores the planned value.
+  void ExpectRespelling(const std::string& type, const StateResult& s, const Value& config,
+                        const std::string& attr) {
+    PlanResult plan = h->Plan(type, s.state, config, s.priv);
+    ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+    EXPECT_TRUE(plan.requires_replace.empty());
+    EXPECT_EQ(Attr(plan.planned, attr), Attr(config, attr));
+    plugin::ValueMap rest = plan.planned.as_map();
+    rest[attr] = Attr(s.state, attr);
+    EXPECT_EQ(Value(rest), s.state) << "only " << attr << " changes";
+    h->emulator().ClearJournal();
+    StateResult applied = h->Apply(type, s.state, plan.planned, config, plan.priv);
+    ASSERT_TRUE(applied.diags.ok()) << applied.diags.text();
+    EXPECT_EQ(applied.state, plan.planned);
+    EXPECT_TRUE(h->emulator().Journal().empty()) << "no request at all";
+  }
+
   plugin::VirtualClock clock;  // first, so that it outlives every wait
   std::unique_ptr<ProviderHarness> h;
   std::string project;

@@ -146,10 +146,11 @@ TEST_F(PeeringTest, AwsLifecycle) {
        .config = PeerConfig("AWS", {{"accepter_region_name", "US_EAST_1"}}),
        .change = {.config = moved},
        .import_id = "{project_id}-{peer_id}-GCP",
+       .import_respelled = {"accepter_region_name"},
        .after_create =
            [&](LifecycleRun& r) {
              EXPECT_EQ(Attr(r.created.state, "peer_id"), Value(PeerId(r.created)));
-             EXPECT_EQ(Attr(r.created.state, "accepter_region_name"), Value("us-east-1"));
+             EXPECT_EQ(Attr(r.created.state, "accepter_region_name"), Value("US_EAST_1"));
              EXPECT_EQ(Attr(r.created.state, "ombrix_gcp_project_id"), Value(""));
              EXPECT_EQ(clock.Elapsed(), std::chrono::seconds(30));
            },
@@ -165,6 +166,8 @@ TEST_F(PeeringTest, AwsLifecycle) {
        .after_import =
            [&](LifecycleRun& r) {
              EXPECT_EQ(Attr(r.imported.state, "provider_name"), Value("AWS"));
+             EXPECT_EQ(Attr(r.imported.state, "accepter_region_name"), Value("us-east-1"));
+             ExpectRespelling(kType, r.imported, moved, "accepter_region_name");
              StateResult short_id = h->Import(kType, project + "-" + PeerId(r.updated));
              EXPECT_TRUE(
                  short_id.diags.Has("import format error: to import a peer, use the format "
