@@ -362,7 +362,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
-      .description = "Region of the cluster, stored in the service's form (US_EAST_1)."};
+      .description = "Region of the cluster, such as US_EAST_1 (us-east-1 names the same region)."};
   s["provider_volume_type"] = {.type = Kind::String,
                                .optional = true,
                                .computed = true,

@@ -297,6 +297,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
   // The identifier names the entries, so a change of the whitelist decides it again.
   r->schema["id"] = {.type = Kind::String,
                      .computed = true,
+                     .changed_by = {"whitelist"},
                      .description = "The project and the keys of its entries, as one identifier."};
   r->create = operation(resourceKorvaneOmbrixProjectIPWhitelistCreate);
   r->read = operation(resourceKorvaneOmbrixProjectIPWhitelistRead);

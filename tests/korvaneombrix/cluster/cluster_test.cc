@@ -215,6 +215,15 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
   EXPECT_EQ(Attr(respelled.state, "srv_address"), Attr(r.state, "srv_address"));
   EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
   EXPECT_TRUE(h->Requests("GET", "groups/*/clusters/c1").empty()) << "not even a read";
+
+  // New time limits alone: recorded, with no request and no wait.
+  const auto before = clock.Elapsed();
+  const Value limits = ValueList{ValueMap{{"create", Value()}, {"update", "5m"}, {"delete", Value()}}};
+  StateResult limited = Change(respelled.state, ClusterConfig({{"timeouts", limits}}));
+  ASSERT_TRUE(limited.diags.ok()) << limited.diags.text();
+  EXPECT_EQ(Attr(limited.state, "timeouts"), limits);
+  EXPECT_EQ(clock.Elapsed(), before);
+  EXPECT_TRUE(h->emulator().Journal().empty()) << "no request at all";
 }
 
 TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {

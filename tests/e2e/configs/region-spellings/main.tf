@@ -12,6 +12,16 @@ resource "korvaneombrix_cluster" "regions" {
   provider_name               = "AWS"
   provider_instance_size_name = "M10"
   provider_region_name        = var.cluster_region
+
+  replication_specs {
+    num_shards = 1
+
+    regions_config {
+      region_name     = var.cluster_region
+      electable_nodes = 3
+      priority        = 7
+    }
+  }
 }
 
 # A container of its own, whose region may change (nothing uses it).
