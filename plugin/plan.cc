@@ -24,7 +24,8 @@ bool SameElement(const Schema& s, const Value& x, const Value& y) {
 // Two lists holding the same elements in any order.
 bool SameSet(const Value& a, const Value& b) {
   if (a.kind() != Value::Kind::List || b.kind() != Value::Kind::List) return false;
-  return SameInAnyOrder(a.as_list(), b.as_list(), [](const Value& x, const Value& y) { return x == y; });
+  return SameInAnyOrder(a.as_list(), b.as_list(),
+                        [](const Value& x, const Value& y) { return x == y; });
 }
 
 // A set planned with the prior's elements keeps the prior's order, so an
@@ -55,8 +56,8 @@ Value PlanBlock(const Schema& s, const Value& c, const Value& p, Error* err) {
   };
   const std::vector<size_t> partner = MatchUnordered(cl, pl, same);
   for (size_t i = 0; i < cl.size(); ++i)
-    out.push_back(PlanObject(nested, cl[i], partner[i] != kNoMatch ? pl[partner[i]] : Value::Null(),
-                             err));
+    out.push_back(
+        PlanObject(nested, cl[i], partner[i] != kNoMatch ? pl[partner[i]] : Value::Null(), err));
   return Value(std::move(out));
 }
 

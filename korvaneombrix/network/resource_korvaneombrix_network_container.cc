@@ -165,14 +165,16 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
-      .description = "AWS region of the container, required for AWS, such as US_EAST_1 "
-                     "(us-east-1 names the same region)."};
+      .description =
+          "AWS region of the container, required for AWS, such as US_EAST_1 "
+          "(us-east-1 names the same region)."};
   r->schema["region"] = {.type = Kind::String,
                          .optional = true,
                          .computed = true,
                          .same_func = sameRegion,
-                         .description = "Azure region of the container, required for AZURE, "
-                                        "such as US_EAST_2 (us-east-2 names the same region)."};
+                         .description =
+                             "Azure region of the container, required for AZURE, "
+                             "such as US_EAST_2 (us-east-2 names the same region)."};
   r->schema["azure_subscription_id"] = {
       .type = Kind::String,
       .computed = true,

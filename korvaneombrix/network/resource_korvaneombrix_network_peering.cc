@@ -271,8 +271,9 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
-      .description = "AWS region of the peer VPC, required for AWS, such as us-east-1 "
-                     "(US_EAST_1 names the same region)."};
+      .description =
+          "AWS region of the peer VPC, required for AWS, such as us-east-1 "
+          "(US_EAST_1 names the same region)."};
   s["aws_account_id"] = optionalText("AWS account of the peer VPC, required for AWS.");
   s["peer_id"] = readBack("The service's identifier of the connection.");
   s["provider_name"] = {.type = Kind::String,

@@ -218,7 +218,8 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
 
   // New time limits alone: recorded, with no request and no wait.
   const auto before = clock.Elapsed();
-  const Value limits = ValueList{ValueMap{{"create", Value()}, {"update", "5m"}, {"delete", Value()}}};
+  const Value limits =
+      ValueList{ValueMap{{"create", Value()}, {"update", "5m"}, {"delete", Value()}}};
   StateResult limited = Change(respelled.state, ClusterConfig({{"timeouts", limits}}));
   ASSERT_TRUE(limited.diags.ok()) << limited.diags.text();
   EXPECT_EQ(Attr(limited.state, "timeouts"), limits);
