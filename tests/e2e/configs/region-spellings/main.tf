@@ -12,6 +12,7 @@ resource "korvaneombrix_cluster" "regions" {
   provider_name               = "AWS"
   provider_instance_size_name = "M10"
   provider_region_name        = var.cluster_region
+  cluster_type                = "REPLICASET"
 
   replication_specs {
     num_shards = 1
