@@ -113,6 +113,10 @@ Reply Create(Store& s, const ApiRequest& req, const Captures& c) {
     doc["providerSettings"] = {
         {"instanceSizeName", "M10"}, {"providerName", "AWS"}, {"regionName", "US_EAST_1"}};
   }
+  // An AWS disk left without a figure gets the volume's baseline rate.
+  json& settings = doc["providerSettings"];
+  if (Str(settings, "providerName") == "AWS" && !settings.contains("diskIOPS"))
+    settings["diskIOPS"] = 3000;
   if (!doc.contains("replicationSpecs") || !doc["replicationSpecs"].is_array() ||
       doc["replicationSpecs"].empty()) {
     std::string region = Str(doc["providerSettings"], "regionName");

@@ -54,7 +54,7 @@ bool Encode(const Value& v, const Type& t, tfplugin5::DynamicValue* out, Diagnos
 void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path, Diagnostics* diags,
                     const Resource* res = nullptr) {
   if (obj.kind() != Value::Kind::Map) return;
-  if (res && res->validate && !obj.contains_unknown()) {
+  if (res && res->validate && (res->validate_unknown || !obj.contains_unknown())) {
     ValidationResult r = res->validate(obj);
     for (const auto& w : r.warnings) AddWarning(diags, w, "", path);
     for (const auto& e : r.errors) AddError(diags, e.message(), "", path);

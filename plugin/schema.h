@@ -117,6 +117,10 @@ struct Resource {
   // or one element of this nested block) with null for what is left out; run only when every
   // value in the object is known. Errors point at the object.
   ObjectValidateFunc validate;
+  // Runs `validate` also when some values are not known yet (they arrive as unknown values, and
+  // a rule on a value not known must let it pass), so that rules on the known values hold at
+  // plan time even where other attributes wait for other objects.
+  bool validate_unknown = false;
 };
 
 // The importer that keeps the user's import identifier as the resource identifier.

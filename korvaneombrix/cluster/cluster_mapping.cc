@@ -2,10 +2,13 @@
 #include "korvaneombrix/cluster/cluster_mapping.h"
 
 #include <cstdio>
+#include <variant>
 
 #include "base/log.h"
 #include "korvaneombrix/common/lenient.h"
+#include "korvaneombrix/cluster/cluster_validation.h"
 #include "korvaneombrix/common/region.h"
+#include "korvaneombrix/common/region_check.h"
 
 namespace korvaneombrix {
 namespace {
@@ -22,6 +25,40 @@ const Value* Lookup(const ValueMap& m, const std::string& key) {
 Value At(const ValueMap& m, const std::string& key) {
   const Value* v = Lookup(m, key);
   return v ? *v : Value::Null();
+}
+
+// The entry `key` when it was written: present, known and, for text, not empty. Settings left
+// out are not sent, so the service keeps (or applies) its own value.
+const Value* Written(const ValueMap& m, const std::string& key) {
+  const Value* v = Lookup(m, key);
+  if (!v || v->is_null() || v->is_unknown()) return nullptr;
+  if (v->kind() == Value::Kind::String && v->as_string().empty()) return nullptr;
+  return v;
+}
+
+// `m` with the declared defaults of `schema` where it holds nothing, as a plan fills them in.
+ValueMap WithDefaults(const plugin::SchemaMap& schema, ValueMap m) {
+  for (const auto& [name, s] : schema) {
+    Value& v = m[name];
+    if (v.is_null() && s.default_value) v = *s.default_value;
+  }
+  return m;
+}
+
+// The nested schema of the list, set or map attribute `s`; null when it has none.
+const plugin::SchemaMap* NestedSchema(const plugin::Schema& s) {
+  const auto* r = std::get_if<std::shared_ptr<plugin::Resource>>(&s.elem);
+  return r && *r ? &(*r)->schema : nullptr;
+}
+
+std::optional<bool> WrittenBool(const ValueMap& m, const std::string& key) {
+  const Value* v = Written(m, key);
+  return v ? std::optional<bool>(toBool(*v)) : std::nullopt;
+}
+
+std::optional<int64_t> WrittenInt(const ValueMap& m, const std::string& key) {
+  const Value* v = Written(m, key);
+  return v ? std::optional<int64_t>(toInt(*v)) : std::nullopt;
 }
 
 std::string OptionalDigits(const std::optional<int64_t>& v) {
@@ -46,8 +83,8 @@ BiConnector expandBiConnector(const plugin::ResourceData& d) {
   auto [v, ok] = d.GetOk("bi_connector");
   if (!ok) return b;
   const ValueMap& m = v.as_map();
-  b.Enabled = toBool(At(m, "enabled"));
-  b.ReadPreference = toText(Lookup(m, "read_preference"));
+  b.Enabled = WrittenBool(m, "enabled");
+  b.ReadPreference = toText(Written(m, "read_preference"));
   return b;
 }
 
@@ -62,7 +99,9 @@ ProviderSettings expandProviderSetting(const plugin::ResourceData& d) {
   ProviderSettings p;
   const std::string provider = toText(d.Get("provider_name"));
   if (provider == "AWS") {
-    p.DiskIOPS = toInt(d.GetOk("provider_disk_iops").first);
+    // Left out, the disk gets the instance size's own IOPS.
+    if (auto [v, ok] = d.GetOkExists("provider_disk_iops"); ok) p.DiskIOPS = toInt(v);
+    // Left out, the volume is encrypted: the provider's own default, kept for safety.
     p.EncryptEBSVolume = true;
     if (auto [v, ok] = d.GetOkExists("provider_encrypt_ebs_volume"); ok)
       p.EncryptEBSVolume = toBool(v);
@@ -93,14 +132,30 @@ base::Result<std::vector<ReplicationSpec>> expandReplicationSpecs(const plugin::
   std::vector<ReplicationSpec> specs;
   auto [v, ok] = d.GetOk("replication_specs");
   if (!ok) return {specs, {}};
-  for (const Value& e : v.as_list()) {
+  // The zones as planned, where counts the service decides are still unknown (a read would
+  // give them as 0, which would then be sent).
+  Value zones = At(d.Object().as_map(), "replication_specs");
+  if (zones.kind() != Value::Kind::List) zones = v;
+  const plugin::SchemaMap* zone_schema = NestedSchema(d.schema().at("replication_specs"));
+  const plugin::SchemaMap* region_schema =
+      zone_schema ? NestedSchema(zone_schema->at("regions_config")) : nullptr;
+  for (const Value& e : zones.as_list()) {
+    if (e.kind() != Value::Kind::Map) continue;
     const ValueMap& m = e.as_map();
-    auto regions = expandRegionsConfig(At(m, "regions_config").as_list());
+    const Value regions_value = At(m, "regions_config");
+    ValueList region_list;
+    if (regions_value.kind() == Value::Kind::List) {
+      for (const Value& r : regions_value.as_list()) {
+        if (r.kind() != Value::Kind::Map) continue;
+        region_list.push_back(region_schema ? WithDefaults(*region_schema, r.as_map()) : r);
+      }
+    }
+    auto regions = expandRegionsConfig(region_list);
     if (!regions.ok()) return {specs, regions.err};
     ReplicationSpec s;
-    s.ID = toText(Lookup(m, "id"));
+    s.ID = toText(Written(m, "id"));
     s.NumShards = toInt(At(m, "num_shards"));
-    s.ZoneName = toText(Lookup(m, "zone_name"));
+    s.ZoneName = toText(Written(m, "zone_name"));
     // A zone written without a name gets the declared default, as a planned default would.
     if (s.ZoneName.empty()) s.ZoneName = kDefaultZoneName;
     s.RegionsConfig = std::move(regions.value);
@@ -112,14 +167,16 @@ base::Result<std::vector<ReplicationSpec>> expandReplicationSpecs(const plugin::
 base::Result<std::map<std::string, RegionsConfig>> expandRegionsConfig(const ValueList& regions) {
   std::map<std::string, RegionsConfig> out;
   for (const Value& e : regions) {
+    if (e.kind() != Value::Kind::Map) continue;
     const ValueMap& m = e.as_map();
-    auto name = valRegion(At(m, "region_name"));
-    if (!name.ok()) return {out, name.err};
+    const Value region = At(m, "region_name");
+    auto name = valRegion(region);
+    if (!name.ok()) return {out, checkRegion(kZoneRegionAttribute, region)};
     RegionsConfig rc;
-    rc.AnalyticsNodes = toInt(At(m, "analytics_nodes"));
-    rc.ElectableNodes = toInt(At(m, "electable_nodes"));
-    rc.Priority = toInt(At(m, "priority"));
-    rc.ReadOnlyNodes = toInt(At(m, "read_only_nodes"));
+    rc.AnalyticsNodes = WrittenInt(m, "analytics_nodes");
+    rc.ElectableNodes = WrittenInt(m, "electable_nodes");
+    rc.Priority = WrittenInt(m, "priority");
+    rc.ReadOnlyNodes = WrittenInt(m, "read_only_nodes");
     out[name.value] = rc;
   }
   return {out, {}};
@@ -149,18 +206,20 @@ ValueList flattenRegionsConfig(const std::map<std::string, RegionsConfig>& regio
 }
 
 ProcessArgs expandProcessArgs(const ValueMap& m) {
+  // Only the settings written are sent: the others keep the service's values.
   ProcessArgs p;
-  p.FailIndexKeyTooLong = toBool(At(m, "fail_index_key_too_long"));
-  p.JavascriptEnabled = toBool(At(m, "javascript_enabled"));
-  p.MinimumEnabledTLSProtocol = toText(Lookup(m, "minimum_enabled_tls_protocol"));
-  p.NoTableScan = toBool(At(m, "no_table_scan"));
-  p.SampleSizeBIConnector = toInt(At(m, "sample_size_bi_connector"));
-  p.SampleRefreshIntervalBIConnector = toInt(At(m, "sample_refresh_interval_bi_connector"));
-  const int64_t oplog = toInt(At(m, "oplog_size_mb"));
-  if (oplog != 0) {
-    p.OplogSizeMB = oplog;
-  } else {
-    base::Log("WARN", "error setting cluster `oplog_size_mb`: " + std::to_string(oplog));
+  p.FailIndexKeyTooLong = WrittenBool(m, "fail_index_key_too_long");
+  p.JavascriptEnabled = WrittenBool(m, "javascript_enabled");
+  p.MinimumEnabledTLSProtocol = toText(Written(m, "minimum_enabled_tls_protocol"));
+  p.NoTableScan = WrittenBool(m, "no_table_scan");
+  p.SampleSizeBIConnector = WrittenInt(m, "sample_size_bi_connector");
+  p.SampleRefreshIntervalBIConnector = WrittenInt(m, "sample_refresh_interval_bi_connector");
+  if (const auto oplog = WrittenInt(m, "oplog_size_mb")) {
+    if (*oplog != 0) {
+      p.OplogSizeMB = *oplog;
+    } else {
+      base::Log("WARN", "error setting cluster `oplog_size_mb`: " + std::to_string(*oplog));
+    }
   }
   return p;
 }

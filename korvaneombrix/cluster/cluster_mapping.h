@@ -16,19 +16,21 @@ namespace korvaneombrix {
 // The zone name sent when a zone's `zone_name` is left out.
 inline constexpr const char* kDefaultZoneName = "ZoneName managed by Ostrell";
 
-// The `bi_connector` setting as a record; empty when the attribute is not set.
+// The `bi_connector` setting as a record with the keys written; empty when it is not set.
 BiConnector expandBiConnector(const plugin::ResourceData& d);
 // The `bi_connector` map of a record: "enabled" when present, "read_preference" when not empty.
 plugin::ValueMap flattenBiConnector(const BiConnector& b);
 
-// The provider settings of the flat provider attributes (disk IOPS and EBS encryption for AWS).
+// The provider settings of the flat provider attributes (disk IOPS when written and EBS
+// encryption, true unless written, for AWS); a region outside the table is left out.
 ProviderSettings expandProviderSetting(const plugin::ResourceData& d);
 // Sets the eight provider attributes from a record; a failed set is only logged.
 void flattenProviderSettings(plugin::ResourceData& d, const ProviderSettings& p);
 
 // The zones of `replication_specs`; fails on a region that is not in the region table.
 base::Result<std::vector<ReplicationSpec>> expandReplicationSpecs(const plugin::ResourceData& d);
-// The regions of one zone's `regions_config`, keyed by the service's region name.
+// The regions of one zone's `regions_config`, keyed by the service's region name; counts left out
+// are not sent. Fails on a region that is not in the region table.
 base::Result<std::map<std::string, RegionsConfig>> expandRegionsConfig(
     const plugin::ValueList& regions);
 // The `replication_specs` value of a record's zones.
@@ -36,7 +38,7 @@ plugin::ValueList flattenReplicationSpecs(const std::vector<ReplicationSpec>& sp
 // The `regions_config` value of one zone's regions.
 plugin::ValueList flattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
 
-// The process arguments of an `advanced_configuration` map.
+// The process arguments of the settings written in an `advanced_configuration` map.
 ProcessArgs expandProcessArgs(const plugin::ValueMap& m);
 // The `advanced_configuration` map of process arguments (text values).
 plugin::ValueMap flattenProcessArgs(const ProcessArgs& p);

@@ -2,7 +2,9 @@
 #include "korvaneombrix/cluster/cluster_schema.h"
 
 #include "korvaneombrix/cluster/cluster_mapping.h"
+#include "korvaneombrix/cluster/cluster_validation.h"
 #include "korvaneombrix/common/region.h"
+#include "korvaneombrix/common/region_check.h"
 
 namespace korvaneombrix {
 namespace {
@@ -29,6 +31,7 @@ std::shared_ptr<plugin::Resource> regionsConfigElement(bool writable) {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
+      .validate_func = validateRegion(kZoneRegionAttribute),
       .description = "Region of the nodes, such as US_EAST_1 (us-east-1 is read the same)."};
   r->schema["electable_nodes"] = {.type = Kind::Int,
                                   .optional = true,

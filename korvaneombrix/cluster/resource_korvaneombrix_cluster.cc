@@ -5,11 +5,13 @@
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/cluster/cluster_schema.h"
+#include "korvaneombrix/cluster/cluster_validation.h"
 #include "korvaneombrix/cluster/wait.h"
 #include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
+#include "korvaneombrix/common/region_check.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/attr_value.h"
@@ -58,33 +60,6 @@ bool requestEmpty(const Cluster& c) {
          c.ReplicationSpecs.empty();
 }
 
-Error createChecks(const ResourceData& d) {
-  if (d.GetOk("replication_specs").second) {
-    if (!d.GetOk("cluster_type").second)
-      return Error("`cluster_type` should be set when `replication_specs` is set");
-    if (!d.GetOk("num_shards").second)
-      return Error("`num_shards` should be set when `replication_specs` is set");
-  }
-  const std::string provider = toText(d.Get("provider_name"));
-  if (provider != "AWS") {
-    if (d.GetOk("provider_disk_iops").second)
-      return Error("`provider_disk_iops` shouldn't be set when provider name is `GCP` or `AZURE`");
-    if (d.GetOk("provider_encrypt_ebs_volume").second)
-      return Error(
-          "`provider_encrypt_ebs_volume` shouldn't be set when provider name is `GCP` or `AZURE`");
-    if (d.GetOk("provider_volume_type").second)
-      return Error(
-          "`provider_volume_type` shouldn't be set when provider name is `GCP` or `AZURE`");
-  }
-  if (provider != "AZURE" && d.GetOk("provider_disk_type_name").second)
-    return Error("`provider_disk_type_name` shouldn't be set when provider name is `GCP` or `AWS`");
-  if (provider == "AZURE" && d.GetOk("disk_size_gb").second)
-    return Error("`disk_size_gb` cannot be used with Azure clusters");
-  if (auto [v, ok] = d.GetOk("advanced_configuration.oplog_size_mb"); ok && toInt(v) < 1)
-    return Error("`advanced_configuration.oplog_size_mb` cannot be <= 0");
-  return {};
-}
-
 Error resourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
@@ -102,7 +77,10 @@ Error resourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d, Clie
   const std::string what = "Korvane Cluster (" + name + ")";
   if (Error e =
           setFields(d, what,
-                    {{"cluster_id", r.ID},
+                    {// The service's name (it cannot rename): a state that says otherwise
+                     // plans the replacement the configuration asks for.
+                     {"name", r.Name},
+                     {"cluster_id", r.ID},
                      {"auto_scaling_disk_gb_enabled", r.AutoScaling.DiskGBEnabled.value_or(false)},
                      {"backup_enabled", r.BackupEnabled.value_or(false)},
                      {"provider_backup_enabled", r.ProviderBackupEnabled.value_or(false)},
@@ -141,7 +119,7 @@ Error resourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d, Clie
 Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d, Client& c,
                                          plugin::Clock& clock) {
   const std::string project = d.Get("project_id").as_string();
-  if (Error e = createChecks(d)) return e;
+  if (Error e = clusterCreateChecks(d)) return e;
 
   Cluster req;
   req.BiConnector = expandBiConnector(d);
@@ -151,12 +129,14 @@ Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d, Cl
   req.ReplicationSpecs = std::move(specs.value);
   req.Name = d.Get("name").as_string();
   req.EncryptionAtRestProvider = d.Get("encryption_at_rest_provider").as_string();
-  req.KorvaneMajorVersion = formatKorvaneMajorVersion(d.Get("korvane_major_version"));
+  // Left out, the version and the disk size are the service's defaults, read back after.
+  if (auto [v, ok] = d.GetOk("korvane_major_version"); ok)
+    req.KorvaneMajorVersion = formatKorvaneMajorVersion(v);
   req.ClusterType = toText(d.Get("cluster_type"));
   req.BackupEnabled = d.Get("backup_enabled").as_bool();
   req.ProviderBackupEnabled = d.Get("provider_backup_enabled").as_bool();
   req.AutoScaling.DiskGBEnabled = d.Get("auto_scaling_disk_gb_enabled").as_bool();
-  req.DiskSizeGB = d.Get("disk_size_gb").as_float();
+  if (auto [v, ok] = d.GetOkExists("disk_size_gb"); ok) req.DiskSizeGB = v.as_float();
   if (auto [v, ok] = d.GetOk("replication_factor"); ok) req.ReplicationFactor = toInt(v);
   if (auto [v, ok] = d.GetOk("num_shards"); ok) req.NumShards = toInt(v);
 
@@ -195,6 +175,9 @@ Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d, Cl
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
   const std::string failed = "error updating Korvane Cluster (" + name + ")";
+  // Regions not known at plan time are checked here, before anything is sent.
+  if (d.HasChange("provider_region_name") || d.HasChange("replication_specs"))
+    if (auto bad = clusterRegionErrors(d); !bad.empty()) return Error(failed + ": " + bad.front());
 
   Cluster req;
   if (d.HasChange("bi_connector")) req.BiConnector = expandBiConnector(d);
@@ -216,8 +199,8 @@ Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d, Cl
     req.AutoScaling.DiskGBEnabled = d.Get("auto_scaling_disk_gb_enabled").as_bool();
   if (d.HasChange("encryption_at_rest_provider"))
     req.EncryptionAtRestProvider = d.Get("encryption_at_rest_provider").as_string();
-  if (d.HasChange("korvane_major_version"))
-    req.KorvaneMajorVersion = formatKorvaneMajorVersion(d.Get("korvane_major_version"));
+  if (auto [v, ok] = d.GetOk("korvane_major_version"); ok && d.HasChange("korvane_major_version"))
+    req.KorvaneMajorVersion = formatKorvaneMajorVersion(v);
   if (d.HasChange("cluster_type")) req.ClusterType = d.Get("cluster_type").as_string();
   if (d.HasChange("backup_enabled")) req.BackupEnabled = d.Get("backup_enabled").as_bool();
   if (d.HasChange("disk_size_gb")) req.DiskSizeGB = d.Get("disk_size_gb").as_float();
@@ -309,7 +292,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   s["cluster_type"] = {.type = Kind::String,
                        .optional = true,
                        .computed = true,
-                       .description = "Type of the cluster, such as REPLICASET or SHARDED."};
+                       .description = "Type of the cluster, such as REPLICASET or SHARDED; "
+                                      "required with `replication_specs`."};
   s["disk_size_gb"] = {.type = Kind::Float,
                        .optional = true,
                        .computed = true,
@@ -321,7 +305,9 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
       .description = "Key-management provider used for encryption at rest."};
   s["name"] = {.type = Kind::String,
                .required = true,
-               .description = "Name of the cluster, unique within its project."};
+               .force_new = true,
+               .description = "Name of the cluster, unique within its project; the service cannot "
+                              "rename a cluster, so a new name replaces it."};
   s["korvane_major_version"] = {.type = Kind::String,
                                 .optional = true,
                                 .computed = true,
@@ -362,6 +348,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
+      .validate_func = validateRegion("provider_region_name"),
       .description = "Region of the cluster, such as US_EAST_1 (us-east-1 names the same region)."};
   s["provider_volume_type"] = {.type = Kind::String,
                                .optional = true,
@@ -375,7 +362,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
                             .optional = true,
                             .computed = true,
                             .elem = replicationSpecElement(true),
-                            .description = "Region layout per zone."};
+                            .description = "Region layout per zone; needs `cluster_type`."};
   const std::pair<const char*, const char*> service[] = {
       {"korvane_version", "Full version of the running database."},
       {"korvane_uri", "Connection address of the cluster."},
@@ -396,6 +383,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   r->timeouts = {{"create", kClusterWaitTimeout},
                  {"update", kClusterWaitTimeout},
                  {"delete", kClusterWaitTimeout}};
+  r->validate = validateClusterConfig(&r->schema);
+  r->validate_unknown = true;
   r->create = operation(resourceKorvaneOmbrixClusterCreate);
   r->read = operation(resourceKorvaneOmbrixClusterRead);
   r->update = operation(resourceKorvaneOmbrixClusterUpdate);

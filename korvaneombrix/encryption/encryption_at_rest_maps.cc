@@ -6,6 +6,7 @@
 
 #include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/region.h"
+#include "korvaneombrix/common/region_check.h"
 
 namespace korvaneombrix {
 namespace {
@@ -52,6 +53,18 @@ AwsKms expandAwsKms(const Value& awsKms) {
     if (!r.err) out.Region = r.value;
   }
   return out;
+}
+
+base::Error checkAwsKmsRegion(const Value& awsKms) {
+  const Value region = entry(awsKms, "region");
+  if (region.kind() != Value::Kind::String || region.as_string().empty()) return {};
+  return checkRegion("aws_kms.region", region);
+}
+
+plugin::ValidationResult validateEncryptionAtRestConfig(const Value& config) {
+  plugin::ValidationResult r;
+  if (base::Error e = checkAwsKmsRegion(entry(config, "aws_kms"))) r.errors.push_back(e);
+  return r;
 }
 
 AzureKeyVault expandAzureKeyVault(const plugin::ResourceData& d) {

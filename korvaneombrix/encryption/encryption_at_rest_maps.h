@@ -13,6 +13,11 @@ namespace korvaneombrix {
 // The AWS KMS record of an `aws_kms` map value. Missing keys give empty fields; `enabled` is
 // always present (false unless it reads as true); a region outside the table is left out.
 AwsKms expandAwsKms(const plugin::Value& awsKms);
+// Nothing when the `region` of an `aws_kms` map value is left out, not known yet or in the
+// region table; else an error naming `aws_kms.region` and the value (with the nearest region).
+base::Error checkAwsKmsRegion(const plugin::Value& awsKms);
+// The plan-time check of an encryption-at-rest configuration: the regions in its maps.
+plugin::ValidationResult validateEncryptionAtRestConfig(const plugin::Value& config);
 // The Azure Key Vault record of the `azure_key_vault` attribute.
 AzureKeyVault expandAzureKeyVault(const plugin::ResourceData& d);
 // The Google Cloud KMS record of the `google_cloud_kms` attribute.

@@ -32,6 +32,7 @@ Error resourceKorvaneOmbrixEncryptionAtRestRead(const Context* ctx, ResourceData
 Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceData& d,
                                                   Client& c) {
   const std::string project = d.Get("project_id").as_string();
+  if (Error e = checkAwsKmsRegion(d.Get("aws_kms"))) return e;
   EncryptionAtRest req;
   req.GroupID = project;
   req.AwsKms = expandAwsKms(d.Get("aws_kms"));
@@ -46,6 +47,7 @@ Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceDa
 
 Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceData& d,
                                                   Client& c) {
+  if (Error e = checkAwsKmsRegion(d.Get("aws_kms"))) return e;
   auto got = c.EncryptionsAtRest->Get(ctx, d.Id());
   if (got.err) return prefixed("error getting encryption at rest information", got.err);
   EncryptionAtRest rec = std::move(got.value);
@@ -109,7 +111,17 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest() {
       .elem = googleCloudKmsEntries(),
       .description = "Settings of the customer key held in Google Cloud KMS."};
   addWriteOnlySecretAttributes(&r->schema);
-  r->validate = validateSecretForms;
+  // The secret forms are checked once every value is known; the regions whenever theirs is.
+  r->validate = [](const plugin::Value& config) {
+    plugin::ValidationResult r = validateEncryptionAtRestConfig(config);
+    if (!config.contains_unknown()) {
+      plugin::ValidationResult forms = validateSecretForms(config);
+      r.warnings.insert(r.warnings.end(), forms.warnings.begin(), forms.warnings.end());
+      r.errors.insert(r.errors.end(), forms.errors.begin(), forms.errors.end());
+    }
+    return r;
+  };
+  r->validate_unknown = true;
   r->create = operation(resourceKorvaneOmbrixEncryptionAtRestCreate);
   r->read = operation(resourceKorvaneOmbrixEncryptionAtRestRead);
   r->update = operation(resourceKorvaneOmbrixEncryptionAtRestUpdate);

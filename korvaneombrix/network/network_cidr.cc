@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/quote.h"
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
@@ -59,6 +60,29 @@ plugin::ValidateFunc validateNetworkCIDR() {
       res.errors.emplace_back("expected " + key + " to contain a valid network CIDR, expected " +
                               parsed.value.network + ", got " + text);
     }
+    return res;
+  };
+}
+
+base::Error checkCIDRSyntax(const std::string& attribute, const std::string& text) {
+  auto parsed = parseCIDR(text);
+  if (!parsed.err && text.find(':') == std::string::npos) return {};
+  std::string why = "an IPv4 address, \"/\" and a prefix length of 0 to 32";
+  if (text.find('/') == std::string::npos) why = "the \"/\" and prefix length are missing";
+  return base::Error("`" + attribute + "` = " + base::QuoteString(text) +
+                     " is not a CIDR block (" + why + ", such as \"10.8.0.0/21\")");
+}
+
+plugin::ValidateFunc validateCIDRSyntax(std::string attribute) {
+  return [attribute = std::move(attribute)](const plugin::Value& v, const std::string&) {
+    plugin::ValidationResult res;
+    if (v.is_null() || v.is_unknown()) return res;
+    if (v.kind() != plugin::Value::Kind::String) {
+      res.errors.emplace_back("expected type of " + attribute + " to be string");
+      return res;
+    }
+    if (v.as_string().empty()) return res;
+    if (base::Error e = checkCIDRSyntax(attribute, v.as_string())) res.errors.push_back(e);
     return res;
   };
 }

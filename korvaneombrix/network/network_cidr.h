@@ -20,4 +20,10 @@ base::Result<CIDR> parseCIDR(const std::string& text);
 // Accepts a text that is a CIDR block written as its own canonical network.
 plugin::ValidateFunc validateNetworkCIDR();
 
+// Nothing when `text` is an IPv4 block in CIDR notation ("10.8.0.0/21"); else an error naming
+// `attribute`, the value and the form expected.
+base::Error checkCIDRSyntax(const std::string& attribute, const std::string& text);
+// A validator of an IPv4 CIDR block attribute (an empty text is a block left out).
+plugin::ValidateFunc validateCIDRSyntax(std::string attribute);
+
 }  // namespace korvaneombrix

@@ -8,7 +8,10 @@
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/common/region_check.h"
+#include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/network/network_container.h"
+#include "korvaneombrix/network/network_validation.h"
 #include "korvaneombrix/network/wait.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -60,19 +63,12 @@ Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData
 Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string provider = d.Get("provider_name").as_string();
+  if (Error e = containerCreateChecks(d)) return e;
   Container req;
   req.OmbrixCIDRBlock = d.Get("ombrix_cidr_block").as_string();
   req.ProviderName = provider;
-  if (provider == "AWS") {
-    auto region = valRegion(d.Get("region_name"));
-    if (region.err) return Error("`region_name` must be set when `provider_name` is AWS");
-    req.RegionName = region.value;
-  }
-  if (provider == "AZURE") {
-    auto region = valRegion(d.Get("region"));
-    if (region.err) return Error("`region` must be set when `provider_name` is AZURE");
-    req.Region = region.value;
-  }
+  if (provider == "AWS") req.RegionName = valRegion(d.Get("region_name")).value;
+  if (provider == "AZURE") req.Region = valRegion(d.Get("region")).value;
   auto created = c.Containers->Create(ctx, project, req);
   if (alreadyExists(created.resp, created.err))
     return Error("error creating " + std::string(kWhat) + ": " +
@@ -86,13 +82,20 @@ Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceDa
 
 Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = decodeStateID(d.Id());
+  // Values not known at plan time are checked here, before anything is sent.
+  for (const char* name : {"region_name", "region"}) {
+    if (auto [v, ok] = d.GetOk(name); ok && d.HasChange(name))
+      if (Error e = checkRegion(name, v)) return e;
+  }
+  if (d.HasChange("ombrix_cidr_block"))
+    if (Error e = checkCIDRSyntax("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
+      return e;
   Container req;
   if (d.HasChange("ombrix_cidr_block")) {
     req.OmbrixCIDRBlock = d.Get("ombrix_cidr_block").as_string();
     req.ProviderName = d.Get("provider_name").as_string();
   }
   if (d.HasChange("provider_name")) req.ProviderName = d.Get("provider_name").as_string();
-  // A region the table does not hold is left out of the request.
   if (d.HasChange("region_name")) req.RegionName = valRegion(d.Get("region_name")).value;
   if (d.HasChange("region")) req.Region = valRegion(d.Get("region")).value;
   const bool any = !req.OmbrixCIDRBlock.empty() || !req.ProviderName.empty() ||
@@ -153,6 +156,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
   r->schema["ombrix_cidr_block"] = {
       .type = Kind::String,
       .required = true,
+      .validate_func = validateCIDRSyntax("ombrix_cidr_block"),
       .description = "CIDR block of the container's network; a change is sent as an update."};
   r->schema["provider_name"] = {
       .type = Kind::String,
@@ -165,6 +169,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
+      .validate_func = validateRegion("region_name"),
       .description =
           "AWS region of the container, required for AWS, such as US_EAST_1 "
           "(us-east-1 names the same region)."};
@@ -172,6 +177,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
                          .optional = true,
                          .computed = true,
                          .same_func = sameRegion,
+                         .validate_func = validateRegion("region"),
                          .description =
                              "Azure region of the container, required for AZURE, "
                              "such as US_EAST_2 (us-east-2 names the same region)."};
@@ -198,6 +204,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
   r->schema["container_id"] = {.type = Kind::String,
                                .computed = true,
                                .description = "The service's identifier of the container."};
+  r->validate = validateContainerConfig(&r->schema);
+  r->validate_unknown = true;
   r->create = operation(resourceKorvaneOmbrixNetworkContainerCreate);
   r->read = operation(resourceKorvaneOmbrixNetworkContainerRead);
   r->update = operation(resourceKorvaneOmbrixNetworkContainerUpdate);

@@ -11,7 +11,10 @@
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/common/region_check.h"
+#include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/network/network_peering.h"
+#include "korvaneombrix/network/network_validation.h"
 #include "korvaneombrix/network/wait.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -97,35 +100,12 @@ Error resourceKorvaneOmbrixNetworkPeeringRead(const Context* ctx, ResourceData& 
       {field("ombrix_gcp_project_id", gcpProject, true), field("ombrix_vpc_name", vpcName, true)});
 }
 
-// The first of the provider's required attributes that is unset or empty, with its message.
-Error checkProviderAttributes(const ResourceData& d, const std::string& provider) {
-  auto missing = [&provider](const char* name) {
-    return Error("`" + std::string(name) + "` must be set when `provider_name` is `" + provider +
-                 "`");
-  };
-  std::vector<const char*> required;
-  if (provider == "AWS") {
-    if (valRegion(d.Get("accepter_region_name"), {"network_peering"}).err)
-      return missing("accepter_region_name");
-    required = {"aws_account_id", "route_table_cidr_block", "vpc_id"};
-  } else if (provider == "GCP") {
-    required = {"gcp_project_id", "network_name"};
-  } else if (provider == "AZURE") {
-    required = {"ombrix_cidr_block", "azure_directory_id", "azure_subscription_id",
-                "resource_group_name", "vnet_name"};
-  }
-  for (const char* name : required) {
-    if (!d.GetOk(name).second) return missing(name);
-  }
-  return {};
-}
-
 Error resourceKorvaneOmbrixNetworkPeeringCreate(const Context* ctx, ResourceData& d, Client& c,
                                                 plugin::Clock& clock) {
   const std::string project = d.Get("project_id").as_string();
   const std::string provider = d.Get("provider_name").as_string();
   const std::string containerID = d.Get("container_id").as_string();
-  if (Error e = checkProviderAttributes(d, provider)) return e;
+  if (Error e = peeringCreateChecks(d)) return e;
   Peer req;
   req.ContainerID = containerID;
   req.ProviderName = provider;
@@ -159,6 +139,11 @@ Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData
                                                 plugin::Clock& clock) {
   StateIDValues ids = decodeStateID(d.Id());
   const std::string project = ids["project_id"], peerID = ids["peer_id"];
+  // Values not known at plan time are checked here, before anything is sent.
+  if (auto [v, ok] = d.GetOk("accepter_region_name"); ok && d.HasChange("accepter_region_name"))
+    if (Error e = checkRegion("accepter_region_name", v, {"network_peering"})) return e;
+  if (auto [v, ok] = d.GetOk("route_table_cidr_block"); ok && d.HasChange("route_table_cidr_block"))
+    if (Error e = checkCIDRSyntax("route_table_cidr_block", v.as_string())) return e;
   Peer req;
   bool any = false;
   auto take = [&](const char* name, std::string Peer::*field) {
@@ -167,7 +152,6 @@ Error resourceKorvaneOmbrixNetworkPeeringUpdate(const Context* ctx, ResourceData
     any = any || !(req.*field).empty();
   };
   if (d.HasChange("accepter_region_name")) {
-    // A region the table does not hold is left out of the request.
     req.AccepterRegionName = valRegion(d.Get("accepter_region_name"), {"network_peering"}).value;
     any = any || !req.AccepterRegionName.empty();
   }
@@ -271,6 +255,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       .optional = true,
       .computed = true,
       .same_func = sameRegion,
+      .validate_func = validateRegion("accepter_region_name", {"network_peering"}),
       .description =
           "AWS region of the peer VPC, required for AWS, such as us-east-1 "
           "(US_EAST_1 names the same region)."};
@@ -283,6 +268,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
                         .description = "Cloud provider of the peer network: AWS, AZURE or GCP."};
   s["route_table_cidr_block"] =
       optionalText("CIDR block of the peer VPC's route table, required for AWS.");
+  s["route_table_cidr_block"].validate_func = validateCIDRSyntax("route_table_cidr_block");
   s["vpc_id"] = optionalText("Identifier of the peer VPC, required for AWS.");
   s["connection_id"] = readBack("The cloud provider's identifier of the peering connection.");
   s["error_state_name"] = readBack("Name of the connection's error state, if any.", true);
@@ -292,6 +278,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       "CIDR block of the container's network, required for AZURE; a change replaces the "
       "connection.",
       true);
+  s["ombrix_cidr_block"].validate_func = validateCIDRSyntax("ombrix_cidr_block");
   s["azure_directory_id"] = optionalText("Azure directory of the peer, required for AZURE.");
   s["azure_subscription_id"] = optionalText("Azure subscription of the peer, required for AZURE.");
   s["resource_group_name"] =
@@ -305,6 +292,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering() {
       optionalText("GCP project of the container's network (GCP connections).");
   s["ombrix_vpc_name"] = optionalText("Name of the container's GCP network (GCP connections).");
   s["error_message"] = readBack("Error text of the connection, if any.", true);
+  r->validate = validatePeeringConfig(&r->schema);
+  r->validate_unknown = true;
   r->create = operation(resourceKorvaneOmbrixNetworkPeeringCreate);
   r->read = operation(resourceKorvaneOmbrixNetworkPeeringRead);
   r->update = operation(resourceKorvaneOmbrixNetworkPeeringUpdate);

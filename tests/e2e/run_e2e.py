@@ -398,6 +398,7 @@ class Run:
         common = ["-no-color", "-input=false"]
         self.host(cfg, "version", "version")
         self.host(cfg, "validate", "validate", "-no-color")
+        self.check_refused(cfg)
         # The first apply takes the saved plan (no re-plan in its process);
         # the changes below plan again inside apply.
         self.host(cfg, "plan", "plan", *common, "-detailed-exitcode", "-out=first.plan", ok=(0, 2))
@@ -427,6 +428,7 @@ class Run:
             self.check_emulator("change %d" % i)
             self.plan_expect(cfg, "change-%d-again" % i, extra)
         extra = var_args(variables)
+        self.check_sent()
 
         # Each outside change alters or removes an object through the emulator's control API
         # ({address.attribute} templates filled from the state); the next plan must hold exactly
@@ -482,6 +484,49 @@ class Run:
         if len(got) != len(want) or not all(fnmatch.fnmatchcase(g, w) for g, w in zip(got, want)):
             raise Failure("after %s the service received, in this order:\n  %s\nexpected:\n  %s" % (
                 when, "\n  ".join(got) or "(nothing)", "\n  ".join(want) or "(nothing)"))
+
+    def check_refused(self, cwd):
+        """Each `refused` row's variables must make the plan fail with its `error` text (line
+        wrapping and the hosts' frames ignored), before anything is sent to the service."""
+        for i, spec in enumerate(self.scenario.get("refused", [])):
+            self.host(cwd, "refused-%d" % i, "plan", "-no-color", "-input=false",
+                      *var_args(spec["vars"]), ok=(1,))
+            said = flat_text(self.last_step[1] + self.last_step[2])
+            if flat_text(spec["error"]) not in said:
+                raise Failure("step refused-%d: the plan failed without saying %r" % (i, spec["error"]))
+
+    def check_sent(self):
+        """Each `sent` row names requests by method, path glob (below the API base path, "*" one
+        segment) and `where` (members their JSON body holds); at least one must have been sent
+        by the steps so far, and each must hold `has`, lack every dotted member of `lacks` and,
+        with `keys`, carry exactly those top-level members."""
+        journal = [r for r in self.emulator.journal()
+                   if r.get("authenticated") and r.get("path", "").startswith(API_BASE)]
+        problems = []
+        for spec in self.scenario.get("sent", []):
+            what = "%s %s %s" % (spec["method"], spec["path"], json.dumps(spec.get("where", {})))
+            found = []
+            for r in journal:
+                if r.get("method") != spec["method"] or not glob_path(spec["path"], r["path"][len(API_BASE):]):
+                    continue
+                try:
+                    body = json.loads(r.get("body") or "null")
+                except ValueError:
+                    body = None
+                if holds(body, spec.get("where", {})):
+                    found.append(body)
+            if not found:
+                problems.append("%s: never sent" % what)
+            for body in found:
+                if not holds(body, spec.get("has", {})):
+                    problems.append("%s: sent %s, which lacks %s" % (what, json.dumps(body), json.dumps(spec["has"])))
+                for member in spec.get("lacks", []):
+                    if dotted(body, member) is not MISSING:
+                        problems.append("%s: sent %s, with %s" % (what, json.dumps(body), member))
+                if "keys" in spec and sorted((body or {}).keys()) != sorted(spec["keys"]):
+                    problems.append("%s: sent %s, not only %s" % (what, json.dumps(body), ", ".join(spec["keys"])))
+        if problems:
+            raise Failure("the service was sent:\n  " + "\n  ".join(problems))
 
     def check_outputs(self, cwd):
         """Fails unless each output listed in the scenario's `outputs` has exactly that value."""
@@ -639,6 +684,37 @@ class MirrorInstall:
                 raise Failure("init refused the tampered zip, but not for its checksum:\n" + said)
         finally:
             run.cli_config, run.extra_env = saved, {}
+
+
+API_BASE = "/api/ombrix/v1.0/"
+MISSING = object()
+
+
+def glob_path(pattern, path):
+    """True when `path` matches `pattern`, whose "*" stands for one path segment."""
+    return re.fullmatch("/".join("[^/]*" if seg == "*" else re.escape(seg) for seg in pattern.split("/")),
+                        path) is not None
+
+
+def holds(body, subset):
+    """True when the JSON value `body` holds every member of `subset` (nested objects in part)."""
+    if isinstance(subset, dict):
+        return isinstance(body, dict) and all(k in body and holds(body[k], v) for k, v in subset.items())
+    return body == subset
+
+
+def dotted(body, member):
+    """The member of `body` at a dotted path ("providerSettings.diskIOPS"), or MISSING."""
+    for part in member.split("."):
+        if not isinstance(body, dict) or part not in body:
+            return MISSING
+        body = body[part]
+    return body
+
+
+def flat_text(text):
+    """`text` without the hosts' diagnostic frames and line wrapping."""
+    return " ".join(text.replace("\u2502", " ").replace("\u2577", " ").replace("\u2575", " ").split())
 
 
 def var_args(variables):

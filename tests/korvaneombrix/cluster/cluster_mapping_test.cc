@@ -100,7 +100,9 @@ TEST(ClusterMapping, BiConnector) {
                {Value(ValueMap{}), std::nullopt, ""},
                {Value(ValueMap{{"enabled", "yes"}}), false, ""},
                {Value(ValueMap{{"enabled", "true"}}), true, ""},
-               {Value(ValueMap{{"read_preference", "secondary"}}), false, "secondary"}};
+               // A key left out is not sent, so the service keeps its setting.
+               {Value(ValueMap{{"read_preference", "secondary"}}), std::nullopt, "secondary"},
+               {Value(ValueMap{{"enabled", ""}}), std::nullopt, ""}};
   for (const auto& c : cases) {
     Handle h({{"bi_connector", c.written}});
     BiConnector b = expandBiConnector(h.d());
@@ -118,7 +120,7 @@ TEST(ClusterMapping, ProviderSettings) {
                {"provider_region_name", "us-east-1"}};
   {
     ProviderSettings p = expandProviderSetting(Handle(aws).d());
-    EXPECT_EQ(p.DiskIOPS, 0);
+    EXPECT_EQ(p.DiskIOPS, std::nullopt) << "left out, the instance size's own IOPS";
     EXPECT_EQ(p.EncryptEBSVolume, true);
     EXPECT_EQ(p.RegionName, "US_EAST_1");
     EXPECT_EQ(p.ProviderName, "AWS");
@@ -131,6 +133,9 @@ TEST(ClusterMapping, ProviderSettings) {
     ProviderSettings p = expandProviderSetting(Handle(m).d());
     EXPECT_EQ(p.EncryptEBSVolume, false);
     EXPECT_EQ(p.DiskIOPS, 3000);
+    m["provider_disk_iops"] = Value::Unknown();
+    EXPECT_EQ(expandProviderSetting(Handle(m).d()).DiskIOPS, std::nullopt)
+        << "a value the service decides is not sent";
   }
   for (const char* other : {"aws", "GCP"}) {
     ValueMap m = aws;
@@ -171,10 +176,16 @@ TEST(ClusterMapping, RegionsConfig) {
   ASSERT_TRUE(one.ok()) << one.err.message();
   ASSERT_EQ(one.value.size(), 1u);
   const RegionsConfig& rc = one.value.at("US_EAST_1");
-  EXPECT_EQ(rc.AnalyticsNodes, 0);
+  EXPECT_EQ(rc.AnalyticsNodes, std::nullopt) << "counts left out are the service's";
   EXPECT_EQ(rc.ElectableNodes, 3);
-  EXPECT_EQ(rc.Priority, 0);
-  EXPECT_EQ(rc.ReadOnlyNodes, 0);
+  EXPECT_EQ(rc.Priority, std::nullopt);
+  EXPECT_EQ(rc.ReadOnlyNodes, std::nullopt);
+  auto counted = expandRegionsConfig({Region(
+      "us-east-1",
+      {{"electable_nodes", 3}, {"priority", Value::Unknown()}, {"read_only_nodes", 0}})});
+  ASSERT_TRUE(counted.ok());
+  EXPECT_EQ(counted.value.at("US_EAST_1").ReadOnlyNodes, 0) << "a written 0 is sent";
+  EXPECT_EQ(counted.value.at("US_EAST_1").Priority, std::nullopt);
 
   auto merged = expandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}}),
                                      Region("US_EAST_1", {{"electable_nodes", 5}})});
@@ -182,7 +193,9 @@ TEST(ClusterMapping, RegionsConfig) {
   ASSERT_EQ(merged.value.size(), 1u) << "two spellings of one region are one entry";
   EXPECT_EQ(merged.value.at("US_EAST_1").ElectableNodes, 5);
 
-  EXPECT_FALSE(expandRegionsConfig({Region("mars-north-1")}).ok());
+  EXPECT_EQ(expandRegionsConfig({Region("us-eats-1")}).err.message(),
+            "`replication_specs.regions_config.region_name` = \"us-eats-1\" is not a region the "
+            "service knows; did you mean \"US_EAST_1\"?");
 
   ValueList flat = flattenRegionsConfig({{"EU_WEST_1", {std::nullopt, 3, 7, std::nullopt}}});
   EXPECT_EQ(flat, (ValueList{ValueMap{{"region_name", "EU_WEST_1"},
@@ -239,16 +252,22 @@ TEST(ClusterMapping, ProcessArgs) {
                {{}, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(expandProcessArgs(c.in).OplogSizeMB, c.oplog);
 
+  // Only the settings written are sent; the others keep the service's values.
+  ProcessArgs p = expandProcessArgs({{"javascript_enabled", "false"},
+                                     {"sample_size_bi_connector", "0"},
+                                     {"minimum_enabled_tls_protocol", ""},
+                                     {"no_table_scan", Value::Unknown()}});
+  EXPECT_EQ(p.JavascriptEnabled, false);
+  EXPECT_EQ(p.SampleSizeBIConnector, 0) << "a written 0 is sent";
+  EXPECT_EQ(p.FailIndexKeyTooLong, std::nullopt);
+  EXPECT_EQ(p.NoTableScan, std::nullopt);
+  EXPECT_EQ(p.SampleRefreshIntervalBIConnector, std::nullopt);
+  EXPECT_EQ(p.OplogSizeMB, std::nullopt);
+  EXPECT_EQ(p.MinimumEnabledTLSProtocol, "");
   testing::internal::CaptureStderr();
-  ProcessArgs p = expandProcessArgs({{"javascript_enabled", "false"}});
+  expandProcessArgs({{"oplog_size_mb", "0"}});
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[WARN] error setting cluster `oplog_size_mb`: 0"), std::string::npos) << log;
-  EXPECT_EQ(p.JavascriptEnabled, false);
-  EXPECT_EQ(p.FailIndexKeyTooLong, false);
-  EXPECT_EQ(p.NoTableScan, false);
-  EXPECT_EQ(p.SampleSizeBIConnector, 0);
-  EXPECT_EQ(p.SampleRefreshIntervalBIConnector, 0);
-  EXPECT_EQ(p.MinimumEnabledTLSProtocol, "");
 
   ProcessArgs back;
   back.JavascriptEnabled = true;

@@ -137,37 +137,75 @@ class ClusterTest : public ::testing::Test {
   std::string project;
 };
 
-TEST_F(ClusterTest, CreateChecksFailBeforeAnyRequest) {
+// Each rule fails at plan time (validate) and again at create, where values that were not
+// known at plan time meet it; neither sends anything.
+TEST_F(ClusterTest, RulesFailAtPlanAndCreateBeforeAnyRequest) {
   const Value specs = ValueList{Zone({Region("US_EAST_1", 3)})};
   const std::pair<ValueMap, std::string> cases[] = {
       {{{"replication_specs", specs}},
        "`cluster_type` should be set when `replication_specs` is set"},
       {{{"replication_specs", specs}, {"cluster_type", "REPLICASET"}, {"num_shards", 0}},
-       "`num_shards` should be set when `replication_specs` is set"},
+       "`num_shards` = 0 should be set when `replication_specs` is set"},
       {{{"provider_name", "GCP"}, {"provider_disk_iops", 100}},
-       "`provider_disk_iops` shouldn't be set when provider name is `GCP` or `AZURE`"},
+       "`provider_disk_iops` = 100 shouldn't be set when provider name is `GCP` or `AZURE` "
+       "(`provider_name` = \"GCP\")"},
       {{{"provider_name", "gcp"}, {"provider_encrypt_ebs_volume", true}},
-       "`provider_encrypt_ebs_volume` shouldn't be set when provider name is `GCP` or `AZURE`"},
+       "`provider_encrypt_ebs_volume` = true shouldn't be set when provider name is `GCP` or "
+       "`AZURE`"},
       {{{"provider_name", "AZURE"}, {"provider_volume_type", "PROVISIONED"}},
-       "`provider_volume_type` shouldn't be set when provider name is `GCP` or `AZURE`"},
+       "`provider_volume_type` = \"PROVISIONED\" shouldn't be set when provider name is `GCP` or "
+       "`AZURE`"},
       {{{"provider_disk_type_name", "P4"}},
-       "`provider_disk_type_name` shouldn't be set when provider name is `GCP` or `AWS`"},
+       "`provider_disk_type_name` = \"P4\" shouldn't be set when provider name is `GCP` or `AWS`"},
       {{{"provider_name", "AZURE"}, {"disk_size_gb", 40}},
-       "`disk_size_gb` cannot be used with Azure clusters"},
+       "`disk_size_gb` = 40 cannot be used with Azure clusters"},
       {{{"advanced_configuration", ValueMap{{"oplog_size_mb", "0"}}}},
-       "`advanced_configuration.oplog_size_mb` cannot be <= 0"},
+       "`advanced_configuration.oplog_size_mb` = \"0\" cannot be <= 0"},
       {{{"advanced_configuration", ValueMap{{"oplog_size_mb", "abc"}}}},
-       "`advanced_configuration.oplog_size_mb` cannot be <= 0"},
-      {{{"replication_specs", ValueList{Zone({Region("mars-north-1", 3)})}},
+       "`advanced_configuration.oplog_size_mb` = \"abc\" cannot be <= 0"},
+      {{{"advanced_configuration", ValueMap{{"javascript_enabled", "yes"}}}},
+       "`advanced_configuration.javascript_enabled` = \"yes\" is not \"true\" or \"false\""},
+      {{{"advanced_configuration", ValueMap{{"sample_size_bi_connector", "1e3"}}}},
+       "`advanced_configuration.sample_size_bi_connector` = \"1e3\" is not a whole number"},
+      {{{"advanced_configuration", ValueMap{{"oplog_sizemb", "1024"}}}},
+       "`advanced_configuration` has no setting \"oplog_sizemb\""},
+      {{{"bi_connector", ValueMap{{"enabled", "on"}}}},
+       "`bi_connector.enabled` = \"on\" is not \"true\" or \"false\""},
+      {{{"provider_region_name", "US_EAST_11"}},
+       "`provider_region_name` = \"US_EAST_11\" is not a region the service knows; did you mean "
+       "\"US_EAST_1\"?"},
+      {{{"replication_specs", ValueList{Zone({Region("us-esat-1", 3)})}},
         {"cluster_type", "REPLICASET"}},
-       "error creating Korvane Cluster: "},
+       "`replication_specs.regions_config.region_name` = \"us-esat-1\" is not a region the "
+       "service knows; did you mean \"US_EAST_1\"?"},
   };
   for (const auto& [attrs, message] : cases) {
+    Diags planned = h->Validate(kType, ClusterConfig(attrs));
+    EXPECT_TRUE(planned.Has(message)) << message << " / " << planned.text();
     StateResult r = h->Create(kType, ClusterConfig(attrs));
     EXPECT_TRUE(r.diags.Has(message)) << message << " / " << r.diags.text();
     EXPECT_TRUE(r.state.is_null());
   }
   EXPECT_EQ(Count("POST", "groups/*/clusters"), 0u);
+
+  // Every broken rule is named at once; values known only after apply break none.
+  Diags both = h->Validate(kType, ClusterConfig({{"provider_name", "AZURE"},
+                                                 {"disk_size_gb", 40},
+                                                 {"provider_disk_iops", 100}}));
+  EXPECT_EQ(both.errors.size(), 2u) << both.text();
+  const Value later = Value::Unknown();
+  EXPECT_TRUE(h->Validate(kType, ClusterConfig({{"project_id", later},
+                                                {"provider_name", "AZURE"},
+                                                {"disk_size_gb", later},
+                                                {"provider_region_name", later},
+                                                {"replication_specs", specs},
+                                                {"cluster_type", later}}))
+                  .ok());
+  EXPECT_TRUE(h->Validate(kType, ClusterConfig({{"project_id", later},
+                                                {"provider_name", "AZURE"},
+                                                {"disk_size_gb", 40}}))
+                  .Has("`disk_size_gb` = 40 cannot be used with Azure clusters"))
+      << "a rule on known values holds while another attribute waits for another object";
 
   // An explicit false is no EBS setting for GCP, and "1" is a valid oplog size.
   StateResult ok =
@@ -184,11 +222,11 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
   ASSERT_TRUE(r.diags.ok()) << r.diags.text();
   auto posts = h->Requests("POST", "groups/*/clusters");
   ASSERT_EQ(posts.size(), 1u);
+  // Settings left out are not sent: the service applies its defaults and the read brings them.
   EXPECT_EQ(Body(posts[0]), json::parse(R"({
     "autoScaling": {"diskGBEnabled": true}, "backupEnabled": false, "biConnector": {},
-    "diskSizeGB": 0, "korvaneMajorVersion": "0.0", "name": "c1", "numShards": 1,
-    "providerBackupEnabled": false,
-    "providerSettings": {"diskIOPS": 0, "encryptEBSVolume": true, "instanceSizeName": "M10",
+    "name": "c1", "numShards": 1, "providerBackupEnabled": false,
+    "providerSettings": {"encryptEBSVolume": true, "instanceSizeName": "M10",
                          "providerName": "AWS", "regionName": "US_EAST_1"}})"));
   EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1/processArgs"), 0u);
   EXPECT_GE(clock.Elapsed(), seconds(60)) << "the first poll comes after the delay";
@@ -199,6 +237,9 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
   EXPECT_EQ(ids["cluster_id"], Attr(r.state, "cluster_id").as_string());
   EXPECT_EQ(Attr(r.state, "provider_region_name"), Value("us-east-1"));
   EXPECT_EQ(Attr(r.state, "state_name"), Value("IDLE"));
+  EXPECT_EQ(Attr(r.state, "korvane_major_version"), Value("4.0"));
+  EXPECT_EQ(Attr(r.state, "disk_size_gb"), Value(10.0));
+  EXPECT_EQ(Attr(r.state, "provider_disk_iops"), Value(3000));
   EXPECT_EQ(Attr(r.state, "replication_specs").as_list().size(), 1u) << "the service's layout";
   EXPECT_EQ(Attr(r.state, "advanced_configuration").as_map().size(), 7u);
 
@@ -255,10 +296,17 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
              ASSERT_EQ(posts.size(), 1u);
              json spec = Body(posts[0])["replicationSpecs"][0];
              EXPECT_EQ(spec["zoneName"], "ZoneName managed by Ostrell");
-             EXPECT_EQ(spec["regionsConfig"]["US_WEST_2"]["electableNodes"], 2) << spec.dump();
+             // Counts left out (the priority) are the service's; counts with defaults are sent.
+             EXPECT_EQ(spec["regionsConfig"]["US_WEST_2"],
+                       json::parse(R"({"analyticsNodes": 0, "electableNodes": 2,
+                                       "readOnlyNodes": 0})"));
+             EXPECT_EQ(Body(posts[0])["biConnector"], json::parse(R"({"enabled": true})"));
+             EXPECT_EQ(Body(posts[0])["korvaneMajorVersion"], "4.0");
+             // Only the process arguments written are sent; the others keep the service's.
              auto args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
              ASSERT_EQ(args.size(), 1u);
-             EXPECT_EQ(Body(args[0])["oplogSizeMB"], 2048);
+             EXPECT_EQ(Body(args[0]),
+                       json::parse(R"({"javascriptEnabled": false, "oplogSizeMB": 2048})"));
            },
        .before_update =
            [&](LifecycleRun& r) {
@@ -273,7 +321,8 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
              EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
              auto args = h->Requests("PATCH", "groups/*/clusters/c1/processArgs");
              ASSERT_EQ(args.size(), 2u);
-             EXPECT_EQ(Body(args[1])["oplogSizeMB"], 4096);
+             EXPECT_EQ(Body(args[1]),
+                       json::parse(R"({"javascriptEnabled": false, "oplogSizeMB": 4096})"));
              EXPECT_GE(clock.Elapsed() - before, seconds(60));
            },
        .after_import =
@@ -284,10 +333,8 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
              EXPECT_FALSE(Attr(Attr(r.imported.state, "replication_specs").as_list()[0], "id")
                               .as_string()
                               .empty());
-             // A new layout is sent whole; the name change alone is recorded without a request,
-             // and the cluster is still addressed by the name in the identifier.
+             // A new layout is sent whole.
              attrs["replication_specs"] = ValueList{Zone({Region("us-east-1", 5)})};
-             attrs["name"] = "c1-renamed";
              r.updated = Change(r.updated.state, ClusterConfig(attrs));
              ASSERT_TRUE(r.updated.diags.ok()) << r.updated.diags.text();
              auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
@@ -297,7 +344,21 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
                        5);
              EXPECT_FALSE(sent.contains("name")) << sent.dump();
              EXPECT_FALSE(sent.contains("providerSettings")) << sent.dump();
-             EXPECT_EQ(Attr(r.updated.state, "name"), Value("c1-renamed"));
+
+             // The service cannot rename a cluster: a new name plans a replacement.
+             ValueMap renamed = attrs;
+             renamed["name"] = "c1-renamed";
+             PlanResult rename = h->Plan(kType, r.updated.state, ClusterConfig(renamed));
+             ASSERT_TRUE(rename.diags.ok()) << rename.diags.text();
+             EXPECT_NE(
+                 std::find(rename.requires_replace.begin(), rename.requires_replace.end(), "name"),
+                 rename.requires_replace.end());
+             // A state that records a name the service does not have reads the service's name.
+             ValueMap stale = r.updated.state.as_map();
+             stale["name"] = "c1-renamed";
+             StateResult healed = h->Read(kType, Value(stale), r.updated.priv);
+             ASSERT_TRUE(healed.diags.ok()) << healed.diags.text();
+             EXPECT_EQ(Attr(healed.state, "name"), Value("c1"));
            }});
   ASSERT_TRUE(run.complete);
   EXPECT_EQ(Count("DELETE", "groups/*/clusters/c1"), 1u);

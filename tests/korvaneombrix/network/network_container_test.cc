@@ -24,25 +24,43 @@ class ContainerTest : public NetworkTest {
   }
 };
 
-TEST_F(ContainerTest, CreateChecksSendNothing) {
+// Each rule fails at plan time (validate) and again at create, where values that were not
+// known at plan time meet it; neither sends anything.
+TEST_F(ContainerTest, RulesFailAtPlanAndCreateSendNothing) {
   struct Case {
     ValueMap attrs;
     std::string error;
   };
   const std::vector<Case> cases = {
       {{}, "`region_name` must be set when `provider_name` is AWS"},
-      {{{"region_name", "moon-1"}}, "`region_name` must be set when `provider_name` is AWS"},
+      {{{"region_name", "moon-1"}},
+       "`region_name` = \"moon-1\" is not a region the service knows (regions are written like"},
+      {{{"region_name", "us-easst-1"}},
+       "`region_name` = \"us-easst-1\" is not a region the service knows; did you mean "
+       "\"US_EAST_1\"?"},
       {{{"provider_name", "AZURE"}, {"region_name", "US_EAST_1"}},
        "`region` must be set when `provider_name` is AZURE"},
       {{{"provider_name", "AZURE"}, {"region", "moon-1"}},
-       "`region` must be set when `provider_name` is AZURE"},
+       "`region` = \"moon-1\" is not a region the service knows"},
+      {{{"region_name", "US_EAST_1"}, {"ombrix_cidr_block", "10.10.0.0/166"}},
+       "`ombrix_cidr_block` = \"10.10.0.0/166\" is not a CIDR block (an IPv4 address"},
+      {{{"region_name", "US_EAST_1"}, {"ombrix_cidr_block", "192.168.240.0"}},
+       "`ombrix_cidr_block` = \"192.168.240.0\" is not a CIDR block (the \"/\" and prefix "
+       "length are missing"},
   };
   for (const auto& c : cases) {
     h->emulator().ClearJournal();
+    Diags planned = h->Validate(kType, ContainerConfig(c.attrs));
+    EXPECT_TRUE(planned.Has(c.error)) << c.error << " / " << planned.text();
     StateResult r = h->Create(kType, ContainerConfig(c.attrs));
-    EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
+    EXPECT_TRUE(r.diags.Has(c.error)) << c.error << " / " << r.diags.text();
     EXPECT_TRUE(h->Requests("POST", "groups/*/containers").empty());
   }
+  // Values known only after apply break no rule.
+  EXPECT_TRUE(h->Validate(kType, ContainerConfig({{"project_id", Value::Unknown()},
+                                                  {"region_name", Value::Unknown()},
+                                                  {"ombrix_cidr_block", Value::Unknown()}}))
+                  .ok());
   Diags lower = h->Validate(kType, ContainerConfig({{"provider_name", "aws"}}));
   EXPECT_TRUE(lower.Has("expected provider_name to be one of")) << lower.text();
 }

@@ -65,34 +65,66 @@ class PeeringTest : public NetworkTest {
   std::map<std::string, std::string> containers;
 };
 
-TEST_F(PeeringTest, CreateChecksInOrderSendNothing) {
+// Each rule fails at plan time (validate) and again at create, where values that were not
+// known at plan time meet it; neither sends anything.
+TEST_F(PeeringTest, RulesFailAtPlanAndCreateSendNothing) {
   struct Case {
     std::string provider;
     ValueMap extra;
     std::string error;
   };
+  const Value none;
   const std::vector<Case> cases = {
       {"AWS",
        {{"accepter_region_name", "moon-1"}, {"vpc_id", ""}},
-       "`accepter_region_name` must be set when `provider_name` is `AWS`"},
+       "`vpc_id` must be set when `provider_name` is `AWS`"},
+      {"AWS",
+       {{"accepter_region_name", "US-EASST-1"}},
+       "`accepter_region_name` = \"US-EASST-1\" is not a region the service knows; did you "
+       "mean \"us-east-1\"?"},
+      {"AWS",
+       {{"accepter_region_name", none},
+        {"aws_account_id", none},
+        {"route_table_cidr_block", ""},
+        {"vpc_id", none}},
+       "`accepter_region_name`, `aws_account_id`, `route_table_cidr_block` and `vpc_id` must be "
+       "set when `provider_name` is `AWS`"},
+      {"AWS",
+       {{"route_table_cidr_block", "10.10.0.0/166"}},
+       "`route_table_cidr_block` = \"10.10.0.0/166\" is not a CIDR block"},
+      {"AZURE",
+       {{"ombrix_cidr_block", "192.168.240.0"}},
+       "`ombrix_cidr_block` = \"192.168.240.0\" is not a CIDR block"},
       {"AWS", {{"vpc_id", ""}}, "`vpc_id` must be set when `provider_name` is `AWS`"},
       {"AWS",
        {{"aws_account_id", Value()}, {"vpc_id", ""}},
-       "`aws_account_id` must be set when `provider_name` is `AWS`"},
+       "`aws_account_id` and `vpc_id` must be set when `provider_name` is `AWS`"},
       {"GCP", {{"network_name", ""}}, "`network_name` must be set when `provider_name` is `GCP`"},
       {"AZURE",
        {{"ombrix_cidr_block", Value()}, {"vnet_name", ""}},
-       "`ombrix_cidr_block` must be set when `provider_name` is `AZURE`"},
+       "`ombrix_cidr_block` and `vnet_name` must be set when `provider_name` is `AZURE`"},
       {"AZURE",
        {{"resource_group_name", ""}},
        "`resource_group_name` must be set when `provider_name` is `AZURE`"},
   };
   for (const auto& c : cases) {
     h->emulator().ClearJournal();
+    Diags planned = h->Validate(kType, PeerConfig(c.provider, c.extra));
+    EXPECT_TRUE(planned.Has(c.error)) << c.error << " / " << planned.text();
     StateResult r = h->Create(kType, PeerConfig(c.provider, c.extra));
-    EXPECT_TRUE(r.diags.Has(c.error)) << r.diags.text();
+    EXPECT_TRUE(r.diags.Has(c.error)) << c.error << " / " << r.diags.text();
     EXPECT_TRUE(h->Requests("POST", "groups/*/peers").empty()) << c.error;
   }
+  // Values known only after apply are not missing; the provider's default is AWS.
+  const Value later = Value::Unknown();
+  EXPECT_TRUE(h->Validate(kType, PeerConfig("AWS", {{"container_id", later},
+                                                    {"accepter_region_name", later},
+                                                    {"vpc_id", later},
+                                                    {"route_table_cidr_block", later}}))
+                  .ok());
+  Diags defaulted = h->Validate(kType, PeerConfig("AWS", {{"provider_name", none}, {"vpc_id", none}}));
+  EXPECT_TRUE(defaulted.Has("`vpc_id` must be set when `provider_name` is `AWS`"))
+      << defaulted.text();
 }
 
 TEST_F(PeeringTest, CreateBodiesPerProvider) {

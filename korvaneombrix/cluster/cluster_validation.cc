@@ -1,0 +1,164 @@
+// Cluster rules: provider-specific settings, zones, and the keys of the two settings maps.
+#include "korvaneombrix/cluster/cluster_validation.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/quote.h"
+#include "korvaneombrix/common/lenient.h"
+#include "korvaneombrix/common/region_check.h"
+
+namespace korvaneombrix {
+namespace {
+
+using plugin::Value;
+
+const char* const kTruthTexts[] = {"1", "t", "T", "TRUE", "true", "True",
+                                   "0", "f", "F", "FALSE", "false", "False"};
+
+bool IsTruthText(const std::string& s) {
+  return std::any_of(std::begin(kTruthTexts), std::end(kTruthTexts),
+                     [&](const char* t) { return s == t; });
+}
+
+// A whole number as the lenient reading takes it: optional sign, then decimal digits, "0x"
+// and hexadecimal digits, or "0" and octal digits.
+bool IsIntegerText(const std::string& s) {
+  size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  if (i == s.size()) return false;
+  auto all = [&](size_t from, auto digit) {
+    if (from >= s.size()) return false;
+    for (size_t k = from; k < s.size(); ++k)
+      if (!digit(static_cast<unsigned char>(s[k]))) return false;
+    return true;
+  };
+  if (s.compare(i, 2, "0x") == 0 || s.compare(i, 2, "0X") == 0)
+    return all(i + 2, [](unsigned char c) { return std::isxdigit(c) != 0; });
+  if (s[i] == '0')
+    return s.size() == i + 1 || all(i + 1, [](unsigned char c) { return c >= '0' && c <= '7'; });
+  return all(i, [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+enum class KeyKind { Truth, Integer, Text };
+
+struct MapKey {
+  const char* name;
+  KeyKind kind;
+};
+
+const MapKey kAdvancedKeys[] = {{"fail_index_key_too_long", KeyKind::Truth},
+                                {"javascript_enabled", KeyKind::Truth},
+                                {"minimum_enabled_tls_protocol", KeyKind::Text},
+                                {"no_table_scan", KeyKind::Truth},
+                                {"oplog_size_mb", KeyKind::Integer},
+                                {"sample_size_bi_connector", KeyKind::Integer},
+                                {"sample_refresh_interval_bi_connector", KeyKind::Integer}};
+const MapKey kBiConnectorKeys[] = {{"enabled", KeyKind::Truth},
+                                   {"read_preference", KeyKind::Text}};
+
+template <size_t N>
+void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (&keys)[N],
+                  std::vector<std::string>* out) {
+  if (!seen.known() || seen.value.kind() != Value::Kind::Map) return;
+  for (const auto& [key, v] : seen.value.as_map()) {
+    const MapKey* k = std::find_if(std::begin(keys), std::end(keys),
+                                   [&](const MapKey& m) { return key == m.name; });
+    if (k == std::end(keys)) {
+      std::string names;
+      for (const MapKey& m : keys) names += std::string(names.empty() ? "" : ", ") + m.name;
+      out->push_back("`" + attribute + "` has no setting " + base::QuoteString(key) +
+                     " (its settings: " + names + ")");
+      continue;
+    }
+    if (v.kind() != Value::Kind::String || v.as_string().empty()) continue;
+    const std::string& text = v.as_string();
+    const std::string name = attribute + "." + key;
+    if (k->kind == KeyKind::Truth && !IsTruthText(text))
+      out->push_back("`" + name + "` = " + base::QuoteString(text) + " is not \"true\" or \"false\"");
+    if (k->kind == KeyKind::Integer && !IsIntegerText(text) && key != "oplog_size_mb")
+      out->push_back("`" + name + "` = " + base::QuoteString(text) + " is not a whole number");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> clusterRuleErrors(const ConfigView& at) {
+  std::vector<std::string> out;
+  if (at("replication_specs").set()) {
+    if (at("cluster_type").missing())
+      out.push_back(
+          "`cluster_type` should be set when `replication_specs` is set (REPLICASET, SHARDED or "
+          "GEOSHARDED)");
+    if (const Seen shards = at("num_shards"); shards.missing())
+      out.push_back("`num_shards` = " + shards.shown() +
+                    " should be set when `replication_specs` is set (1 or more)");
+  }
+
+  const Seen provider = at("provider_name");
+  if (provider.known()) {
+    const std::string name = toText(provider.value);
+    const std::string which = " (`provider_name` = " + provider.shown() + ")";
+    if (name != "AWS") {
+      for (const char* attr :
+           {"provider_disk_iops", "provider_encrypt_ebs_volume", "provider_volume_type"}) {
+        if (const Seen v = at(attr); v.set())
+          out.push_back("`" + std::string(attr) + "` = " + v.shown() +
+                        " shouldn't be set when provider name is `GCP` or `AZURE`" + which);
+      }
+    }
+    if (name != "AZURE") {
+      if (const Seen v = at("provider_disk_type_name"); v.set())
+        out.push_back("`provider_disk_type_name` = " + v.shown() +
+                      " shouldn't be set when provider name is `GCP` or `AWS`" + which);
+    }
+    if (name == "AZURE") {
+      if (const Seen v = at("disk_size_gb"); v.set())
+        out.push_back("`disk_size_gb` = " + v.shown() +
+                      " cannot be used with Azure clusters (their instance size sets the disk)");
+    }
+  }
+
+  const Seen oplog = at("advanced_configuration.oplog_size_mb");
+  if (oplog.set() && toInt(oplog.value) < 1)
+    out.push_back("`advanced_configuration.oplog_size_mb` = " + oplog.shown() +
+                  " cannot be <= 0 (a size in megabytes, 1 or more)");
+  CheckMapKeys("advanced_configuration", at("advanced_configuration"), kAdvancedKeys, &out);
+  CheckMapKeys("bi_connector", at("bi_connector"), kBiConnectorKeys, &out);
+  return out;
+}
+
+plugin::ObjectValidateFunc validateClusterConfig(const plugin::SchemaMap* schema) {
+  return [schema](const Value& obj) {
+    return asValidation(clusterRuleErrors(viewConfig(*schema, obj)));
+  };
+}
+
+std::vector<std::string> clusterRegionErrors(const plugin::ResourceData& d) {
+  std::vector<std::string> out;
+  if (auto [v, ok] = d.GetOk("provider_region_name"); ok)
+    if (base::Error e = checkRegion("provider_region_name", v)) out.push_back(e.message());
+  auto [specs, ok] = d.GetOk("replication_specs");
+  if (!ok) return out;
+  for (const Value& zone : specs.as_list()) {
+    if (zone.kind() != Value::Kind::Map) continue;
+    auto regions = zone.as_map().find("regions_config");
+    if (regions == zone.as_map().end() || regions->second.kind() != Value::Kind::List) continue;
+    for (const Value& region : regions->second.as_list()) {
+      if (region.kind() != Value::Kind::Map) continue;
+      auto name = region.as_map().find("region_name");
+      const Value written = name == region.as_map().end() ? Value() : name->second;
+      if (base::Error e = checkRegion(kZoneRegionAttribute, written)) out.push_back(e.message());
+    }
+  }
+  return out;
+}
+
+base::Error clusterCreateChecks(const plugin::ResourceData& d) {
+  std::vector<std::string> all = clusterRuleErrors(viewData(d));
+  for (std::string& e : clusterRegionErrors(d)) all.push_back(std::move(e));
+  std::string message;
+  for (const std::string& e : all) message += (message.empty() ? "" : "; ") + e;
+  return message.empty() ? base::Error() : base::Error(message);
+}
+
+}  // namespace korvaneombrix

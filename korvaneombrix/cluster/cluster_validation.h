@@ -1,0 +1,31 @@
+#pragma once
+// The rules of a cluster's settings that need no service: checked on the configuration at plan
+// time, and again by create for the values that were not known then.
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "korvaneombrix/common/config_view.h"
+#include "plugin/resource_data.h"
+#include "plugin/schema.h"
+
+namespace korvaneombrix {
+
+// The attribute named in messages about a zone's region.
+inline constexpr const char* kZoneRegionAttribute = "replication_specs.regions_config.region_name";
+
+// Every broken rule among the attributes `at` shows, one message each (attribute, value, rule);
+// values not known yet break none.
+std::vector<std::string> clusterRuleErrors(const ConfigView& at);
+
+// The plan-time check of a cluster configuration over `schema` (which must outlive it).
+plugin::ObjectValidateFunc validateClusterConfig(const plugin::SchemaMap* schema);
+
+// The regions of the cluster's provider settings and zones that are not in the region table.
+std::vector<std::string> clusterRegionErrors(const plugin::ResourceData& d);
+
+// What create checks before any request: the rules, then the regions; all broken ones at once.
+base::Error clusterCreateChecks(const plugin::ResourceData& d);
+
+}  // namespace korvaneombrix
