@@ -288,7 +288,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
                        .optional = true,
                        .computed = true,
                        .elem = biConnectorElement(true),
-                       .description = "BI connector settings: `enabled` and `read_preference`."};
+                       .description = "BI connector settings: `enabled` and `read_preference`; "
+                                      "a key left out keeps the service's value."};
   s["cluster_type"] = {.type = Kind::String,
                        .optional = true,
                        .computed = true,
@@ -379,7 +380,9 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
                                  .optional = true,
                                  .computed = true,
                                  .elem = advancedConfigurationElement(),
-                                 .description = "Process arguments of the cluster."};
+                                 .description = "Process arguments of the cluster; only the "
+                                                "settings written are sent, the others keep the "
+                                                "service's values."};
   r->timeouts = {{"create", kClusterWaitTimeout},
                  {"update", kClusterWaitTimeout},
                  {"delete", kClusterWaitTimeout}};

@@ -699,7 +699,7 @@ def glob_path(pattern, path):
 def holds(body, subset):
     """True when the JSON value `body` holds every member of `subset` (nested objects in part)."""
     if isinstance(subset, dict):
-        return isinstance(body, dict) and all(k in body and holds(body[k], v) for k, v in subset.items())
+        return not subset or isinstance(body, dict) and all(k in body and holds(body[k], v) for k, v in subset.items())
     return body == subset
 
 

@@ -46,7 +46,7 @@ variable "name" {
 
 variable "region" {
   type    = string
-  default = "us-east-1"
+  default = "US_EAST_1"
 }
 
 variable "zone_region" {
@@ -66,7 +66,7 @@ variable "cidr_block" {
 
 variable "container_region" {
   type    = string
-  default = "us-west-2"
+  default = "US_WEST_2"
 }
 
 output "korvane_major_version" {
