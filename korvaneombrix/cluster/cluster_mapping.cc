@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "base/log.h"
-#include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/cluster/cluster_validation.h"
+#include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/region_check.h"
 

@@ -13,7 +13,7 @@ namespace {
 
 using plugin::Value;
 
-const char* const kTruthTexts[] = {"1", "t", "T", "TRUE", "true", "True",
+const char* const kTruthTexts[] = {"1", "t", "T", "TRUE",  "true",  "True",
                                    "0", "f", "F", "FALSE", "false", "False"};
 
 bool IsTruthText(const std::string& s) {
@@ -53,8 +53,7 @@ const MapKey kAdvancedKeys[] = {{"fail_index_key_too_long", KeyKind::Truth},
                                 {"oplog_size_mb", KeyKind::Integer},
                                 {"sample_size_bi_connector", KeyKind::Integer},
                                 {"sample_refresh_interval_bi_connector", KeyKind::Integer}};
-const MapKey kBiConnectorKeys[] = {{"enabled", KeyKind::Truth},
-                                   {"read_preference", KeyKind::Text}};
+const MapKey kBiConnectorKeys[] = {{"enabled", KeyKind::Truth}, {"read_preference", KeyKind::Text}};
 
 template <size_t N>
 void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (&keys)[N],
@@ -74,7 +73,8 @@ void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (
     const std::string& text = v.as_string();
     const std::string name = attribute + "." + key;
     if (k->kind == KeyKind::Truth && !IsTruthText(text))
-      out->push_back("`" + name + "` = " + base::QuoteString(text) + " is not \"true\" or \"false\"");
+      out->push_back("`" + name + "` = " + base::QuoteString(text) +
+                     " is not \"true\" or \"false\"");
     if (k->kind == KeyKind::Integer && !IsIntegerText(text) && key != "oplog_size_mb")
       out->push_back("`" + name + "` = " + base::QuoteString(text) + " is not a whole number");
   }

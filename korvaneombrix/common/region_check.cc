@@ -16,7 +16,8 @@ using plugin::Value;
 // Upper case with "_" between words: the form the table's rows are written in.
 std::string Canonical(const std::string& s) {
   std::string out = s;
-  for (char& c : out) c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -44,7 +45,8 @@ bool Peering(const std::vector<std::string>& opts) {
 std::string InForm(const std::string& row, const std::vector<std::string>& opts) {
   if (!Peering(opts)) return row;
   std::string out = row;
-  for (char& c : out) c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out)
+    c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -71,8 +73,8 @@ base::Error checkRegion(const std::string& attribute, const Value& value,
                         const std::vector<std::string>& opts) {
   if (valRegion(value, opts).ok()) return {};
   const std::string text = value.kind() == Value::Kind::String ? value.as_string() : "";
-  std::string message = "`" + attribute + "` = " + base::QuoteString(text) +
-                        " is not a region the service knows";
+  std::string message =
+      "`" + attribute + "` = " + base::QuoteString(text) + " is not a region the service knows";
   const std::string near = nearestRegion(text, opts);
   if (!near.empty()) {
     message += "; did you mean \"" + near + "\"?";

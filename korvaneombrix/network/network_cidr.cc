@@ -69,8 +69,8 @@ base::Error checkCIDRSyntax(const std::string& attribute, const std::string& tex
   if (!parsed.err && text.find(':') == std::string::npos) return {};
   std::string why = "an IPv4 address, \"/\" and a prefix length of 0 to 32";
   if (text.find('/') == std::string::npos) why = "the \"/\" and prefix length are missing";
-  return base::Error("`" + attribute + "` = " + base::QuoteString(text) +
-                     " is not a CIDR block (" + why + ", such as \"10.8.0.0/21\")");
+  return base::Error("`" + attribute + "` = " + base::QuoteString(text) + " is not a CIDR block (" +
+                     why + ", such as \"10.8.0.0/21\")");
 }
 
 plugin::ValidateFunc validateCIDRSyntax(std::string attribute) {

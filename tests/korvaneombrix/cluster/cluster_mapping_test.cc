@@ -180,9 +180,9 @@ TEST(ClusterMapping, RegionsConfig) {
   EXPECT_EQ(rc.ElectableNodes, 3);
   EXPECT_EQ(rc.Priority, std::nullopt);
   EXPECT_EQ(rc.ReadOnlyNodes, std::nullopt);
-  auto counted = expandRegionsConfig({Region(
-      "us-east-1",
-      {{"electable_nodes", 3}, {"priority", Value::Unknown()}, {"read_only_nodes", 0}})});
+  auto counted = expandRegionsConfig(
+      {Region("us-east-1",
+              {{"electable_nodes", 3}, {"priority", Value::Unknown()}, {"read_only_nodes", 0}})});
   ASSERT_TRUE(counted.ok());
   EXPECT_EQ(counted.value.at("US_EAST_1").ReadOnlyNodes, 0) << "a written 0 is sent";
   EXPECT_EQ(counted.value.at("US_EAST_1").Priority, std::nullopt);

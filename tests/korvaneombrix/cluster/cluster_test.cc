@@ -189,9 +189,9 @@ TEST_F(ClusterTest, RulesFailAtPlanAndCreateBeforeAnyRequest) {
   EXPECT_EQ(Count("POST", "groups/*/clusters"), 0u);
 
   // Every broken rule is named at once; values known only after apply break none.
-  Diags both = h->Validate(kType, ClusterConfig({{"provider_name", "AZURE"},
-                                                 {"disk_size_gb", 40},
-                                                 {"provider_disk_iops", 100}}));
+  Diags both = h->Validate(
+      kType, ClusterConfig(
+                 {{"provider_name", "AZURE"}, {"disk_size_gb", 40}, {"provider_disk_iops", 100}}));
   EXPECT_EQ(both.errors.size(), 2u) << both.text();
   const Value later = Value::Unknown();
   EXPECT_TRUE(h->Validate(kType, ClusterConfig({{"project_id", later},

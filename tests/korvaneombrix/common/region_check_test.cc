@@ -15,12 +15,12 @@ TEST(RegionCheck, NearestRegion) {
     std::vector<std::string> opts;
     std::string want;
   } cases[] = {
-      {"US_EAST_11", {}, "US_EAST_1"},        // one too many
-      {"us-eats-1", {}, "US_EAST_1"},         // neighbours swapped
+      {"US_EAST_11", {}, "US_EAST_1"},  // one too many
+      {"us-eats-1", {}, "US_EAST_1"},   // neighbours swapped
       {"us-esat-1", {}, "US_EAST_1"},
-      {"us-easst-1", {peer}, "us-east-1"},    // in the attribute's own form
+      {"us-easst-1", {peer}, "us-east-1"},  // in the attribute's own form
       {"us-east1", {}, "US_EAST_1"},
-      {"eu-west-7", {}, "EU_WEST_1"},         // ties: the table's first row
+      {"eu-west-7", {}, "EU_WEST_1"},  // ties: the table's first row
       {"europe-west-5", {}, "EUROPE_WEST_2"},
       {"mars-north-1", {}, ""},
       {"westeurope", {}, ""},

@@ -122,7 +122,8 @@ TEST_F(PeeringTest, RulesFailAtPlanAndCreateSendNothing) {
                                                     {"vpc_id", later},
                                                     {"route_table_cidr_block", later}}))
                   .ok());
-  Diags defaulted = h->Validate(kType, PeerConfig("AWS", {{"provider_name", none}, {"vpc_id", none}}));
+  Diags defaulted =
+      h->Validate(kType, PeerConfig("AWS", {{"provider_name", none}, {"vpc_id", none}}));
   EXPECT_TRUE(defaulted.Has("`vpc_id` must be set when `provider_name` is `AWS`"))
       << defaulted.text();
 }
