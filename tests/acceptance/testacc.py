@@ -15,6 +15,7 @@ import argparse
 import json
 import os
 import secrets
+import shutil
 import sys
 import time
 
@@ -83,6 +84,11 @@ class AcceptanceRun(run_e2e.Run):
             raise run_e2e.Failure(self.explain(str(e) + "\n(logs of the last host step follow)",
                                                *self.last_step), logged=True)
 
+    def copy_config(self, dest):
+        """The lifecycle's configuration with the settings every lifecycle shares."""
+        super().copy_config(dest)
+        shutil.copy(os.path.join(HERE, "configs", "versions.tf"), dest)
+
     def record_created(self, cfg):
         """Notes every object of the state, so the run can report what it made."""
         for addr, values in self.state_values(cfg).items():
@@ -116,18 +122,7 @@ class AcceptanceRun(run_e2e.Run):
             self.plan_expect(cfg, "change-%d-again" % i, extra)
         extra = run_e2e.var_args(variables)
 
-        imports = self.scenario.get("imports", [])
-        if imports:
-            values = self.state_values(cfg)
-            imp = os.path.join(self.work, "import")
-            self.copy_config(imp)
-            ignore = {}
-            for i, spec in enumerate(imports):
-                rid = run_e2e.resolve_template(spec["id"], values)
-                self.host(imp, "import-%d" % i, "import", *common, *extra, spec["address"], rid,
-                          importing=True)
-                ignore[spec["address"]] = spec.get("ignore", [])
-            self.plan_expect(imp, "plan-imported", extra, ignore=ignore)
+        self.import_into_empty_state(cfg, extra)
 
         for i, spec in enumerate(self.scenario.get("deleted_outside", [])):
             path = run_e2e.resolve_template(spec["delete"], self.state_values(cfg))

@@ -441,18 +441,7 @@ class Run:
                           writes=True)
                 self.plan_expect(cfg, "outside-%d-again" % i, extra)
 
-        imports = self.scenario.get("imports", [])
-        if imports:
-            values = self.state_values(cfg)
-            imp = os.path.join(self.work, "import")
-            self.copy_config(imp)
-            ignore = {}
-            for i, spec in enumerate(imports):
-                rid = resolve_template(spec["id"], values)
-                self.host(imp, "import-%d" % i, "import", *common, *extra, spec["address"], rid,
-                          importing=True)
-                ignore[spec["address"]] = spec.get("ignore", [])
-            self.plan_expect(imp, "plan-imported", extra, ignore=ignore)
+        if self.import_into_empty_state(cfg, extra):
             self.check_emulator("import")
         self.generate_config(extra)
 
@@ -527,6 +516,25 @@ class Run:
                     problems.append("%s: sent %s, not only %s" % (what, json.dumps(body), ", ".join(spec["keys"])))
         if problems:
             raise Failure("the service was sent:\n  " + "\n  ".join(problems))
+
+    def import_into_empty_state(self, cfg, extra):
+        """Imports each of the scenario's `imports` (ids filled from cfg's state) into a fresh
+        copy of the configuration, which must then plan nothing beyond each entry's `ignore`;
+        False when the scenario has none."""
+        imports = self.scenario.get("imports", [])
+        if not imports:
+            return False
+        values = self.state_values(cfg)
+        imp = os.path.join(self.work, "import")
+        self.copy_config(imp)
+        ignore = {}
+        for i, spec in enumerate(imports):
+            rid = resolve_template(spec["id"], values)
+            self.host(imp, "import-%d" % i, "import", "-no-color", "-input=false", *extra, spec["address"], rid,
+                      importing=True)
+            ignore[spec["address"]] = spec.get("ignore", [])
+        self.plan_expect(imp, "plan-imported", extra, ignore=ignore)
+        return True
 
     def check_outputs(self, cwd):
         """Fails unless each output listed in the scenario's `outputs` has exactly that value."""

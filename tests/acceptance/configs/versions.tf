@@ -1,3 +1,4 @@
+# Settings every acceptance lifecycle shares; testacc.py copies this file beside each one.
 terraform {
   required_providers {
     korvaneombrix = {
