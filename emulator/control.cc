@@ -91,6 +91,40 @@ bool DelaysFromJson(const json& j, Delays* d, std::string* error) {
   return true;
 }
 
+namespace {
+
+// Nonce bounds as JSON ({"maxUses": 100, "lifetimeMs": 300000, "reuse": true}) and back;
+// false with a message when invalid.
+json NoncePolicyToJson(const NoncePolicy& p) {
+  return {{"maxUses", p.max_uses}, {"lifetimeMs", p.lifetime.count()}, {"reuse", p.reuse}};
+}
+
+bool NoncePolicyFromJson(const json& j, NoncePolicy* p, std::string* error) {
+  if (!j.is_object()) {
+    *error = "the digest settings must be a JSON object";
+    return false;
+  }
+  NoncePolicy out = *p;
+  for (auto& [k, v] : j.items()) {
+    if (k == "reuse" && v.is_boolean()) {
+      out.reuse = v.get<bool>();
+    } else if (k == "maxUses" && v.is_number_integer() && v.get<long long>() >= 1) {
+      out.max_uses = v.get<long>();
+    } else if (k == "lifetimeMs" && v.is_number_integer() && v.get<long long>() >= 0) {
+      out.lifetime = Millis(v.get<long long>());
+    } else if (k == "lifetimeMs" && v.is_string() && ParseDuration(v.get<std::string>())) {
+      out.lifetime = *ParseDuration(v.get<std::string>());
+    } else {
+      *error = "bad digest setting " + k + " (maxUses >= 1, lifetimeMs >= 0, reuse true or false)";
+      return false;
+    }
+  }
+  *p = out;
+  return true;
+}
+
+}  // namespace
+
 bool ForceState(Store& s, const json& spec, std::string* error) {
   if (!spec.is_object()) {
     *error = "state must be a JSON object";
@@ -234,6 +268,25 @@ ControlResult HandleControl(ControlContext& ctx, const std::string& method, cons
     }
     if (method == "GET" || method == "PUT" || method == "POST")
       return {200, {{"pageSize", ctx.store.page_size}}};
+  }
+  if (path == "latency") {
+    if (method == "PUT" || method == "POST") {
+      const json ms = in.is_object() ? in.value("ms", json()) : json();
+      if (!ms.is_number_integer() || ms.get<long long>() < 0 || ms.get<long long>() > 60000)
+        return Fail(400, "ms must be a whole number from 0 to 60000");
+      ctx.latency_ms = ms.get<long long>();
+    }
+    if (method == "GET" || method == "PUT" || method == "POST")
+      return {200, {{"ms", ctx.latency_ms.load()}}};
+  }
+  if (path == "digest") {
+    if (method == "PUT" || method == "PATCH" || method == "POST") {
+      NoncePolicy p = ctx.auth.Policy();
+      if (!NoncePolicyFromJson(in, &p, &error)) return Fail(400, error);
+      ctx.auth.SetPolicy(p);
+    }
+    if (method == "GET" || method == "PUT" || method == "PATCH" || method == "POST")
+      return {200, NoncePolicyToJson(ctx.auth.Policy())};
   }
   if (path == "state" && method == "POST") {
     std::lock_guard<std::mutex> lock(ctx.store.mu);

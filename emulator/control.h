@@ -1,6 +1,7 @@
 // The control API: faults, journal, reset, forced states and delays, outside digest auth.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "emulator/digest.h"
@@ -16,6 +17,7 @@ struct ControlContext {
   FaultTable& faults;
   Journal& journal;
   DigestAuth& auth;
+  std::atomic<long long>& latency_ms;  // the delay of every public API answer
 };
 
 // Result of one control call.

@@ -101,14 +101,18 @@ bool ParseDigestParams(const std::string& header, std::map<std::string, std::str
   return true;
 }
 
-DigestAuth::DigestAuth(std::string realm, std::string username, std::string password)
-    : realm_(std::move(realm)), username_(std::move(username)), password_(std::move(password)) {}
+DigestAuth::DigestAuth(std::string realm, std::string username, std::string password,
+                       NoncePolicy policy)
+    : realm_(std::move(realm)),
+      username_(std::move(username)),
+      password_(std::move(password)),
+      policy_(policy) {}
 
-std::string DigestAuth::Challenge() {
+std::string DigestAuth::Challenge(bool stale) {
   std::string nonce = RandomHex(16);
   {
     std::lock_guard<std::mutex> lock(mu_);
-    nonces_[nonce] = 0;
+    nonces_[nonce] = Nonce{std::chrono::steady_clock::now(), {}};
     order_.push_back(nonce);
     while (order_.size() > kMaxNonces) {
       nonces_.erase(order_.front());
@@ -116,7 +120,7 @@ std::string DigestAuth::Challenge() {
     }
   }
   return "Digest realm=\"" + realm_ + "\", domain=\"\", nonce=\"" + nonce +
-         "\", algorithm=MD5, qop=\"auth\"";
+         "\", algorithm=MD5, qop=\"auth\"" + (stale ? ", stale=true" : "");
 }
 
 DigestVerdict DigestAuth::Verify(const std::string& method, const std::string& target,
@@ -181,11 +185,29 @@ DigestVerdict DigestAuth::Verify(const std::string& method, const std::string& t
     v.detail = "wrong digest response";
     return v;
   }
-  if (nc <= it->second) {
+  // A right answer to a nonce that has served its turn: the client may try again with a fresh
+  // one, so the challenge says stale=true. A reused nonce where reuse is off is refused as a
+  // server without sessions would, by a plain fresh challenge.
+  Nonce& n = it->second;
+  if (n.counts.count(nc) != 0) {
     v.detail = "nonce count replayed";
     return v;
   }
-  it->second = nc;
+  if (!policy_.reuse && !n.counts.empty()) {
+    v.detail = "nonce already used";
+    return v;
+  }
+  if (std::chrono::steady_clock::now() - n.issued >= policy_.lifetime) {
+    v.stale = true;
+    v.detail = "nonce expired";
+    return v;
+  }
+  if (static_cast<long>(n.counts.size()) >= policy_.max_uses) {
+    v.stale = true;
+    v.detail = "nonce used up";
+    return v;
+  }
+  n.counts.insert(nc);
   v.ok = true;
   return v;
 }
@@ -194,6 +216,16 @@ void DigestAuth::Reset() {
   std::lock_guard<std::mutex> lock(mu_);
   nonces_.clear();
   order_.clear();
+}
+
+NoncePolicy DigestAuth::Policy() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return policy_;
+}
+
+void DigestAuth::SetPolicy(const NoncePolicy& policy) {
+  std::lock_guard<std::mutex> lock(mu_);
+  policy_ = policy;
 }
 
 }  // namespace ko::emulator

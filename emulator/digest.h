@@ -1,11 +1,16 @@
-// HTTP Digest authentication (RFC 2617, MD5, qop "auth") for one key pair.
+// HTTP Digest authentication (RFC 2617, MD5, qop "auth") for one key pair, with nonces that
+// authenticate a bounded number of requests for a bounded time.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
+
+#include "emulator/options.h"
 
 namespace ko::emulator {
 
@@ -13,17 +18,19 @@ namespace ko::emulator {
 struct DigestVerdict {
   bool ok = false;
   bool header_present = false;
-  std::string detail;                         // why it failed
+  bool stale = false;  // the answer was right but its nonce expired or is used up
+  std::string detail;  // why it failed
   std::map<std::string, std::string> params;  // parsed header, without "response"
 };
 
 // Issues nonces and verifies digest answers; safe to use from several threads.
 class DigestAuth {
  public:
-  DigestAuth(std::string realm, std::string username, std::string password);
+  DigestAuth(std::string realm, std::string username, std::string password,
+             NoncePolicy policy = {});
 
-  // A fresh "WWW-Authenticate" value with a new nonce.
-  std::string Challenge();
+  // A fresh "WWW-Authenticate" value with a new nonce; `stale` adds stale=true.
+  std::string Challenge(bool stale = false);
 
   // Checks the header of a request with this method and request-line target. The HTTP
   // library hands header values over percent-decoded, so the header's uri is compared with
@@ -34,10 +41,19 @@ class DigestAuth {
   // Forgets every nonce issued so far.
   void Reset();
 
+  // The bounds of nonce use; changes apply to every nonce, those issued before included.
+  NoncePolicy Policy();
+  void SetPolicy(const NoncePolicy& policy);
+
  private:
+  struct Nonce {
+    std::chrono::steady_clock::time_point issued;
+    std::set<unsigned long> counts;  // every nc accepted with it
+  };
   std::string realm_, username_, password_;
   std::mutex mu_;
-  std::unordered_map<std::string, unsigned long> nonces_;  // nonce -> highest nc seen
+  NoncePolicy policy_;
+  std::unordered_map<std::string, Nonce> nonces_;
   std::deque<std::string> order_;
 };
 

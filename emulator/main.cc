@@ -28,6 +28,10 @@ const char* kUsage =
     "  --peer-delay D              peer pending -> AVAILABLE, TERMINATING -> gone (default 2s)\n"
     "  --snapshot-delay D          queued -> completed (default 2s)\n"
     "  --restore-delay D           restore job -> finished (default 2s)\n"
+    "  --latency-ms N              every public API answer waits N ms first (default 0)\n"
+    "  --nonce-uses N              requests one digest nonce authenticates (default 100)\n"
+    "  --nonce-lifetime D          time a digest nonce authenticates requests (default 5m)\n"
+    "  --no-nonce-reuse            a digest nonce authenticates one request only\n"
     "  --page-size N               list answers' page size when the query names none (default "
     "100)\n"
     "  --quiet                     no request log on stderr\n"
@@ -98,6 +102,27 @@ int main(int argc, char** argv) {
       o.control_api = false;
     } else if (arg == "--quiet") {
       quiet = true;
+    } else if (arg == "--no-nonce-reuse") {
+      o.nonces.reuse = false;
+    } else if (arg == "--latency-ms" || arg == "--nonce-uses") {
+      char* end = nullptr;
+      long n = need_value() ? std::strtol(value.c_str(), &end, 10) : -1;
+      bool ok = end != nullptr && end != value.c_str() && *end == '\0' &&
+                (arg == "--latency-ms" ? n >= 0 && n <= 60000 : n >= 1);
+      if (!ok) {
+        std::cerr << "bad " << arg << " " << value
+                  << (arg == "--latency-ms" ? " (want 0 to 60000)\n" : " (want 1 or more)\n");
+        return 2;
+      }
+      if (arg == "--latency-ms") o.latency = Millis(n);
+      if (arg == "--nonce-uses") o.nonces.max_uses = n;
+    } else if (arg == "--nonce-lifetime") {
+      auto d = need_value() ? ko::emulator::ParseDuration(value) : std::nullopt;
+      if (!d) {
+        std::cerr << "bad duration for " << arg << ": " << value << "\n";
+        return 2;
+      }
+      o.nonces.lifetime = *d;
     } else if (arg == "--page-size") {
       if (!need_value()) {
         std::cerr << "missing value for " << arg << "\n" << kUsage;

@@ -19,6 +19,13 @@ struct Delays {
   Millis restore{0};
 };
 
+// How often and how long one digest nonce authenticates requests.
+struct NoncePolicy {
+  long max_uses = 100;      // requests one nonce may authenticate
+  Millis lifetime{300000};  // from its challenge until the nonce is stale
+  bool reuse = true;        // false: a nonce authenticates one request only
+};
+
 // Everything Emulator::Start needs; the defaults suit in-process tests.
 struct Options {
   std::string host = "127.0.0.1";
@@ -33,6 +40,8 @@ struct Options {
   bool keep_alive = false;   // false: every answer closes its connection
   bool control_api = true;   // false: only the public API is served, as the real service does
   Delays delays;
+  NoncePolicy nonces;
+  Millis latency{0};  // every answer of the public API waits this long first
   std::function<void(const std::string&)> log;  // one line per call; none = quiet
 };
 

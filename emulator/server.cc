@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -62,12 +63,13 @@ struct Emulator::Impl {
   std::condition_variable stop_cv;
   bool stopping = false;
   bool running = false;
+  std::atomic<long long> latency_ms{0};
 
   void Log(const std::string& line) {
     if (opts.log) opts.log(line);
   }
 
-  ControlContext Context() { return ControlContext{store, faults, journal, *auth}; }
+  ControlContext Context() { return ControlContext{store, faults, journal, *auth, latency_ms}; }
 
   // Waits for the delay unless the emulator stops first.
   void Sleep(Millis delay) {
@@ -128,9 +130,10 @@ struct Emulator::Impl {
         headers[k] = value;
       }
     }
-    return {{"method", req.method},  {"path", path},     {"query", query},
-            {"headers", headers},    {"body", req.body}, {"time", Timestamp()},
-            {"authenticated", false}};
+    return {{"method", req.method},   {"path", path},
+            {"query", query},         {"headers", headers},
+            {"body", req.body},       {"time", Timestamp()},
+            {"authenticated", false}, {"clientPort", req.remote_port}};
   }
 
   void HandleApi(const httplib::Request& req, httplib::Response& res, const std::string& path,
@@ -154,7 +157,7 @@ struct Emulator::Impl {
     entry["authenticated"] = verdict.ok;
     if (verdict.header_present) entry["digest"] = verdict.params;
     if (!verdict.ok) {
-      res.set_header("WWW-Authenticate", auth->Challenge());
+      res.set_header("WWW-Authenticate", auth->Challenge(verdict.stale));
       Reply r = ErrorReply(
           401, "USER_UNAUTHORIZED",
           verdict.header_present
@@ -214,7 +217,10 @@ struct Emulator::Impl {
     std::string query = req.target.find('?') == std::string::npos
                             ? ""
                             : req.target.substr(req.target.find('?') + 1);
-    if (opts.control_api && path.rfind(kControlPath, 0) == 0) return HandleControlHttp(req, res, path);
+    if (opts.control_api && path.rfind(kControlPath, 0) == 0)
+      return HandleControlHttp(req, res, path);
+    // The distance to the service: every public answer waits first (control calls do not).
+    if (long long ms = latency_ms.load(); ms > 0) Sleep(Millis(ms));
     if (path.rfind(kBasePath, 0) == 0) return HandleApi(req, res, path, query);
     Reply r = NotFound("RESOURCE_NOT_FOUND", "Cannot find resource " + path + ".");
     res.status = 404;
@@ -241,7 +247,9 @@ std::optional<std::string> Emulator::Start(const Options& options, std::string* 
   m.opts = options;
   m.store.delays = options.delays;
   m.store.default_org_id = options.default_org_id;
-  m.auth = std::make_unique<DigestAuth>(options.realm, options.public_key, options.private_key);
+  m.auth = std::make_unique<DigestAuth>(options.realm, options.public_key, options.private_key,
+                                        options.nonces);
+  m.latency_ms = options.latency.count();
   m.router = Router();
   AddProjectRoutes(m.router);
   AddWhitelistRoutes(m.router);

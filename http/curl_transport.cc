@@ -18,7 +18,9 @@
 #include <strings.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -73,6 +75,7 @@ struct Transfer {
   bool tls_timed_out = false;
   curl_off_t tls_limit_us = 0;
   curl_off_t tls_start_us = -1;  // transfer time when the TLS handshake began
+  long handshakes = 0;           // TLS handshakes this transfer began (one per new connection)
   const base::Context* ctx = nullptr;
   bool cancelled = false;
   bool too_large = false;
@@ -134,6 +137,7 @@ CURLcode OnTlsContext(CURL*, void*, void* p) {
   curl_off_t now = 0;
   t->api->easy_getinfo(t->h, CURLINFO_TOTAL_TIME_T, &now);
   t->tls_start_us = now;
+  ++t->handshakes;
   return CURLE_OK;
 }
 
@@ -155,6 +159,21 @@ int OnProgress(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// The kind of a failed transfer, for callers that act on it (the retrying transport): the
+// peer closed the connection without sending anything, or reset it. curl reports a reset as
+// a receive, send or TLS handshake failure; the socket's errno tells it apart, and where curl
+// does not keep that errno (TLS reads and handshakes) its text carries the system's words.
+base::ErrorKind FaultKind(CURLcode rc, long os_errno, const std::string& text) {
+  if (rc == CURLE_GOT_NOTHING) return base::ErrorKind::kConnectionClosed;
+  if (rc != CURLE_RECV_ERROR && rc != CURLE_SEND_ERROR && rc != CURLE_SSL_CONNECT_ERROR) {
+    return base::ErrorKind::kOther;
+  }
+  if (os_errno == ECONNRESET || text.find(std::strerror(ECONNRESET)) != std::string::npos) {
+    return base::ErrorKind::kConnectionReset;
+  }
+  return base::ErrorKind::kOther;
+}
+
 }  // namespace
 
 struct CurlTransport::Impl {
@@ -169,6 +188,7 @@ struct CurlTransport::Impl {
   std::mutex pool_mu;
   std::vector<CURL*> idle;
   std::atomic<long> opened{0};
+  std::atomic<long> handshakes{0};
 
   static void Lock(CURL*, curl_lock_data d, curl_lock_access, void* p) {
     static_cast<Impl*>(p)->locks[d].lock();
@@ -224,7 +244,9 @@ CurlTransport::~CurlTransport() {
   if (impl_->share != nullptr) api->share_cleanup(impl_->share);
 }
 
-CurlTransportStats CurlTransport::Stats() const { return {impl_->opened.load()}; }
+CurlTransportStats CurlTransport::Stats() const {
+  return {impl_->opened.load(), impl_->handshakes.load()};
+}
 
 Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest& req) {
   for (const auto& [k, v] : req.headers.fields()) {
@@ -328,9 +350,11 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
   api.easy_setopt(h, CURLOPT_HTTPHEADER, hl);
 
   CURLcode rc = api.easy_perform(h);
-  long connects = 0;
+  long connects = 0, os_errno = 0;
   api.easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
+  api.easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
   impl_->opened += connects;
+  impl_->handshakes += t.handshakes;
   api.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
   api.slist_free_all(hl);
   api.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
@@ -349,7 +373,9 @@ Result<std::shared_ptr<HttpResponse>> CurlTransport::RoundTrip(const HttpRequest
       return {nullptr, Error("the response body is larger than the limit of " +
                              std::to_string(o.max_response_body) + " bytes")};
     }
-    return {nullptr, Error(errbuf[0] != '\0' ? errbuf : api.easy_strerror(rc))};
+    std::string text = errbuf[0] != '\0' ? errbuf : api.easy_strerror(rc);
+    base::ErrorKind kind = FaultKind(rc, os_errno, text);
+    return {nullptr, Error::OfKind(kind, std::move(text))};
   }
   resp->request = std::make_shared<HttpRequest>(req);
   return {resp, {}};

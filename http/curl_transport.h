@@ -23,6 +23,7 @@ struct CurlTransportOptions {
 // Connection statistics of a transport.
 struct CurlTransportStats {
   long connections_opened = 0;  // new connections made (not reused) by all requests so far
+  long tls_handshakes = 0;      // TLS handshakes begun (one per new https connection)
 };
 
 // A transport over libcurl; share one instance so that connections are reused.

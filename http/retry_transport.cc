@@ -17,9 +17,8 @@ using std::chrono::milliseconds;
 
 // A connection that ended before any answer: the server may not have seen the request.
 bool DroppedBeforeAnswer(const Error& err) {
-  const std::string& m = err.message();
-  return m.find("Connection reset by peer") != std::string::npos ||
-         m.find("Empty reply from server") != std::string::npos;
+  return err.kind() == base::ErrorKind::kConnectionReset ||
+         err.kind() == base::ErrorKind::kConnectionClosed;
 }
 
 double DefaultJitter() {

@@ -15,16 +15,16 @@ base::Result<std::shared_ptr<Client>> Config::NewClient() const {
 }
 
 base::Result<std::shared_ptr<Client>> Config::NewClient(http::RoundTripperPtr inner) const {
-  auto digest = std::make_shared<DigestTransport>(PublicKey, PrivateKey, std::move(inner));
+  auto digest = std::make_shared<DigestTransport>(public_key, private_key, std::move(inner));
   if (base::Error err = digest->Check()) return err;
   // The logging transport sits outside digest: it sees requests before authentication and the
   // final answers after it. The retrying transport sits outermost, so that each try is logged
   // and authenticated anew.
   std::shared_ptr<Client> client = Client::NewClient(std::make_shared<http::RetryTransport>(
       http::NewLoggingHTTPTransport("Korvane Ombrix", digest)));
-  if (!BaseURL.empty()) {
-    if (base::Error err = client->SetBaseURL(BaseURL)) {
-      return prefixed("invalid base_url", err);
+  if (!base_url.empty()) {
+    if (base::Error err = client->SetBaseURL(base_url)) {
+      return Prefixed("invalid base_url", err);
     }
   }
   return client;
@@ -33,10 +33,10 @@ base::Result<std::shared_ptr<Client>> Config::NewClient(http::RoundTripperPtr in
 namespace {
 
 // One error naming each missing key with its attribute and environment variable, or none.
-base::Error missingKeys(const Config& c) {
+base::Error MissingKeys(const Config& c) {
   std::vector<std::pair<const char*, const char*>> missing;
-  if (c.PublicKey.empty()) missing.emplace_back("public_key", "KORVANE_OMBRIX_PUBLIC_KEY");
-  if (c.PrivateKey.empty()) missing.emplace_back("private_key", "KORVANE_OMBRIX_PRIVATE_KEY");
+  if (c.public_key.empty()) missing.emplace_back("public_key", "KORVANE_OMBRIX_PUBLIC_KEY");
+  if (c.private_key.empty()) missing.emplace_back("private_key", "KORVANE_OMBRIX_PRIVATE_KEY");
   if (missing.empty()) return {};
   if (missing.size() == 1) {
     return base::Error(std::string("the provider has no API key: set ") + missing[0].first +
@@ -49,12 +49,12 @@ base::Error missingKeys(const Config& c) {
 
 }  // namespace
 
-plugin::ConfigureResult providerConfigure(plugin::ResourceData& d, plugin::Clock* clock) {
+plugin::ConfigureResult ProviderConfigure(plugin::ResourceData& d, plugin::Clock* clock) {
   Config c;
-  c.PublicKey = d.GetOk("public_key").first.as_string();
-  c.PrivateKey = d.GetOk("private_key").first.as_string();
-  c.BaseURL = d.Get("base_url").as_string();
-  if (base::Error e = missingKeys(c)) return e;
+  c.public_key = d.GetOk("public_key").first.as_string();
+  c.private_key = d.GetOk("private_key").first.as_string();
+  c.base_url = d.Get("base_url").as_string();
+  if (base::Error e = MissingKeys(c)) return e;
   auto client = c.NewClient();
   if (client.err) return client.err;
   return plugin::Meta(std::make_shared<Configured>(

@@ -15,9 +15,9 @@ namespace korvaneombrix {
 
 // The provider configuration, alive only while configuring.
 struct Config {
-  std::string PublicKey;
-  std::string PrivateKey;
-  std::string BaseURL;  // "" means the public endpoint
+  std::string public_key;
+  std::string private_key;
+  std::string base_url;  // "" means the public endpoint
 
   // The API client over logging, digest and the default transport.
   base::Result<std::shared_ptr<Client>> NewClient() const;
@@ -27,6 +27,6 @@ struct Config {
 
 // Reads the provider configuration and returns the provider value: the API client, with
 // `clock` for the waits (nullptr: the real clock).
-plugin::ConfigureResult providerConfigure(plugin::ResourceData& d, plugin::Clock* clock = nullptr);
+plugin::ConfigureResult ProviderConfigure(plugin::ResourceData& d, plugin::Clock* clock = nullptr);
 
 }  // namespace korvaneombrix

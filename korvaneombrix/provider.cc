@@ -37,7 +37,7 @@ std::shared_ptr<plugin::Provider> ProviderWithClock(plugin::Clock* clock) {
 
   RegisterResources(p->resources);
   RegisterDataSources(p->data_sources);
-  p->configure = [clock](plugin::ResourceData& d) { return providerConfigure(d, clock); };
+  p->configure = [clock](plugin::ResourceData& d) { return ProviderConfigure(d, clock); };
   return p;
 }
 

@@ -6,36 +6,36 @@
 namespace korvaneombrix {
 
 void RegisterResources(Registry& r) {
-  r["korvaneombrix_project"] = resourceKorvaneOmbrixProject();
-  r["korvaneombrix_project_ip_whitelist"] = resourceKorvaneOmbrixProjectIPWhitelist();
-  r["korvaneombrix_database_user"] = resourceKorvaneOmbrixDatabaseUser();
-  r["korvaneombrix_cluster"] = resourceKorvaneOmbrixCluster();
-  r["korvaneombrix_encryption_at_rest"] = resourceKorvaneOmbrixEncryptionAtRest();
-  r["korvaneombrix_cloud_provider_snapshot"] = resourceKorvaneOmbrixCloudProviderSnapshot();
+  r["korvaneombrix_project"] = ResourceProject();
+  r["korvaneombrix_project_ip_whitelist"] = ResourceProjectIPWhitelist();
+  r["korvaneombrix_database_user"] = ResourceDatabaseUser();
+  r["korvaneombrix_cluster"] = ResourceCluster();
+  r["korvaneombrix_encryption_at_rest"] = ResourceEncryptionAtRest();
+  r["korvaneombrix_cloud_provider_snapshot"] = ResourceCloudProviderSnapshot();
   r["korvaneombrix_cloud_provider_snapshot_restore_job"] =
-      resourceKorvaneOmbrixCloudProviderSnapshotRestoreJob();
-  r["korvaneombrix_network_container"] = resourceKorvaneOmbrixNetworkContainer();
-  r["korvaneombrix_network_peering"] = resourceKorvaneOmbrixNetworkPeering();
-  r["korvaneombrix_private_ip_mode"] = resourceKorvaneOmbrixPrivateIPMode();
+      ResourceCloudProviderSnapshotRestoreJob();
+  r["korvaneombrix_network_container"] = ResourceNetworkContainer();
+  r["korvaneombrix_network_peering"] = ResourceNetworkPeering();
+  r["korvaneombrix_private_ip_mode"] = ResourcePrivateIPMode();
 }
 
 void RegisterDataSources(Registry& r) {
-  r["korvaneombrix_project"] = dataSourceKorvaneOmbrixProject();
-  r["korvaneombrix_projects"] = dataSourceKorvaneOmbrixProjects();
-  r["korvaneombrix_database_user"] = dataSourceKorvaneOmbrixDatabaseUser();
-  r["korvaneombrix_database_users"] = dataSourceKorvaneOmbrixDatabaseUsers();
-  r["korvaneombrix_cluster"] = dataSourceKorvaneOmbrixCluster();
-  r["korvaneombrix_clusters"] = dataSourceKorvaneOmbrixClusters();
-  r["korvaneombrix_cloud_provider_snapshot"] = dataSourceKorvaneOmbrixCloudProviderSnapshot();
-  r["korvaneombrix_cloud_provider_snapshots"] = dataSourceKorvaneOmbrixCloudProviderSnapshots();
+  r["korvaneombrix_project"] = DataSourceProject();
+  r["korvaneombrix_projects"] = DataSourceProjects();
+  r["korvaneombrix_database_user"] = DataSourceDatabaseUser();
+  r["korvaneombrix_database_users"] = DataSourceDatabaseUsers();
+  r["korvaneombrix_cluster"] = DataSourceCluster();
+  r["korvaneombrix_clusters"] = DataSourceClusters();
+  r["korvaneombrix_cloud_provider_snapshot"] = DataSourceCloudProviderSnapshot();
+  r["korvaneombrix_cloud_provider_snapshots"] = DataSourceCloudProviderSnapshots();
   r["korvaneombrix_cloud_provider_snapshot_restore_job"] =
-      dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJob();
+      DataSourceCloudProviderSnapshotRestoreJob();
   r["korvaneombrix_cloud_provider_snapshot_restore_jobs"] =
-      dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobs();
-  r["korvaneombrix_network_container"] = dataSourceKorvaneOmbrixNetworkContainer();
-  r["korvaneombrix_network_containers"] = dataSourceKorvaneOmbrixNetworkContainers();
-  r["korvaneombrix_network_peering"] = dataSourceKorvaneOmbrixNetworkPeering();
-  r["korvaneombrix_network_peerings"] = dataSourceKorvaneOmbrixNetworkPeerings();
+      DataSourceCloudProviderSnapshotRestoreJobs();
+  r["korvaneombrix_network_container"] = DataSourceNetworkContainer();
+  r["korvaneombrix_network_containers"] = DataSourceNetworkContainers();
+  r["korvaneombrix_network_peering"] = DataSourceNetworkPeering();
+  r["korvaneombrix_network_peerings"] = DataSourceNetworkPeerings();
 }
 
 }  // namespace korvaneombrix

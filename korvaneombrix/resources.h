@@ -16,76 +16,76 @@
 namespace korvaneombrix {
 
 // korvaneombrix_project.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject();
+std::shared_ptr<plugin::Resource> ResourceProject();
 // Data source korvaneombrix_project: one project by name.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProject();
+std::shared_ptr<plugin::Resource> DataSourceProject();
 // Data source korvaneombrix_projects: every visible project.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects();
+std::shared_ptr<plugin::Resource> DataSourceProjects();
 // korvaneombrix_project_ip_whitelist.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist();
+std::shared_ptr<plugin::Resource> ResourceProjectIPWhitelist();
 // korvaneombrix_database_user.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser();
+std::shared_ptr<plugin::Resource> ResourceDatabaseUser();
 // Data source korvaneombrix_database_user: one user by name.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser();
+std::shared_ptr<plugin::Resource> DataSourceDatabaseUser();
 // Data source korvaneombrix_database_users: the users of a project.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers();
+std::shared_ptr<plugin::Resource> DataSourceDatabaseUsers();
 // korvaneombrix_network_container.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer();
+std::shared_ptr<plugin::Resource> ResourceNetworkContainer();
 // Data source korvaneombrix_network_container: one container by identifier.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainer();
+std::shared_ptr<plugin::Resource> DataSourceNetworkContainer();
 // Data source korvaneombrix_network_containers: the containers of a project.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainers();
+std::shared_ptr<plugin::Resource> DataSourceNetworkContainers();
 // korvaneombrix_network_peering.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkPeering();
+std::shared_ptr<plugin::Resource> ResourceNetworkPeering();
 // Data source korvaneombrix_network_peering: one peering connection by identifier.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeering();
+std::shared_ptr<plugin::Resource> DataSourceNetworkPeering();
 // Data source korvaneombrix_network_peerings: the peering connections of a project.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings();
+std::shared_ptr<plugin::Resource> DataSourceNetworkPeerings();
 // korvaneombrix_private_ip_mode.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixPrivateIPMode();
+std::shared_ptr<plugin::Resource> ResourcePrivateIPMode();
 // korvaneombrix_encryption_at_rest.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest();
+std::shared_ptr<plugin::Resource> ResourceEncryptionAtRest();
 // korvaneombrix_cloud_provider_snapshot.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshot();
+std::shared_ptr<plugin::Resource> ResourceCloudProviderSnapshot();
 // Data source korvaneombrix_cloud_provider_snapshot: one snapshot of a cluster.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshot();
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshot();
 // Data source korvaneombrix_cloud_provider_snapshots: the snapshots of a cluster.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshots();
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshots();
 // korvaneombrix_cloud_provider_snapshot_restore_job.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRestoreJob();
+std::shared_ptr<plugin::Resource> ResourceCloudProviderSnapshotRestoreJob();
 // Data source korvaneombrix_cloud_provider_snapshot_restore_job: one restore job of a cluster.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJob();
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJob();
 // Data source korvaneombrix_cloud_provider_snapshot_restore_jobs: the restore jobs of a cluster.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobs();
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJobs();
 
 // korvaneombrix_cluster.
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster();
+std::shared_ptr<plugin::Resource> ResourceCluster();
 // Data source korvaneombrix_cluster: one cluster by name.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCluster();
+std::shared_ptr<plugin::Resource> DataSourceCluster();
 // Data source korvaneombrix_clusters: the clusters of a project.
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters();
+std::shared_ptr<plugin::Resource> DataSourceClusters();
 
 // A resource read found the object gone (404): clears the identifier, so that the host drops it
 // from state and plans to create it again, and logs a warning naming it.
-void markGone(plugin::ResourceData& d, const std::string& what);
+void MarkGone(plugin::ResourceData& d, const std::string& what);
 // The error of a read whose answer does not describe the object asked for (an empty record, or
 // another identity): "the service's answer for <what> (<id>) did not describe it: <detail>".
-base::Error answerMismatch(const std::string& what, const std::string& id,
+base::Error AnswerMismatch(const std::string& what, const std::string& id,
                            const std::string& detail);
 
 // The most pages a list data source reads before it gives up on a service that keeps answering
 // "next".
 inline constexpr int kMaxListPages = 1000;
 // The error of a list that did not end within kMaxListPages pages.
-base::Error tooManyPages(const std::string& what);
+base::Error TooManyPages(const std::string& what);
 
 // Reads a list page by page until the service's last page, at most kMaxListPages pages; `fetch`
 // reads the page its options name. The items of every page, or the first error with its Response.
 template <class T, class Fetch>
-Ret<std::vector<T>> listEveryPage(Fetch fetch) {
+Ret<std::vector<T>> ListEveryPage(Fetch fetch) {
   Ret<std::vector<T>> all;
   for (int page = 1; page <= kMaxListPages; ++page) {
-    ListOptions opts{.PageNum = page};
+    ListOptions opts{.page_num = page};
     Ret<std::vector<T>> got = fetch(&opts);
     all.resp = got.resp;
     if (got.err) {
@@ -99,14 +99,14 @@ Ret<std::vector<T>> listEveryPage(Fetch fetch) {
   return all;
 }
 
-// listEveryPage for calls that answer the whole envelope (`Results`, `TotalCount`); `total` gets
+// ListEveryPage for calls that answer the whole envelope (`results`, `total_count`); `total` gets
 // the service's count from the first page.
 template <class T, class Fetch>
-Ret<std::vector<T>> listEveryEnvelope(Fetch fetch, int64_t* total) {
-  return listEveryPage<T>([&](const ListOptions* opts) {
+Ret<std::vector<T>> ListEveryEnvelope(Fetch fetch, int64_t* total) {
+  return ListEveryPage<T>([&](const ListOptions* opts) {
     auto page = fetch(opts);
-    if (opts->PageNum == 1) *total = page.value.TotalCount;
-    return Ret<std::vector<T>>{std::move(page.value.Results), std::move(page.resp),
+    if (opts->page_num == 1) *total = page.value.total_count;
+    return Ret<std::vector<T>>{std::move(page.value.results), std::move(page.resp),
                                std::move(page.err)};
   });
 }

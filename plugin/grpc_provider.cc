@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "base/log.h"
+#include "plugin/attr_error.h"
 #include "plugin/attr_value.h"
 #include "plugin/diagnostics.h"
+#include "plugin/grpc_rpc.h"
 #include "plugin/json_codec.h"
 #include "plugin/msgpack_codec.h"
 #include "plugin/plan.h"
@@ -57,7 +59,7 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path, 
   if (res && res->validate && (res->validate_unknown || !obj.contains_unknown())) {
     ValidationResult r = res->validate(obj);
     for (const auto& w : r.warnings) AddWarning(diags, w, "", path);
-    for (const auto& e : r.errors) AddError(diags, e.message(), "", path);
+    for (const auto& e : r.errors) AddError(diags, e.message(), "", PathOf(e, path));
   }
   for (const auto& [name, s] : m) {
     const Value& v = Field(obj, name);
@@ -83,7 +85,7 @@ void ValidateObject(const SchemaMap& m, const Value& obj, const AttrPath& path, 
     if (sh != Shape::Primitive && !(sh == Shape::Collection && s.type == Kind::Map)) continue;
     ValidationResult r = s.validate_func(PresentAttr(s, v), name);
     for (const auto& w : r.warnings) AddWarning(diags, w, "", p);
-    for (const auto& e : r.errors) AddError(diags, e.message(), "", p);
+    for (const auto& e : r.errors) AddError(diags, e.message(), "", PathOf(e, p));
   }
 }
 
@@ -286,6 +288,7 @@ grpc::Status GrpcProviderServer::GetSchema(grpc::ServerContext*,
       for (const auto& [name, r] : provider_->data_sources)
         if (r) (*schema_.mutable_data_source_schemas())[name] = ResourceSchemaProto(*r);
       RefuseUnsoundWriteOnly(*provider_, schema_.mutable_diagnostics());
+      AddNewerSchemas(&schema_);
     });
     *resp = schema_;
   });
@@ -380,7 +383,7 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
   auto* diags = resp->mutable_diagnostics();
   resp->set_private_(req->private_());
   TraceRPC("ReadResource", req->type_name());
-  return Guard(diags, [&] {
+  Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
     Value current;
@@ -409,6 +412,7 @@ grpc::Status GrpcProviderServer::ReadResource(grpc::ServerContext*,
     }
     Encode(StripUnknowns(d.State()), ti->type, resp->mutable_new_state(), diags);
   });
+  return Guard(diags, [&] { AnswerReadIdentity(*req, resp); });
 }
 
 grpc::Status GrpcProviderServer::PlanResourceChange(
@@ -418,7 +422,7 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
   resp->set_legacy_type_system(false);
   resp->set_planned_private(req->prior_private());
   TraceRPC("PlanResourceChange", req->type_name());
-  return Guard(diags, [&] {
+  Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
     Value prior, proposed, config;
@@ -432,10 +436,17 @@ grpc::Status GrpcProviderServer::PlanResourceChange(
     if (!prior.is_null()) prior = ConformObject(ti->schema, prior);
     // Write-only values never enter a plan, so they plan no change either.
     PlanResult plan = PlanChange(ti->schema, prior, WithoutWriteOnly(ti->schema, config));
-    if (plan.err) return AddError(diags, plan.err.message());
+    for (const auto& e : plan.errors) AddError(diags, e.err.message(), "", e.path);
+    if (plan.err) return;
+    if (ti->res->plan_hook) {
+      for (const auto& e : ti->res->plan_hook(prior, config, &plan.planned))
+        AddError(diags, e.message(), "", PathOf(e));
+      if (HasError(*diags)) return;
+    }
     if (!Encode(plan.planned, ti->type, resp->mutable_planned_state(), diags)) return;
     for (const auto& p : plan.requires_replace) FillPath(p, resp->add_requires_replace());
   });
+  return Guard(diags, [&] { AnswerPlanIdentity(*req, resp); });
 }
 
 grpc::Status GrpcProviderServer::ApplyResourceChange(
@@ -446,7 +457,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
   resp->set_legacy_type_system(false);
   resp->set_private_(req->planned_private());
   TraceRPC("ApplyResourceChange", req->type_name());
-  return Guard(diags, [&] {
+  Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
     Value prior, planned, config;
@@ -471,6 +482,7 @@ grpc::Status GrpcProviderServer::ApplyResourceChange(
     }
     Encode(result, ti->type, resp->mutable_new_state(), diags);
   });
+  return Guard(diags, [&] { AnswerApplyIdentity(*req, resp); });
 }
 
 grpc::Status GrpcProviderServer::ImportResourceState(
@@ -479,7 +491,7 @@ grpc::Status GrpcProviderServer::ImportResourceState(
   const auto stop = StopContext();
   auto* diags = resp->mutable_diagnostics();
   TraceRPC("ImportResourceState", req->type_name());
-  return Guard(diags, [&] {
+  Guard(diags, [&] {
     const TypeInfo* ti = Lookup(req->type_name(), false, diags);
     if (!ti) return;
     if (!ti->res->importer)
@@ -487,8 +499,10 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     auto meta = CurrentMeta(*stop);
     const base::Context* ctx = stop.get();
     if (!meta.ok()) return AddError(diags, meta.err.message());
+    std::string id;
+    if (!ImportIdentifier(*ti, *req, &id, diags)) return;
     auto d = std::make_shared<ResourceData>(&ti->schema, Value::Null(), Value::Null());
-    d->SetId(req->id());
+    d->SetId(id);
     ImportResult r;
     r.err = RunLogged(req->type_name(), "import", *d, [&] {
       r = ti->res->importer(ctx, d, meta.value);
@@ -509,6 +523,7 @@ grpc::Status GrpcProviderServer::ImportResourceState(
     if (resp->imported_resources_size() == 0 && !HasError(*diags))
       AddError(diags, "The import of " + req->type_name() + " found no object");
   });
+  return Guard(diags, [&] { AnswerImportIdentity(*req, resp); });
 }
 
 grpc::Status GrpcProviderServer::ReadDataSource(grpc::ServerContext*,
@@ -546,4 +561,23 @@ grpc::Status GrpcProviderServer::Stop(grpc::ServerContext*, const tfplugin5::Sto
   return grpc::Status::OK;
 }
 
+namespace rpc {
+
+bool Decode(const tfplugin5::DynamicValue& dv, const Type& t, const char* what, Value* out,
+            Diagnostics* diags) {
+  return plugin::Decode(dv, t, what, out, diags);
+}
+
+bool Encode(const Value& v, const Type& t, tfplugin5::DynamicValue* out, Diagnostics* diags) {
+  return plugin::Encode(v, t, out, diags);
+}
+
+void ValidateWritten(const SchemaMap& m, const Value& obj, Diagnostics* diags,
+                     const Resource* res) {
+  ValidateObject(m, obj, {}, diags, res);
+}
+
+void Trace(const char* rpc, const std::string& type) { TraceRPC(rpc, type); }
+
+}  // namespace rpc
 }  // namespace plugin

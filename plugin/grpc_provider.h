@@ -52,6 +52,41 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
                     tfplugin5::Stop::Response*) override;
 
+  // Resource identity (grpc_identity.cc).
+  grpc::Status GetResourceIdentitySchemas(
+      grpc::ServerContext*, const tfplugin5::GetResourceIdentitySchemas::Request*,
+      tfplugin5::GetResourceIdentitySchemas::Response*) override;
+  grpc::Status UpgradeResourceIdentity(grpc::ServerContext*,
+                                       const tfplugin5::UpgradeResourceIdentity::Request*,
+                                       tfplugin5::UpgradeResourceIdentity::Response*) override;
+  // Provider functions (grpc_functions.cc).
+  grpc::Status GetFunctions(grpc::ServerContext*, const tfplugin5::GetFunctions::Request*,
+                            tfplugin5::GetFunctions::Response*) override;
+  grpc::Status CallFunction(grpc::ServerContext*, const tfplugin5::CallFunction::Request*,
+                            tfplugin5::CallFunction::Response*) override;
+  // Ephemeral resources (grpc_ephemeral.cc).
+  grpc::Status ValidateEphemeralResourceConfig(
+      grpc::ServerContext*, const tfplugin5::ValidateEphemeralResourceConfig::Request*,
+      tfplugin5::ValidateEphemeralResourceConfig::Response*) override;
+  grpc::Status OpenEphemeralResource(grpc::ServerContext*,
+                                     const tfplugin5::OpenEphemeralResource::Request*,
+                                     tfplugin5::OpenEphemeralResource::Response*) override;
+  grpc::Status RenewEphemeralResource(grpc::ServerContext*,
+                                      const tfplugin5::RenewEphemeralResource::Request*,
+                                      tfplugin5::RenewEphemeralResource::Response*) override;
+  grpc::Status CloseEphemeralResource(grpc::ServerContext*,
+                                      const tfplugin5::CloseEphemeralResource::Request*,
+                                      tfplugin5::CloseEphemeralResource::Response*) override;
+  // List resources and generated configuration (grpc_list.cc).
+  grpc::Status ValidateListResourceConfig(
+      grpc::ServerContext*, const tfplugin5::ValidateListResourceConfig::Request*,
+      tfplugin5::ValidateListResourceConfig::Response*) override;
+  grpc::Status ListResource(grpc::ServerContext*, const tfplugin5::ListResource::Request*,
+                            grpc::ServerWriter<tfplugin5::ListResource::Event>*) override;
+  grpc::Status GenerateResourceConfig(grpc::ServerContext*,
+                                      const tfplugin5::GenerateResourceConfig::Request*,
+                                      tfplugin5::GenerateResourceConfig::Response*) override;
+
   // Interrupts the operations under way and those already received, as the host's Stop does;
   // operations received later run under a fresh stop context.
   void InterruptOperations();
@@ -60,6 +95,13 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   struct TypeInfo {
     std::shared_ptr<Resource> res;
     SchemaMap schema;
+    Type type;
+  };
+
+  // An ephemeral type or a list resource's `config` block: its schema and rule (as a resource
+  // holds them, so that validation is shared) and its wire type.
+  struct BlockInfo {
+    std::shared_ptr<Resource> res;
     Type type;
   };
 
@@ -72,6 +114,26 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   std::shared_ptr<const base::Context> StopContext() const;
   // The provider value, or an error when configure has not run yet or `stop` is cancelled.
   Result<Meta> CurrentMeta(const base::Context& stop) const;
+  // The ephemeral type or list resource; null, with an error diagnostic, for a name the provider
+  // does not serve.
+  const BlockInfo* LookupBlock(const std::string& name, bool list, Diagnostics* diags);
+  // The newer parts of the schema answer: functions, ephemeral and list schemas, capabilities.
+  void AddNewerSchemas(tfplugin5::GetProviderSchema::Response* out) const;
+
+  // Identity in the answers that carry state (grpc_identity.cc); each runs after the answer is
+  // built and reads the state from it.
+  void AnswerReadIdentity(const tfplugin5::ReadResource::Request& req,
+                          tfplugin5::ReadResource::Response* resp);
+  void AnswerPlanIdentity(const tfplugin5::PlanResourceChange::Request& req,
+                          tfplugin5::PlanResourceChange::Response* resp);
+  void AnswerApplyIdentity(const tfplugin5::ApplyResourceChange::Request& req,
+                           tfplugin5::ApplyResourceChange::Response* resp);
+  void AnswerImportIdentity(const tfplugin5::ImportResourceState::Request& req,
+                            tfplugin5::ImportResourceState::Response* resp);
+  // The import identifier of an import request: its id, or the one the type makes of the
+  // identity given; false, with an error diagnostic, when the identity is refused.
+  bool ImportIdentifier(const TypeInfo& ti, const tfplugin5::ImportResourceState::Request& req,
+                        std::string* id, Diagnostics* diags);
 
   std::shared_ptr<Provider> provider_;
   std::once_flag schema_once_;
@@ -82,6 +144,8 @@ class GrpcProviderServer final : public tfplugin5::Provider::Service {
   mutable std::mutex mu_;
   std::map<std::string, std::unique_ptr<TypeInfo>> resources_;
   std::map<std::string, std::unique_ptr<TypeInfo>> data_sources_;
+  std::map<std::string, std::unique_ptr<BlockInfo>> ephemerals_;
+  std::map<std::string, std::unique_ptr<BlockInfo>> lists_;
   Meta meta_;
   bool configured_ = false;
   // The stop context of the operations received since the last Stop, which cancels it and

@@ -2,7 +2,9 @@
 // their prior value or wait for apply, and an unchanged object plans as prior.
 #include "plugin/plan.h"
 
+#include "base/log.h"
 #include "plugin/attr_value.h"
+#include "plugin/plan_step.h"
 #include "plugin/match.h"
 #include "plugin/timeouts.h"
 #include "plugin/type.h"
@@ -10,10 +12,21 @@
 namespace plugin {
 namespace {
 
+// Every error of one planning, each with the attribute it is about.
+class PlanErrors {
+ public:
+  void Add(const std::string& name, Error e) { list_.push_back({AttrPath{PathStep{name}}, e}); }
+  explicit operator bool() const { return !list_.empty(); }
+  const std::vector<PlanError>& list() const { return list_; }
+
+ private:
+  std::vector<PlanError> list_;
+};
+
 bool HasDefault(const Schema& s) { return s.default_value.has_value() || bool(s.default_func); }
 bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
 
-Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err);
+Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, PlanErrors* err);
 
 // True when two elements of a list/set(object) descriptor mean the same.
 bool SameElement(const Schema& s, const Value& x, const Value& y) {
@@ -35,7 +48,7 @@ Value KeepPriorSetOrder(const Schema& s, Value v, const Value& p) {
   return v;
 }
 
-Value PlanBlock(const Schema& s, const Value& c, const Value& p, Error* err) {
+Value PlanBlock(const Schema& s, const Value& c, const Value& p, PlanErrors* err) {
   const SchemaMap& nested = NestedResource(s)->schema;
   if (c.is_unknown()) return Value::Unknown();
   const ValueList& cl = c.as_list();
@@ -64,7 +77,7 @@ Value PlanBlock(const Schema& s, const Value& c, const Value& p, Error* err) {
 // True when the written elements read as the prior ones: each element, planned
 // as a block element would be (left-out computed values kept, defaults and
 // normalisers applied), equals its prior element; sets in any order.
-bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, Error* err) {
+bool ReadsAsPrior(const Schema& s, const Value& c, const Value& p, PlanErrors* err) {
   if (c.contains_unknown() || c.kind() != Value::Kind::List || p.kind() != Value::Kind::List)
     return false;
   const SchemaMap& nested = NestedResource(s)->schema;
@@ -98,7 +111,7 @@ bool MapWithin(const Value& c, const Value& p) {
 // A list/set(object) attribute. Its nested attributes are not computed one by
 // one on the wire, so the plan is the configuration exactly, or the prior
 // value when the configuration is left out (unknown on create) or reads as it.
-Value PlanObjectAttr(const Schema& s, const Value& c, const Value& p, bool has_prior, Error* err) {
+Value PlanObjectAttr(const Schema& s, const Value& c, const Value& p, bool has_prior, PlanErrors* err) {
   if (c.is_null()) return has_prior ? p : Value::Unknown();
   if (has_prior && (SameMeaning(s, c, p) || ReadsAsPrior(s, c, p, err))) return p;
   return c;
@@ -138,7 +151,7 @@ void MarkRecomputed(const SchemaMap& m, const Value& prior, ValueMap* out) {
   for (const std::string& name : recomputed) (*out)[name] = Value::Unknown();
 }
 
-Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error* err) {
+Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, PlanErrors* err) {
   if (cfg.is_unknown()) return Value::Unknown();
   const bool has_prior = prior.kind() == Value::Kind::Map;
   ValueMap out;
@@ -169,7 +182,7 @@ Value PlanObject(const SchemaMap& m, const Value& cfg, const Value& prior, Error
     if (HasDefault(s)) {
       auto d = DefaultFor(s);
       if (!d.ok()) {
-        if (!*err) *err = Error("default of \"" + name + "\": " + d.err.message());
+        err->Add(name, Error("default of \"" + name + "\": " + d.err.message()));
       } else if (!d.value.is_null()) {
         Value v = Normalize(s, d.value);
         // A null prior reads as the zero value (an imported object's unset defaults).
@@ -213,7 +226,7 @@ bool ForceNewChanged(const Schema& s, const Value& planned, const Value& prior) 
   return false;
 }
 
-Value DefaultsIn(const SchemaMap& m, const Value& cfg, Error* err) {
+Value DefaultsIn(const SchemaMap& m, const Value& cfg, PlanErrors* err) {
   if (cfg.kind() != Value::Kind::Map) return cfg;
   ValueMap out = cfg.as_map();
   for (const auto& [name, s] : m) {
@@ -221,7 +234,7 @@ Value DefaultsIn(const SchemaMap& m, const Value& cfg, Error* err) {
     if (v.is_null() && HasDefault(s)) {
       auto d = DefaultFor(s);
       if (!d.ok()) {
-        if (!*err) *err = Error("default of \"" + name + "\": " + d.err.message());
+        err->Add(name, Error("default of \"" + name + "\": " + d.err.message()));
       } else {
         v = d.value;
       }
@@ -254,10 +267,11 @@ Result<Value> DefaultFor(const Schema& s) {
 PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& config) {
   PlanResult r;
   if (config.is_null()) return r;  // destroy: the host plans it
-  Error err;
+  PlanErrors err;
   r.planned = PlanObject(schema, config, prior, &err);
   if (err) {
-    r.err = err;
+    r.errors = err.list();
+    r.err = r.errors.front().err;
     return r;
   }
   if (prior.is_null()) return r;
@@ -267,8 +281,11 @@ PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& 
   }
   for (const auto& [name, s] : schema) {
     if (name == "id") continue;
-    if (ForceNewChanged(s, Field(r.planned, name), Field(prior, name)))
+    if (ForceNewChanged(s, Field(r.planned, name), Field(prior, name))) {
       r.requires_replace.push_back({PathStep{name}});
+      if (base::VerboseLogEnabled())
+        base::Log("DEBUG", "a change of `" + name + "` replaces the object: " + ReplaceReason(s));
+    }
   }
   if (!r.requires_replace.empty()) {
     r.requires_replace.push_back({PathStep{"id"}});
@@ -281,16 +298,16 @@ PlanResult PlanChange(const SchemaMap& schema, const Value& prior, const Value& 
 bool WrittenReadsAs(const Schema& s, const Value& written, const Value& value) {
   if (written.is_null() || written.contains_unknown() || value.is_null()) return false;
   const SchemaMap m{{"v", s}};
-  Error err;
+  PlanErrors err;
   Value planned =
       PlanObject(m, Value(ValueMap{{"v", written}}), Value(ValueMap{{"v", value}}), &err);
   return !err && SameMeaning(s, Field(planned, "v"), value);
 }
 
 Result<Value> ApplyDefaults(const SchemaMap& schema, const Value& config) {
-  Error err;
+  PlanErrors err;
   Value v = DefaultsIn(schema, config, &err);
-  if (err) return err;
+  if (err) return err.list().front().err;
   return {std::move(v), {}};
 }
 

@@ -14,10 +14,17 @@ using base::Error;
 using base::ErrorDetail;
 using base::Result;
 
+// One planning error and the attribute it is about.
+struct PlanError {
+  AttrPath path;
+  Error err;
+};
+
 struct PlanResult {
   Value planned;
   std::vector<AttrPath> requires_replace;
-  Error err;
+  std::vector<PlanError> errors;  // every error, each with its attribute
+  Error err;                      // the first of `errors`
 };
 
 // Plans the new object for `schema` (implicit `id` included) from the written

@@ -52,7 +52,6 @@ bool ParseIndex(const std::string& s, size_t* out) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && !s.required; }
 
 Value KeepWrittenInObject(const SchemaMap& m, const Value& merged, const Value& written);
 
@@ -61,7 +60,7 @@ Value KeepWrittenInObject(const SchemaMap& m, const Value& merged, const Value& 
 // the operation's value is the answer and replaces the null (also inside nested blocks).
 Value KeepWrittenComputed(const Schema& s, const Value& merged, const Value& written) {
   if (written.is_null() || written.is_unknown()) return merged;
-  if (ComputedOnly(s) && merged.is_null()) return written;
+  if (s.computed && !s.optional && !s.required && merged.is_null()) return written;
   const Resource* r = NestedResource(s);
   if (!r || ShapeOf(s) == Shape::ResourceMap) return merged;
   if (merged.kind() != Value::Kind::List || written.kind() != Value::Kind::List) return merged;
@@ -88,7 +87,7 @@ Value KeepWrittenInObject(const SchemaMap& m, const Value& merged, const Value& 
 }
 
 // What an operation wrote over `base`, as it goes into the state.
-Value Written(const Schema& s, const Value& base, const Value& written) {
+Value WrittenOver(const Schema& s, const Value& base, const Value& written) {
   return KeepWrittenComputed(s, MergeWritten(s, base, written), written);
 }
 
@@ -198,6 +197,12 @@ Value ResourceData::Resolve(const std::string& key, int source, bool* set_known)
   return PresentAttr(*attr, cur);
 }
 
+Value ResourceData::Written(const std::string& name) const {
+  auto s = schema_->find(name);
+  if (s != schema_->end() && s->second.write_only) return Field(config_, name);
+  return Raw(name);
+}
+
 Value ResourceData::Get(const std::string& key) const {
   bool sk;
   return Resolve(key, kCurrent, &sk);
@@ -276,8 +281,15 @@ Value ResourceData::Object() const {
     } else if (s.write_only) {
       out.emplace(name, Value::Null());
     } else if (auto it = set_.find(name); it != set_.end()) {
-      const Value& base = planned_.is_null() ? Field(state_, name) : Field(planned_, name);
-      out.emplace(name, Written(s, base, it->second));
+      const bool reading = planned_.is_null();
+      const Value& base = reading ? Field(state_, name) : Field(planned_, name);
+      // A read after an import starts from nulls that no configuration wrote: a required or
+      // computed value is then the service's answer as it is, zero values included.
+      if (reading && base.is_null() && (s.required || s.computed)) {
+        out.emplace(name, it->second);
+      } else {
+        out.emplace(name, WrittenOver(s, base, it->second));
+      }
     } else {
       out.emplace(name, Raw(name));
     }
@@ -300,7 +312,7 @@ Value ResourceData::Learnt() const {
     } else if (s.write_only) {
       out.emplace(name, Value::Null());
     } else if (auto it = set_.find(name); it != set_.end()) {
-      out.emplace(name, Written(s, stored, it->second));
+      out.emplace(name, WrittenOver(s, stored, it->second));
     } else {
       out.emplace(name, stored);
     }

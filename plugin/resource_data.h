@@ -35,6 +35,10 @@ class ResourceData {
   std::pair<Value, bool> GetOk(const std::string& key) const;
   // (value, set and known, zero allowed).
   std::pair<Value, bool> GetOkExists(const std::string& key) const;
+  // The value of a top-level attribute as written, planned or stored, with null (not written)
+  // and unknown (known only after apply) kept apart from the zero value; write-only attributes
+  // from the configuration. Sets and nested values in their wire form.
+  Value Written(const std::string& name) const;
   // Records a new value; null clears the attribute. Fails when the value does not fit the kind
   // or the attribute is write-only.
   Error Set(const std::string& key, const Value& v);

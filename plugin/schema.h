@@ -24,6 +24,10 @@ using base::Result;
 
 class ResourceData;
 struct Resource;
+struct ResourceIdentity;   // plugin/identity.h
+struct Function;           // plugin/function.h
+struct EphemeralResource;  // plugin/ephemeral.h
+struct ListResourceType;   // plugin/list_resource.h
 
 // The kind of an attribute.
 enum class Kind { Bool, Int, Float, String, List, Map, Set };
@@ -50,6 +54,11 @@ using DefaultFunc = std::function<Result<Value>()>;
 
 // The provider value handed to every operation (the API client).
 using Meta = std::shared_ptr<void>;
+
+// How a list or set of nested objects appears to the host: a nested block (its count follows
+// the configuration) or an attribute of object type (left out, it may take the service's value).
+// kInferred keeps the older rule: computed ones are attributes, the others blocks.
+enum class Nesting { kInferred, kBlock, kAttribute };
 
 // One attribute descriptor (every member has a default initializer, so that a declaration naming
 // only some members draws no missing-initializer warning). Declare it with designated
@@ -81,6 +90,10 @@ struct Schema {
   SetHashFunc set_func{};
   ValidateFunc validate_func{};
   std::string description{};  // one sentence, shown by the host and in the reference docs
+  Nesting nesting = Nesting::kInferred;  // lists and sets of nested objects: block or attribute
+  // The named plan steps this descriptor was declared with (plugin/plan_step.h), kept for the
+  // reference pages and tests; ApplyPlanSteps has already set the fields planning reads.
+  std::vector<std::string> plan_steps{};
 };
 
 using SchemaMap = std::map<std::string, Schema>;
@@ -121,6 +134,16 @@ struct Resource {
   // a rule on a value not known must let it pass), so that rules on the known values hold at
   // plan time even where other attributes wait for other objects.
   bool validate_unknown = false;
+  // Rules across attributes that planning checks on the planned object (which it may complete),
+  // given the prior state (null on create) and the configuration; every error is reported, each
+  // with the attribute path it carries (plugin::AtAttribute).
+  std::function<std::vector<Error>(const Value& prior, const Value& config, Value* planned)>
+      plan_hook;
+  // The type's identity (plugin/identity.h); null when it declares none.
+  std::shared_ptr<ResourceIdentity> identity{};
+  // The configuration a user would write for an object, from its state; empty: the generator
+  // derived from the schema (plugin/generate_config.h).
+  std::function<Result<Value>(const Value& state)> generate_config{};
 };
 
 // The importer that keeps the user's import identifier as the resource identifier.
@@ -144,6 +167,13 @@ struct Provider {
   std::map<std::string, std::shared_ptr<Resource>> resources;
   std::map<std::string, std::shared_ptr<Resource>> data_sources;
   ConfigureFunc configure;
+  // Provider functions by name (plugin/function.h); they run without configuration.
+  std::map<std::string, std::shared_ptr<Function>> functions{};
+  // Ephemeral resource types by name (plugin/ephemeral.h).
+  std::map<std::string, std::shared_ptr<EphemeralResource>> ephemeral_resources{};
+  // List resources, keyed by the managed type they list, which needs an identity
+  // (plugin/list_resource.h).
+  std::map<std::string, std::shared_ptr<ListResourceType>> list_resources{};
 };
 
 // Values that mean the same when `canonical` gives them one text (e.g. the service's form).

@@ -65,6 +65,13 @@ tfplugin5::Schema ProviderSchemaProto(const SchemaMap& m) {
   return out;
 }
 
+tfplugin5::Schema EphemeralSchemaProto(const SchemaMap& m) {
+  tfplugin5::Schema out;
+  out.set_version(0);
+  FillBlock(m, true, out.mutable_block());
+  return out;
+}
+
 tfplugin5::Schema ResourceSchemaProto(const Resource& r) {
   tfplugin5::Schema out;
   out.set_version(r.schema_version);

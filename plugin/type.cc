@@ -112,7 +112,8 @@ Shape ShapeOf(const Schema& s) {
       // attributes: an attribute left out of the configuration may take the
       // service's value, which a block, whose count must match the
       // configuration, may not. The host still accepts block syntax for them.
-      const bool as_attribute = s.computed && !s.required;
+      const bool as_attribute = s.nesting == Nesting::kInferred ? s.computed && !s.required
+                                                                 : s.nesting == Nesting::kAttribute;
       if (s.type == Kind::List) return as_attribute ? Shape::ObjectList : Shape::BlockList;
       return as_attribute ? Shape::ObjectSet : Shape::BlockSet;
     }

@@ -13,18 +13,22 @@ packages=(
   python3 ca-certificates
 )
 
+# One dpkg-query for the whole list (a few milliseconds; one call per package took half a second),
+# so that every make target can run this first. Unknown names print nothing and count as missing.
+declare -A installed=()
+while read -r name state; do
+  if [[ "${state:1:1}" == i ]]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
-  if [[ "$status" != *"install ok installed"* ]]; then
-    missing+=("$p")
-  fi
+  [[ -n "${installed[$p]:-}" ]] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+echo "install-deps: installing ${missing[*]}" >&2
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive

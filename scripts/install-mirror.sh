@@ -4,13 +4,15 @@
 #
 #   scripts/install-mirror.sh [--dist DIR] [--mirror-dir DIR]
 #
+# --dist defaults to KO_DIST_DIR, else dist, as in scripts/release.sh.
+#
 # The default mirror is ${XDG_DATA_HOME:-~/.local/share}/terraform/plugins, a directory both
 # OpenTofu and terraform search without any CLI configuration (so do ~/.terraform.d/plugins,
 # /usr/local/share/terraform/plugins and /usr/share/terraform/plugins). The zip is checked
 # against the release's SHA256SUMS first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dist=dist
+dist=${KO_DIST_DIR:-dist}
 mirror="${XDG_DATA_HOME:-$HOME/.local/share}/terraform/plugins"
 while [ $# -gt 0 ]; do
   case "$1" in

@@ -13,66 +13,66 @@ namespace korvaneombrix {
 
 // One role of a key.
 struct APIKeyRole {
-  std::string GroupID;
-  std::string OrgID;
-  std::string RoleName;
+  std::string group_id;
+  std::string org_id;
+  std::string role_name;
 };
 
 // One programmatic API key.
 struct APIKey {
-  std::string ID;
-  std::string Desc;
-  std::vector<APIKeyRole> Roles;
-  std::string PrivateKey;
-  std::string PublicKey;
+  std::string id;
+  std::string desc;
+  std::vector<APIKeyRole> roles;
+  std::string private_key;
+  std::string public_key;
 };
 
 // The body of key creation and change.
 struct APIKeyInput {
-  std::string Desc;
-  std::vector<std::string> Roles;
+  std::string desc;
+  std::vector<std::string> roles;
 };
 
 // The list answer of the key list operations.
-struct apiKeysResponse {
-  std::vector<Link> Links;
-  std::vector<APIKey> Results;
-  int64_t TotalCount = 0;
+struct APIKeysResponse {
+  std::vector<Link> links;
+  std::vector<APIKey> results;
+  int64_t total_count = 0;
 };
 
 template <>
 struct JsonRecord<APIKeyRole> {
   static constexpr const char* name = "APIKeyRole";
   static constexpr auto fields =
-      std::make_tuple(Field{"groupId", &APIKeyRole::GroupID, kOmitEmpty},
-                      Field{"orgId", &APIKeyRole::OrgID, kOmitEmpty},
-                      Field{"roleName", &APIKeyRole::RoleName, kOmitEmpty});
+      std::make_tuple(Field{"groupId", &APIKeyRole::group_id, kOmitEmpty},
+                      Field{"orgId", &APIKeyRole::org_id, kOmitEmpty},
+                      Field{"roleName", &APIKeyRole::role_name, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<APIKey> {
   static constexpr const char* name = "APIKey";
   static constexpr auto fields = std::make_tuple(
-      Field{"id", &APIKey::ID, kOmitEmpty}, Field{"desc", &APIKey::Desc, kOmitEmpty},
-      Field{"roles", &APIKey::Roles, kOmitEmpty},
-      Field{"privateKey", &APIKey::PrivateKey, kOmitEmpty},
-      Field{"publicKey", &APIKey::PublicKey, kOmitEmpty});
+      Field{"id", &APIKey::id, kOmitEmpty}, Field{"desc", &APIKey::desc, kOmitEmpty},
+      Field{"roles", &APIKey::roles, kOmitEmpty},
+      Field{"privateKey", &APIKey::private_key, kOmitEmpty},
+      Field{"publicKey", &APIKey::public_key, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<APIKeyInput> {
   static constexpr const char* name = "APIKeyInput";
-  static constexpr auto fields = std::make_tuple(Field{"desc", &APIKeyInput::Desc, kOmitEmpty},
-                                                 Field{"roles", &APIKeyInput::Roles, kOmitEmpty});
+  static constexpr auto fields = std::make_tuple(Field{"desc", &APIKeyInput::desc, kOmitEmpty},
+                                                 Field{"roles", &APIKeyInput::roles, kOmitEmpty});
 };
 
 template <>
-struct JsonRecord<apiKeysResponse> {
+struct JsonRecord<APIKeysResponse> {
   static constexpr const char* name = "apiKeysResponse";
   static constexpr auto fields =
-      std::make_tuple(Field{"links", &apiKeysResponse::Links, kOmitEmpty},
-                      Field{"results", &apiKeysResponse::Results, kOmitEmpty},
-                      Field{"totalCount", &apiKeysResponse::TotalCount, kOmitEmpty});
+      std::make_tuple(Field{"links", &APIKeysResponse::links, kOmitEmpty},
+                      Field{"results", &APIKeysResponse::results, kOmitEmpty},
+                      Field{"totalCount", &APIKeysResponse::total_count, kOmitEmpty});
 };
 
 // Lists, reads, creates, changes and deletes the API keys of an organisation.
@@ -80,36 +80,36 @@ class APIKeysService {
  public:
   virtual ~APIKeysService() = default;
   // GET orgs/{org}/apiKeys (one page).
-  virtual Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& orgID,
+  virtual Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& org_id,
                                         const ListOptions* opts) = 0;
   // GET orgs/{org}/apiKeys/{key}.
-  virtual Ret<APIKey> Get(const Context* ctx, const std::string& orgID,
-                          const std::string& apiKeyID) = 0;
+  virtual Ret<APIKey> Get(const Context* ctx, const std::string& org_id,
+                          const std::string& api_key_id) = 0;
   // POST orgs/{org}/apiKeys with the input.
-  virtual Ret<APIKey> Create(const Context* ctx, const std::string& orgID,
-                             const APIKeyInput& createRequest) = 0;
+  virtual Ret<APIKey> Create(const Context* ctx, const std::string& org_id,
+                             const APIKeyInput& create_request) = 0;
   // PATCH orgs/{org}/apiKeys/{key} with the input.
-  virtual Ret<APIKey> Update(const Context* ctx, const std::string& orgID,
-                             const std::string& apiKeyID, const APIKeyInput& updateRequest) = 0;
+  virtual Ret<APIKey> Update(const Context* ctx, const std::string& org_id,
+                             const std::string& api_key_id, const APIKeyInput& update_request) = 0;
   // DELETE orgs/{org}/apiKeys/{key}.
-  virtual RespErr Delete(const Context* ctx, const std::string& orgID,
-                         const std::string& apiKeyID) = 0;
+  virtual RespErr Delete(const Context* ctx, const std::string& org_id,
+                         const std::string& api_key_id) = 0;
 };
 
 // The APIKeysService of a Client.
 class APIKeysServiceOp final : public APIKeysService {
  public:
   explicit APIKeysServiceOp(Client* client) : client_(client) {}
-  Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& orgID,
+  Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& org_id,
                                 const ListOptions* opts) override;
-  Ret<APIKey> Get(const Context* ctx, const std::string& orgID,
-                  const std::string& apiKeyID) override;
-  Ret<APIKey> Create(const Context* ctx, const std::string& orgID,
-                     const APIKeyInput& createRequest) override;
-  Ret<APIKey> Update(const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
-                     const APIKeyInput& updateRequest) override;
-  RespErr Delete(const Context* ctx, const std::string& orgID,
-                 const std::string& apiKeyID) override;
+  Ret<APIKey> Get(const Context* ctx, const std::string& org_id,
+                  const std::string& api_key_id) override;
+  Ret<APIKey> Create(const Context* ctx, const std::string& org_id,
+                     const APIKeyInput& create_request) override;
+  Ret<APIKey> Update(const Context* ctx, const std::string& org_id, const std::string& api_key_id,
+                     const APIKeyInput& update_request) override;
+  RespErr Delete(const Context* ctx, const std::string& org_id,
+                 const std::string& api_key_id) override;
 
  private:
   Client* client_;

@@ -14,26 +14,26 @@ namespace korvaneombrix {
 
 // One restore job.
 struct CloudProviderSnapshotRestoreJob {
-  std::string ID;
-  std::string SnapshotID;
-  std::string DeliveryType;
-  std::vector<std::string> DeliveryURL;
-  std::string TargetClusterName;
-  std::string TargetGroupID;
-  bool Cancelled = false;
-  std::string CreatedAt;
-  bool Expired = false;
-  std::string ExpiresAt;
-  std::string FinishedAt;
-  std::vector<Link> Links;
-  std::string Timestamp;
+  std::string id;
+  std::string snapshot_id;
+  std::string delivery_type;
+  std::vector<std::string> delivery_url;
+  std::string target_cluster_name;
+  std::string target_group_id;
+  bool cancelled = false;
+  std::string created_at;
+  bool expired = false;
+  std::string expires_at;
+  std::string finished_at;
+  std::vector<Link> links;
+  std::string timestamp;
 };
 
 // A list of restore jobs.
 struct CloudProviderSnapshotRestoreJobs {
-  std::vector<Link> Links;
-  std::vector<CloudProviderSnapshotRestoreJob> Results;
-  int64_t TotalCount = 0;
+  std::vector<Link> links;
+  std::vector<CloudProviderSnapshotRestoreJob> results;
+  int64_t total_count = 0;
 };
 
 template <>
@@ -41,24 +41,24 @@ struct JsonRecord<CloudProviderSnapshotRestoreJob> {
   using J = CloudProviderSnapshotRestoreJob;
   static constexpr const char* name = "CloudProviderSnapshotRestoreJob";
   static constexpr auto fields = std::make_tuple(
-      Field{"id", &J::ID, kOmitEmpty}, Field{"snapshotId", &J::SnapshotID, kOmitEmpty},
-      Field{"deliveryType", &J::DeliveryType, kOmitEmpty},
-      Field{"deliveryUrl", &J::DeliveryURL, kOmitEmpty},
-      Field{"targetClusterName", &J::TargetClusterName, kOmitEmpty},
-      Field{"targetGroupId", &J::TargetGroupID, kOmitEmpty},
-      Field{"cancelled", &J::Cancelled, kOmitEmpty}, Field{"createdAt", &J::CreatedAt, kOmitEmpty},
-      Field{"expired", &J::Expired, kOmitEmpty}, Field{"expiresAt", &J::ExpiresAt, kOmitEmpty},
-      Field{"finishedAt", &J::FinishedAt, kOmitEmpty}, Field{"links", &J::Links, kOmitEmpty},
-      Field{"timestamp", &J::Timestamp, kOmitEmpty});
+      Field{"id", &J::id, kOmitEmpty}, Field{"snapshotId", &J::snapshot_id, kOmitEmpty},
+      Field{"deliveryType", &J::delivery_type, kOmitEmpty},
+      Field{"deliveryUrl", &J::delivery_url, kOmitEmpty},
+      Field{"targetClusterName", &J::target_cluster_name, kOmitEmpty},
+      Field{"targetGroupId", &J::target_group_id, kOmitEmpty},
+      Field{"cancelled", &J::cancelled, kOmitEmpty}, Field{"createdAt", &J::created_at, kOmitEmpty},
+      Field{"expired", &J::expired, kOmitEmpty}, Field{"expiresAt", &J::expires_at, kOmitEmpty},
+      Field{"finishedAt", &J::finished_at, kOmitEmpty}, Field{"links", &J::links, kOmitEmpty},
+      Field{"timestamp", &J::timestamp, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<CloudProviderSnapshotRestoreJobs> {
   static constexpr const char* name = "CloudProviderSnapshotRestoreJobs";
   static constexpr auto fields =
-      std::make_tuple(Field{"links", &CloudProviderSnapshotRestoreJobs::Links, kNever},
-                      Field{"results", &CloudProviderSnapshotRestoreJobs::Results, kNever},
-                      Field{"totalCount", &CloudProviderSnapshotRestoreJobs::TotalCount, kNever});
+      std::make_tuple(Field{"links", &CloudProviderSnapshotRestoreJobs::links, kNever},
+                      Field{"results", &CloudProviderSnapshotRestoreJobs::results, kNever},
+                      Field{"totalCount", &CloudProviderSnapshotRestoreJobs::total_count, kNever});
 };
 
 // Lists, reads, starts and cancels the restore jobs of a cluster.
@@ -68,19 +68,19 @@ class CloudProviderSnapshotRestoreJobsService {
   // GET groups/{project}/clusters/{cluster}/backup/restoreJobs: the whole envelope of the page
   // the options name (the service's first page when none).
   virtual Ret<CloudProviderSnapshotRestoreJobs> List(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters,
       const ListOptions* opts = nullptr) = 0;
   // GET groups/{project}/clusters/{cluster}/backup/restoreJobs/{job}.
   virtual Ret<CloudProviderSnapshotRestoreJob> Get(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters) = 0;
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters) = 0;
   // POST groups/{project}/clusters/{cluster}/backup/restoreJobs with the job; a "download" job
   // has its targets cleared in the caller's record first.
   virtual Ret<CloudProviderSnapshotRestoreJob> Create(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
-      const CloudProviderSnapshotRestoreJob& createRequest) = 0;
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters,
+      const CloudProviderSnapshotRestoreJob& create_request) = 0;
   // DELETE groups/{project}/clusters/{cluster}/backup/restoreJobs/{job}.
   virtual RespErr Delete(const Context* ctx,
-                         const SnapshotReqPathParameters& requestParameters) = 0;
+                         const SnapshotReqPathParameters& request_parameters) = 0;
 };
 
 // The CloudProviderSnapshotRestoreJobsService of a Client.
@@ -89,14 +89,14 @@ class CloudProviderSnapshotRestoreJobsServiceOp final
  public:
   explicit CloudProviderSnapshotRestoreJobsServiceOp(Client* client) : client_(client) {}
   Ret<CloudProviderSnapshotRestoreJobs> List(const Context* ctx,
-                                             const SnapshotReqPathParameters& requestParameters,
+                                             const SnapshotReqPathParameters& request_parameters,
                                              const ListOptions* opts = nullptr) override;
   Ret<CloudProviderSnapshotRestoreJob> Get(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters) override;
   Ret<CloudProviderSnapshotRestoreJob> Create(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
-      const CloudProviderSnapshotRestoreJob& createRequest) override;
-  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters,
+      const CloudProviderSnapshotRestoreJob& create_request) override;
+  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters& request_parameters) override;
 
  private:
   Client* client_;

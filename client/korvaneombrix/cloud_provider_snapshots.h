@@ -14,60 +14,60 @@ namespace korvaneombrix {
 
 // The path values of the snapshot and restore-job calls; never sent as a body.
 struct SnapshotReqPathParameters {
-  std::string GroupID;
-  std::string SnapshotID;
-  std::string ClusterName;
-  std::string JobID;
+  std::string group_id;
+  std::string snapshot_id;
+  std::string cluster_name;
+  std::string job_id;
 };
 
 // One backup snapshot.
 struct CloudProviderSnapshot {
-  std::string ID;
-  int64_t RetentionInDays = 0;
-  std::string CreatedAt;
-  std::string ExpiresAt;
-  std::string Description;
-  std::vector<Link> Links;
-  std::string MasterKeyUUID;
-  std::string KorvanedVersion;
-  std::string SnapshotType;
-  std::string Status;
-  int64_t StorageSizeBytes = 0;  // 64-bit: snapshots grow past 2 GiB
-  std::string Type;
+  std::string id;
+  int64_t retention_in_days = 0;
+  std::string created_at;
+  std::string expires_at;
+  std::string description;
+  std::vector<Link> links;
+  std::string master_key_uuid;
+  std::string korvaned_version;
+  std::string snapshot_type;
+  std::string status;
+  int64_t storage_size_bytes = 0;  // 64-bit: snapshots grow past 2 GiB
+  std::string type;
 };
 
 // A list of snapshots.
 struct CloudProviderSnapshots {
-  std::vector<CloudProviderSnapshot> Results;
-  std::vector<Link> Links;
-  int64_t TotalCount = 0;
+  std::vector<CloudProviderSnapshot> results;
+  std::vector<Link> links;
+  int64_t total_count = 0;
 };
 
 template <>
 struct JsonRecord<CloudProviderSnapshot> {
   static constexpr const char* name = "CloudProviderSnapshot";
   static constexpr auto fields = std::make_tuple(
-      Field{"id", &CloudProviderSnapshot::ID, kOmitEmpty},
-      Field{"retentionInDays", &CloudProviderSnapshot::RetentionInDays, kOmitEmpty},
-      Field{"createdAt", &CloudProviderSnapshot::CreatedAt, kOmitEmpty},
-      Field{"expiresAt", &CloudProviderSnapshot::ExpiresAt, kOmitEmpty},
-      Field{"description", &CloudProviderSnapshot::Description, kOmitEmpty},
-      Field{"links", &CloudProviderSnapshot::Links, kOmitEmpty},
-      Field{"masterKeyUUID", &CloudProviderSnapshot::MasterKeyUUID, kOmitEmpty},
-      Field{"korvanedVersion", &CloudProviderSnapshot::KorvanedVersion, kOmitEmpty},
-      Field{"snapshotType", &CloudProviderSnapshot::SnapshotType, kOmitEmpty},
-      Field{"status", &CloudProviderSnapshot::Status, kOmitEmpty},
-      Field{"storageSizeBytes", &CloudProviderSnapshot::StorageSizeBytes, kOmitEmpty},
-      Field{"type", &CloudProviderSnapshot::Type, kOmitEmpty});
+      Field{"id", &CloudProviderSnapshot::id, kOmitEmpty},
+      Field{"retentionInDays", &CloudProviderSnapshot::retention_in_days, kOmitEmpty},
+      Field{"createdAt", &CloudProviderSnapshot::created_at, kOmitEmpty},
+      Field{"expiresAt", &CloudProviderSnapshot::expires_at, kOmitEmpty},
+      Field{"description", &CloudProviderSnapshot::description, kOmitEmpty},
+      Field{"links", &CloudProviderSnapshot::links, kOmitEmpty},
+      Field{"masterKeyUUID", &CloudProviderSnapshot::master_key_uuid, kOmitEmpty},
+      Field{"korvanedVersion", &CloudProviderSnapshot::korvaned_version, kOmitEmpty},
+      Field{"snapshotType", &CloudProviderSnapshot::snapshot_type, kOmitEmpty},
+      Field{"status", &CloudProviderSnapshot::status, kOmitEmpty},
+      Field{"storageSizeBytes", &CloudProviderSnapshot::storage_size_bytes, kOmitEmpty},
+      Field{"type", &CloudProviderSnapshot::type, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<CloudProviderSnapshots> {
   static constexpr const char* name = "CloudProviderSnapshots";
   static constexpr auto fields =
-      std::make_tuple(Field{"results", &CloudProviderSnapshots::Results, kOmitEmpty},
-                      Field{"links", &CloudProviderSnapshots::Links, kOmitEmpty},
-                      Field{"totalCount", &CloudProviderSnapshots::TotalCount, kOmitEmpty});
+      std::make_tuple(Field{"results", &CloudProviderSnapshots::results, kOmitEmpty},
+                      Field{"links", &CloudProviderSnapshots::links, kOmitEmpty},
+                      Field{"totalCount", &CloudProviderSnapshots::total_count, kOmitEmpty});
 };
 
 // Lists, reads, takes and deletes the snapshots of a cluster.
@@ -77,18 +77,18 @@ class CloudProviderSnapshotsService {
   // GET groups/{project}/clusters/{cluster}/backup/snapshots: the whole envelope of the page the
   // options name (the service's first page when none).
   virtual Ret<CloudProviderSnapshots> GetAllCloudProviderSnapshots(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters,
       const ListOptions* opts = nullptr) = 0;
   // GET groups/{project}/clusters/{cluster}/backup/snapshots/{snapshot}.
   virtual Ret<CloudProviderSnapshot> GetOneCloudProviderSnapshot(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters) = 0;
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters) = 0;
   // POST groups/{project}/clusters/{cluster}/backup/snapshots with the snapshot.
   virtual Ret<CloudProviderSnapshot> Create(const Context* ctx,
-                                            const SnapshotReqPathParameters& requestParameters,
-                                            const CloudProviderSnapshot& createRequest) = 0;
+                                            const SnapshotReqPathParameters& request_parameters,
+                                            const CloudProviderSnapshot& create_request) = 0;
   // DELETE groups/{project}/clusters/{cluster}/backup/snapshots/{snapshot}.
   virtual RespErr Delete(const Context* ctx,
-                         const SnapshotReqPathParameters& requestParameters) = 0;
+                         const SnapshotReqPathParameters& request_parameters) = 0;
 };
 
 // The CloudProviderSnapshotsService of a Client.
@@ -96,14 +96,14 @@ class CloudProviderSnapshotsServiceOp final : public CloudProviderSnapshotsServi
  public:
   explicit CloudProviderSnapshotsServiceOp(Client* client) : client_(client) {}
   Ret<CloudProviderSnapshots> GetAllCloudProviderSnapshots(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters,
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters,
       const ListOptions* opts = nullptr) override;
   Ret<CloudProviderSnapshot> GetOneCloudProviderSnapshot(
-      const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
+      const Context* ctx, const SnapshotReqPathParameters& request_parameters) override;
   Ret<CloudProviderSnapshot> Create(const Context* ctx,
-                                    const SnapshotReqPathParameters& requestParameters,
-                                    const CloudProviderSnapshot& createRequest) override;
-  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters& requestParameters) override;
+                                    const SnapshotReqPathParameters& request_parameters,
+                                    const CloudProviderSnapshot& create_request) override;
+  RespErr Delete(const Context* ctx, const SnapshotReqPathParameters& request_parameters) override;
 
  private:
   Client* client_;

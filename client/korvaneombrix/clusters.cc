@@ -7,87 +7,88 @@ namespace korvaneombrix {
 namespace {
 
 // The list answer of List.
-struct clustersResponse {
-  std::vector<Link> Links;
-  std::vector<Cluster> Results;
-  int64_t TotalCount = 0;
+struct ClustersResponse {
+  std::vector<Link> links;
+  std::vector<Cluster> results;
+  int64_t total_count = 0;
 };
 
 }  // namespace
 
 template <>
-struct JsonRecord<clustersResponse> {
+struct JsonRecord<ClustersResponse> {
   static constexpr const char* name = "clustersResponse";
   static constexpr auto fields =
-      std::make_tuple(Field{"links", &clustersResponse::Links, kNever},
-                      Field{"results", &clustersResponse::Results, kNever},
-                      Field{"totalCount", &clustersResponse::TotalCount, kNever});
+      std::make_tuple(Field{"links", &ClustersResponse::links, kNever},
+                      Field{"results", &ClustersResponse::results, kNever},
+                      Field{"totalCount", &ClustersResponse::total_count, kNever});
 };
 
 using namespace service_call;
 
 namespace {
-std::string ClustersPath(const std::string& groupID) {
-  return "groups/" + PathEscape(groupID) + "/clusters";
+std::string ClustersPath(const std::string& group_id) {
+  return "groups/" + PathEscape(group_id) + "/clusters";
 }
-std::string ClusterPath(const std::string& groupID, const std::string& clusterName) {
-  return ClustersPath(groupID) + "/" + PathEscape(clusterName);
+std::string ClusterPath(const std::string& group_id, const std::string& cluster_name) {
+  return ClustersPath(group_id) + "/" + PathEscape(cluster_name);
 }
 }  // namespace
 
-Ret<std::vector<Cluster>> ClustersServiceOp::List(const Context* ctx, const std::string& groupID,
+Ret<std::vector<Cluster>> ClustersServiceOp::List(const Context* ctx, const std::string& group_id,
                                                   const ListOptions* opts) {
   Error err;
-  std::string path = WithListOptions(ClustersPath(groupID), opts, err);
+  std::string path = WithListOptions(ClustersPath(group_id), opts, err);
   if (err) return Ret<std::vector<Cluster>>{{}, nullptr, err};
-  return FetchResults<clustersResponse>(*client_, ctx,
+  return FetchResults<ClustersResponse>(*client_, ctx,
                                         client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
-Ret<Cluster> ClustersServiceOp::Get(const Context* ctx, const std::string& groupID,
-                                    const std::string& clusterName) {
-  if (clusterName.empty()) return ArgFail<Cluster>("name", "must be set");
+Ret<Cluster> ClustersServiceOp::Get(const Context* ctx, const std::string& group_id,
+                                    const std::string& cluster_name) {
+  if (cluster_name.empty()) return ArgFail<Cluster>("name", "must be set");
   return Fetch<Cluster>(
-      *client_, ctx, client_->NewRequest(ctx, "GET", ClusterPath(groupID, clusterName), kNoBody));
+      *client_, ctx, client_->NewRequest(ctx, "GET", ClusterPath(group_id, cluster_name), kNoBody));
 }
 
-Ret<Cluster> ClustersServiceOp::Create(const Context* ctx, const std::string& groupID,
-                                       const Cluster& createRequest) {
+Ret<Cluster> ClustersServiceOp::Create(const Context* ctx, const std::string& group_id,
+                                       const Cluster& create_request) {
   return Fetch<Cluster>(*client_, ctx,
-                        client_->NewRequest(ctx, "POST", ClustersPath(groupID), createRequest));
+                        client_->NewRequest(ctx, "POST", ClustersPath(group_id), create_request));
 }
 
-Ret<Cluster> ClustersServiceOp::Update(const Context* ctx, const std::string& groupID,
-                                       const std::string& clusterName,
-                                       const Cluster& updateRequest) {
+Ret<Cluster> ClustersServiceOp::Update(const Context* ctx, const std::string& group_id,
+                                       const std::string& cluster_name,
+                                       const Cluster& update_request) {
   return Fetch<Cluster>(
       *client_, ctx,
-      client_->NewRequest(ctx, "PATCH", ClusterPath(groupID, clusterName), updateRequest));
+      client_->NewRequest(ctx, "PATCH", ClusterPath(group_id, cluster_name), update_request));
 }
 
-RespErr ClustersServiceOp::Delete(const Context* ctx, const std::string& groupID,
-                                  const std::string& clusterName) {
-  if (clusterName.empty()) return ArgFailNoResult("clusterName", "must be set");
+RespErr ClustersServiceOp::Delete(const Context* ctx, const std::string& group_id,
+                                  const std::string& cluster_name) {
+  if (cluster_name.empty()) return ArgFailNoResult("clusterName", "must be set");
   return Send(*client_, ctx,
-              client_->NewRequest(ctx, "DELETE", ClusterPath(groupID, clusterName), kNoBody));
+              client_->NewRequest(ctx, "DELETE", ClusterPath(group_id, cluster_name), kNoBody));
 }
 
-Ret<ProcessArgs> ClustersServiceOp::GetProcessArgs(const Context* ctx, const std::string& groupID,
-                                                   const std::string& clusterName) {
-  if (clusterName.empty()) return ArgFail<ProcessArgs>("name", "must be set");
+Ret<ProcessArgs> ClustersServiceOp::GetProcessArgs(const Context* ctx, const std::string& group_id,
+                                                   const std::string& cluster_name) {
+  if (cluster_name.empty()) return ArgFail<ProcessArgs>("name", "must be set");
   return Fetch<ProcessArgs>(
       *client_, ctx,
-      client_->NewRequest(ctx, "GET", ClusterPath(groupID, clusterName) + "/processArgs", kNoBody));
+      client_->NewRequest(ctx, "GET", ClusterPath(group_id, cluster_name) + "/processArgs",
+                          kNoBody));
 }
 
 Ret<ProcessArgs> ClustersServiceOp::UpdateProcessArgs(const Context* ctx,
-                                                      const std::string& groupID,
-                                                      const std::string& clusterName,
-                                                      const ProcessArgs& updateRequest) {
+                                                      const std::string& group_id,
+                                                      const std::string& cluster_name,
+                                                      const ProcessArgs& update_request) {
   return Fetch<ProcessArgs>(
       *client_, ctx,
-      client_->NewRequest(ctx, "PATCH", ClusterPath(groupID, clusterName) + "/processArgs",
-                          updateRequest));
+      client_->NewRequest(ctx, "PATCH", ClusterPath(group_id, cluster_name) + "/processArgs",
+                          update_request));
 }
 
 }  // namespace korvaneombrix

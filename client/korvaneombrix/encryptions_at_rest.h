@@ -13,84 +13,84 @@ namespace korvaneombrix {
 
 // AWS KMS settings.
 struct AwsKms {
-  std::optional<bool> Enabled;
-  std::string AccessKeyID;
-  std::string SecretAccessKey;
-  std::string CustomerMasterKeyID;
-  std::string Region;
+  std::optional<bool> enabled;
+  std::string access_key_id;
+  std::string secret_access_key;
+  std::string customer_master_key_id;
+  std::string region;
 };
 
 // Azure Key Vault settings.
 struct AzureKeyVault {
-  std::optional<bool> Enabled;
-  std::string ClientID;
-  std::string AzureEnvironment;
-  std::string SubscriptionID;
-  std::string ResourceGroupName;
-  std::string KeyVaultName;
-  std::string KeyIdentifier;
-  std::string Secret;
-  std::string TenantID;
+  std::optional<bool> enabled;
+  std::string client_id;
+  std::string azure_environment;
+  std::string subscription_id;
+  std::string resource_group_name;
+  std::string key_vault_name;
+  std::string key_identifier;
+  std::string secret;
+  std::string tenant_id;
 };
 
 // Google Cloud KMS settings.
 struct GoogleCloudKms {
-  std::optional<bool> Enabled;
-  std::string ServiceAccountKey;
-  std::string KeyVersionResourceID;
+  std::optional<bool> enabled;
+  std::string service_account_key;
+  std::string key_version_resource_id;
 };
 
 // The encryption-at-rest setting of a project.
 struct EncryptionAtRest {
-  std::string GroupID;
-  korvaneombrix::AwsKms AwsKms;
-  korvaneombrix::AzureKeyVault AzureKeyVault;
-  korvaneombrix::GoogleCloudKms GoogleCloudKms;
+  std::string group_id;
+  korvaneombrix::AwsKms aws_kms;
+  korvaneombrix::AzureKeyVault azure_key_vault;
+  korvaneombrix::GoogleCloudKms google_cloud_kms;
 };
 
 template <>
 struct JsonRecord<AwsKms> {
   static constexpr const char* name = "AwsKms";
   static constexpr auto fields =
-      std::make_tuple(Field{"enabled", &AwsKms::Enabled, kOmitEmpty},
-                      Field{"accessKeyID", &AwsKms::AccessKeyID, kOmitEmpty},
-                      Field{"secretAccessKey", &AwsKms::SecretAccessKey, kOmitEmpty},
-                      Field{"customerMasterKeyID", &AwsKms::CustomerMasterKeyID, kOmitEmpty},
-                      Field{"region", &AwsKms::Region, kOmitEmpty});
+      std::make_tuple(Field{"enabled", &AwsKms::enabled, kOmitEmpty},
+                      Field{"accessKeyID", &AwsKms::access_key_id, kOmitEmpty},
+                      Field{"secretAccessKey", &AwsKms::secret_access_key, kOmitEmpty},
+                      Field{"customerMasterKeyID", &AwsKms::customer_master_key_id, kOmitEmpty},
+                      Field{"region", &AwsKms::region, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<AzureKeyVault> {
   static constexpr const char* name = "AzureKeyVault";
   static constexpr auto fields =
-      std::make_tuple(Field{"enabled", &AzureKeyVault::Enabled, kOmitEmpty},
-                      Field{"clientID", &AzureKeyVault::ClientID, kOmitEmpty},
-                      Field{"azureEnvironment", &AzureKeyVault::AzureEnvironment, kOmitEmpty},
-                      Field{"subscriptionID", &AzureKeyVault::SubscriptionID, kOmitEmpty},
-                      Field{"resourceGroupName", &AzureKeyVault::ResourceGroupName, kOmitEmpty},
-                      Field{"keyVaultName", &AzureKeyVault::KeyVaultName, kOmitEmpty},
-                      Field{"keyIdentifier", &AzureKeyVault::KeyIdentifier, kOmitEmpty},
-                      Field{"secret", &AzureKeyVault::Secret, kOmitEmpty},
-                      Field{"tenantID", &AzureKeyVault::TenantID, kOmitEmpty});
+      std::make_tuple(Field{"enabled", &AzureKeyVault::enabled, kOmitEmpty},
+                      Field{"clientID", &AzureKeyVault::client_id, kOmitEmpty},
+                      Field{"azureEnvironment", &AzureKeyVault::azure_environment, kOmitEmpty},
+                      Field{"subscriptionID", &AzureKeyVault::subscription_id, kOmitEmpty},
+                      Field{"resourceGroupName", &AzureKeyVault::resource_group_name, kOmitEmpty},
+                      Field{"keyVaultName", &AzureKeyVault::key_vault_name, kOmitEmpty},
+                      Field{"keyIdentifier", &AzureKeyVault::key_identifier, kOmitEmpty},
+                      Field{"secret", &AzureKeyVault::secret, kOmitEmpty},
+                      Field{"tenantID", &AzureKeyVault::tenant_id, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<GoogleCloudKms> {
   static constexpr const char* name = "GoogleCloudKms";
   static constexpr auto fields = std::make_tuple(
-      Field{"enabled", &GoogleCloudKms::Enabled, kOmitEmpty},
-      Field{"serviceAccountKey", &GoogleCloudKms::ServiceAccountKey, kOmitEmpty},
-      Field{"keyVersionResourceID", &GoogleCloudKms::KeyVersionResourceID, kOmitEmpty});
+      Field{"enabled", &GoogleCloudKms::enabled, kOmitEmpty},
+      Field{"serviceAccountKey", &GoogleCloudKms::service_account_key, kOmitEmpty},
+      Field{"keyVersionResourceID", &GoogleCloudKms::key_version_resource_id, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<EncryptionAtRest> {
   static constexpr const char* name = "EncryptionAtRest";
   static constexpr auto fields =
-      std::make_tuple(Field{"groupId", &EncryptionAtRest::GroupID, kOmitEmpty},
-                      Field{"awsKms", &EncryptionAtRest::AwsKms, kNever},
-                      Field{"azureKeyVault", &EncryptionAtRest::AzureKeyVault, kNever},
-                      Field{"googleCloudKms", &EncryptionAtRest::GoogleCloudKms, kNever});
+      std::make_tuple(Field{"groupId", &EncryptionAtRest::group_id, kOmitEmpty},
+                      Field{"awsKms", &EncryptionAtRest::aws_kms, kNever},
+                      Field{"azureKeyVault", &EncryptionAtRest::azure_key_vault, kNever},
+                      Field{"googleCloudKms", &EncryptionAtRest::google_cloud_kms, kNever});
 };
 
 // Sends, reads and switches off the encryption-at-rest setting of a project.
@@ -99,20 +99,20 @@ class EncryptionsAtRestService {
   virtual ~EncryptionsAtRestService() = default;
   // PATCH groups/{GroupID}/encryptionAtRest with the setting; empties the record's GroupID.
   virtual Ret<EncryptionAtRest> Create(const Context* ctx,
-                                       const EncryptionAtRest& createRequest) = 0;
+                                       const EncryptionAtRest& create_request) = 0;
   // GET groups/{project}/encryptionAtRest.
-  virtual Ret<EncryptionAtRest> Get(const Context* ctx, const std::string& groupID) = 0;
+  virtual Ret<EncryptionAtRest> Get(const Context* ctx, const std::string& group_id) = 0;
   // PATCH groups/{project}/encryptionAtRest switching all three key services off.
-  virtual RespErr Delete(const Context* ctx, const std::string& groupID) = 0;
+  virtual RespErr Delete(const Context* ctx, const std::string& group_id) = 0;
 };
 
 // The EncryptionsAtRestService of a Client.
 class EncryptionsAtRestServiceOp final : public EncryptionsAtRestService {
  public:
   explicit EncryptionsAtRestServiceOp(Client* client) : client_(client) {}
-  Ret<EncryptionAtRest> Create(const Context* ctx, const EncryptionAtRest& createRequest) override;
-  Ret<EncryptionAtRest> Get(const Context* ctx, const std::string& groupID) override;
-  RespErr Delete(const Context* ctx, const std::string& groupID) override;
+  Ret<EncryptionAtRest> Create(const Context* ctx, const EncryptionAtRest& create_request) override;
+  Ret<EncryptionAtRest> Get(const Context* ctx, const std::string& group_id) override;
+  RespErr Delete(const Context* ctx, const std::string& group_id) override;
 
  private:
   Client* client_;

@@ -164,14 +164,14 @@ bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std:
 
 base::Result<int> Response::CurrentPage() const {
   const Link* self = nullptr;
-  for (const auto& l : Links) {
-    if (l.Rel == "self") {
+  for (const auto& l : links) {
+    if (l.rel == "self") {
       self = &l;
       break;
     }
   }
   if (self == nullptr) return {0, Error("no self link found")};
-  base::Result<http::Url> u = ParseReference(self->Href);
+  base::Result<http::Url> u = ParseReference(self->href);
   if (u.err) return {0, u.err};
   QueryValues q = ParseQuery(u.value.Query());
   auto it = q.find("pageNum");
@@ -181,8 +181,8 @@ base::Result<int> Response::CurrentPage() const {
 }
 
 bool Response::IsLastPage() const {
-  for (const auto& l : Links) {
-    if (l.Rel == "next") return false;
+  for (const auto& l : links) {
+    if (l.rel == "next") return false;
   }
   return true;
 }
@@ -210,22 +210,22 @@ std::string ShortReason(const std::string& reason) {
 std::string ErrorResponse::Message() const {
   std::string method, url;
   int status = 0;
-  if (Response) {
-    status = Response->status_code;
-    if (Response->request) {
-      method = Response->request->method;
-      url = Response->request->url;
+  if (response) {
+    status = response->status_code;
+    if (response->request) {
+      method = response->request->method;
+      url = response->request->url;
     }
   }
   return method + " " + url + ": " + std::to_string(status) + " (request " +
-         base::QuoteString(ShortReason(Reason)) + ") " + Detail;
+         base::QuoteString(ShortReason(reason)) + ") " + detail;
 }
 
 Error CheckResponse(const std::shared_ptr<http::HttpResponse>& r) {
   if (r == nullptr) return Error("no response");
   if (r->status_code >= 200 && r->status_code <= 299) return {};
   auto er = std::make_shared<ErrorResponse>();
-  er->Response = r;
+  er->response = r;
   if (!r->body.empty()) {
     Error err;
     try {
@@ -236,7 +236,7 @@ Error CheckResponse(const std::shared_ptr<http::HttpResponse>& r) {
     }
     if (err) {
       base::Log("DEBUG", "unmarshal error response: " + err.message());
-      er->Reason = r->body;
+      er->reason = r->body;
     }
   }
   std::string text = er->Message();
@@ -253,7 +253,7 @@ bool IsUndecodedAnswer(const Error& err) {
 
 // ---- paths and queries ----
 
-base::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts) {
+base::Result<std::string> SetListOptions(const std::string& path, const ListOptions* opts) {
   if (opts == nullptr) return {path, {}};
   base::Result<http::Url> u = ParseReference(path);
   if (u.err) return {"", u.err};
@@ -263,8 +263,8 @@ base::Result<std::string> setListOptions(const std::string& path, const ListOpti
   size_t q = rest.find('?');
   std::string base = rest.substr(0, q);
   QueryValues values = ParseQuery(q == std::string::npos ? "" : rest.substr(q + 1));
-  if (opts->PageNum != 0) values["pageNum"] = {std::to_string(opts->PageNum)};
-  if (opts->ItemsPerPage != 0) values["itemsPerPage"] = {std::to_string(opts->ItemsPerPage)};
+  if (opts->page_num != 0) values["pageNum"] = {std::to_string(opts->page_num)};
+  if (opts->items_per_page != 0) values["itemsPerPage"] = {std::to_string(opts->items_per_page)};
   std::string query = EncodeQuery(values);
   return {query.empty() ? base + fragment : base + "?" + query + fragment, {}};
 }
@@ -288,7 +288,7 @@ std::string PathEscape(const std::string& value) {
 std::shared_ptr<Client> Client::NewClient(http::RoundTripperPtr http_client) {
   std::shared_ptr<Client> c(new Client());
   c->http_client_ = http_client ? std::move(http_client) : http::DefaultTransport();
-  c->BaseURL = kDefaultBaseURL;
+  c->base_url = kDefaultBaseURL;
   AttachServices(*c);
   return c;
 }
@@ -319,7 +319,7 @@ Error Client::SetBaseURL(const std::string& url) {
     path += "/";
   }
   if (Error err = u.value.SetPath(path)) return err;
-  BaseURL = u.value.String();
+  base_url = u.value.String();
   return {};
 }
 
@@ -337,7 +337,7 @@ base::Result<http::HttpRequest> Client::NewRequest(const Context* ctx, const std
     return Error("parse " + base::QuoteString(path) + ": invalid URL escape " +
                  base::QuoteString(bad));
   }
-  base::Result<http::Url> base = http::Url::Parse(BaseURL);
+  base::Result<http::Url> base = http::Url::Parse(base_url);
   if (base.err) return base.err;
   base::Result<http::Url> u = base.value.Resolve(path);
   if (u.err) return u.err;
@@ -352,7 +352,7 @@ base::Result<http::HttpRequest> Client::NewRequest(const Context* ctx, const std
   req.request_uri = u.value.RequestURI();
   req.headers.Set("Content-Type", "application/json");
   req.headers.Set("Accept", "application/json");
-  req.headers.Set("User-Agent", UserAgent);
+  req.headers.Set("User-Agent", user_agent);
   return {std::move(req), {}};
 }
 

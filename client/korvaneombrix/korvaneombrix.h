@@ -44,7 +44,7 @@ class Response {
   // True when the answer has no "next" link.
   bool IsLastPage() const;
 
-  std::vector<Link> Links;
+  std::vector<Link> links;
 
  private:
   std::shared_ptr<http::HttpResponse> http_;
@@ -69,10 +69,10 @@ bool IsNotFound(const ResponsePtr& resp, const Error& err);
 
 // The service's error answer to a status outside 200 to 299.
 struct ErrorResponse : base::ErrorDetail {
-  std::shared_ptr<http::HttpResponse> Response;  // the answer that failed
-  int ErrorCode = 0;                             // JSON "Error"
-  std::string Reason;                            // JSON "reason"
-  std::string Detail;                            // JSON "detail", omitted when empty
+  std::shared_ptr<http::HttpResponse> response;  // the answer that failed
+  int error_code = 0;                            // JSON "Error"
+  std::string reason;                            // JSON "reason"
+  std::string detail;                            // JSON "detail", omitted when empty
   // "<method> <url>: <status> (request "<reason>") <detail>".
   std::string Message() const;
 };
@@ -82,9 +82,9 @@ template <>
 struct JsonRecord<ErrorResponse> {
   static constexpr const char* name = "ErrorResponse";
   static constexpr auto fields =
-      std::make_tuple(Field{"Error", &ErrorResponse::ErrorCode, kNever},
-                      Field{"reason", &ErrorResponse::Reason, kNever},
-                      Field{"detail", &ErrorResponse::Detail, kOmitEmpty});
+      std::make_tuple(Field{"Error", &ErrorResponse::error_code, kNever},
+                      Field{"reason", &ErrorResponse::reason, kNever},
+                      Field{"detail", &ErrorResponse::detail, kOmitEmpty});
 };
 
 // No error for a status from 200 to 299; otherwise the ErrorResponse as the error.
@@ -95,20 +95,20 @@ ErrorResponsePtr AsErrorResponse(const Error& err);
 // Carried by the error of a 2xx answer whose body did not decode (empty, cut short, not the
 // record): the service did what was asked, but its answer is lost to the caller.
 struct UndecodedAnswer : base::ErrorDetail {
-  explicit UndecodedAnswer(int status) : StatusCode(status) {}
-  int StatusCode;
+  explicit UndecodedAnswer(int status) : status_code(status) {}
+  int status_code;
 };
 // True when `err` is the decoding failure of a 2xx answer.
 bool IsUndecodedAnswer(const Error& err);
 
 // Paging options of list calls.
 struct ListOptions {
-  int PageNum = 0;       // "pageNum", left out when 0
-  int ItemsPerPage = 0;  // "itemsPerPage", left out when 0
+  int page_num = 0;        // "pageNum", left out when 0
+  int items_per_page = 0;  // "itemsPerPage", left out when 0
 };
 
 // Returns `path` with the options merged into its query (keys sorted, values percent-encoded).
-base::Result<std::string> setListOptions(const std::string& path, const ListOptions* opts);
+base::Result<std::string> SetListOptions(const std::string& path, const ListOptions* opts);
 
 // Escapes a value as one URL path segment.
 std::string PathEscape(const std::string& value);
@@ -176,22 +176,22 @@ class Client {
   void OnRequestCompleted(
       std::function<void(const http::HttpRequest&, const http::HttpResponse&)> cb);
 
-  std::string BaseURL;  // absolute, ends with "/"
-  std::string UserAgent = kUserAgent;
+  std::string base_url;  // absolute, ends with "/"
+  std::string user_agent = kUserAgent;
 
-  std::unique_ptr<DatabaseUsersService> DatabaseUsers;
-  std::unique_ptr<ProjectIPWhitelistService> ProjectIPWhitelist;
-  std::unique_ptr<ProjectsService> Projects;
-  std::unique_ptr<ClustersService> Clusters;
-  std::unique_ptr<CloudProviderSnapshotsService> CloudProviderSnapshots;
-  std::unique_ptr<APIKeysService> APIKeys;
-  std::unique_ptr<ProjectAPIKeysService> ProjectAPIKeys;
-  std::unique_ptr<CloudProviderSnapshotRestoreJobsService> CloudProviderSnapshotRestoreJobs;
-  std::unique_ptr<PeersService> Peers;
-  std::unique_ptr<ContainersService> Containers;
-  std::unique_ptr<EncryptionsAtRestService> EncryptionsAtRest;
-  std::unique_ptr<WhitelistAPIKeysService> WhitelistAPIKeys;
-  std::unique_ptr<PrivateIpModeService> PrivateIPMode;
+  std::unique_ptr<DatabaseUsersService> database_users;
+  std::unique_ptr<ProjectIPWhitelistService> project_ip_whitelist;
+  std::unique_ptr<ProjectsService> projects;
+  std::unique_ptr<ClustersService> clusters;
+  std::unique_ptr<CloudProviderSnapshotsService> cloud_provider_snapshots;
+  std::unique_ptr<APIKeysService> api_keys;
+  std::unique_ptr<ProjectAPIKeysService> project_api_keys;
+  std::unique_ptr<CloudProviderSnapshotRestoreJobsService> cloud_provider_snapshot_restore_jobs;
+  std::unique_ptr<PeersService> peers;
+  std::unique_ptr<ContainersService> containers;
+  std::unique_ptr<EncryptionsAtRestService> encryptions_at_rest;
+  std::unique_ptr<WhitelistAPIKeysService> whitelist_api_keys;
+  std::unique_ptr<PrivateIpModeService> private_ip_mode;
 
  private:
   Client() = default;

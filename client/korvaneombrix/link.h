@@ -10,15 +10,15 @@ namespace korvaneombrix {
 
 // One link: relation and target.
 struct Link {
-  std::string Rel;
-  std::string Href;
+  std::string rel;
+  std::string href;
 };
 
 template <>
 struct JsonRecord<Link> {
   static constexpr const char* name = "Link";
   static constexpr auto fields =
-      std::make_tuple(Field{"rel", &Link::Rel, kOmitEmpty}, Field{"href", &Link::Href, kOmitEmpty});
+      std::make_tuple(Field{"rel", &Link::rel, kOmitEmpty}, Field{"href", &Link::href, kOmitEmpty});
 };
 
 }  // namespace korvaneombrix

@@ -7,20 +7,21 @@ namespace korvaneombrix {
 using namespace service_call;
 
 namespace {
-std::string PrivateIpModePath(const std::string& groupID) {
-  return "groups/" + PathEscape(groupID) + "/privateIpMode";
+std::string PrivateIpModePath(const std::string& group_id) {
+  return "groups/" + PathEscape(group_id) + "/privateIpMode";
 }
 }  // namespace
 
-Ret<PrivateIPMode> PrivateIpModeServiceOp::Get(const Context* ctx, const std::string& groupID) {
-  return Fetch<PrivateIPMode>(*client_, ctx,
-                              client_->NewRequest(ctx, "GET", PrivateIpModePath(groupID), kNoBody));
+Ret<PrivateIPMode> PrivateIpModeServiceOp::Get(const Context* ctx, const std::string& group_id) {
+  return Fetch<PrivateIPMode>(
+      *client_, ctx, client_->NewRequest(ctx, "GET", PrivateIpModePath(group_id), kNoBody));
 }
 
-Ret<PrivateIPMode> PrivateIpModeServiceOp::Update(const Context* ctx, const std::string& groupID,
-                                                  const PrivateIPMode& updateRequest) {
+Ret<PrivateIPMode> PrivateIpModeServiceOp::Update(const Context* ctx, const std::string& group_id,
+                                                  const PrivateIPMode& update_request) {
   return Fetch<PrivateIPMode>(
-      *client_, ctx, client_->NewRequest(ctx, "PATCH", PrivateIpModePath(groupID), updateRequest));
+      *client_, ctx,
+      client_->NewRequest(ctx, "PATCH", PrivateIpModePath(group_id), update_request));
 }
 
 }  // namespace korvaneombrix

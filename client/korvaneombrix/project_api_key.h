@@ -13,13 +13,13 @@ namespace korvaneombrix {
 
 // The body of a project assignment.
 struct AssignAPIKey {
-  std::vector<std::string> Roles;
+  std::vector<std::string> roles;
 };
 
 template <>
 struct JsonRecord<AssignAPIKey> {
   static constexpr const char* name = "AssignAPIKey";
-  static constexpr auto fields = std::make_tuple(Field{"roles", &AssignAPIKey::Roles, kNever});
+  static constexpr auto fields = std::make_tuple(Field{"roles", &AssignAPIKey::roles, kNever});
 };
 
 // Lists, creates, assigns and unassigns the API keys of a project.
@@ -27,31 +27,31 @@ class ProjectAPIKeysService {
  public:
   virtual ~ProjectAPIKeysService() = default;
   // GET groups/{project}/apiKeys (one page).
-  virtual Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& groupID,
+  virtual Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& group_id,
                                         const ListOptions* opts) = 0;
   // POST groups/{project}/apiKeys with the input.
-  virtual Ret<APIKey> Create(const Context* ctx, const std::string& groupID,
-                             const APIKeyInput& createRequest) = 0;
+  virtual Ret<APIKey> Create(const Context* ctx, const std::string& group_id,
+                             const APIKeyInput& create_request) = 0;
   // PATCH groups/{project}/apiKeys/{key} with the assignment; the answer is not decoded.
-  virtual RespErr Assign(const Context* ctx, const std::string& groupID, const std::string& keyID,
-                         const AssignAPIKey* assignAPIKeyRequest) = 0;
+  virtual RespErr Assign(const Context* ctx, const std::string& group_id, const std::string& key_id,
+                         const AssignAPIKey* assign_api_key_request) = 0;
   // DELETE groups/{project}/apiKeys/{key}.
-  virtual RespErr Unassign(const Context* ctx, const std::string& groupID,
-                           const std::string& keyID) = 0;
+  virtual RespErr Unassign(const Context* ctx, const std::string& group_id,
+                           const std::string& key_id) = 0;
 };
 
 // The ProjectAPIKeysService of a Client.
 class ProjectAPIKeysOp final : public ProjectAPIKeysService {
  public:
   explicit ProjectAPIKeysOp(Client* client) : client_(client) {}
-  Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& groupID,
+  Ret<std::vector<APIKey>> List(const Context* ctx, const std::string& group_id,
                                 const ListOptions* opts) override;
-  Ret<APIKey> Create(const Context* ctx, const std::string& groupID,
-                     const APIKeyInput& createRequest) override;
-  RespErr Assign(const Context* ctx, const std::string& groupID, const std::string& keyID,
-                 const AssignAPIKey* assignAPIKeyRequest) override;
-  RespErr Unassign(const Context* ctx, const std::string& groupID,
-                   const std::string& keyID) override;
+  Ret<APIKey> Create(const Context* ctx, const std::string& group_id,
+                     const APIKeyInput& create_request) override;
+  RespErr Assign(const Context* ctx, const std::string& group_id, const std::string& key_id,
+                 const AssignAPIKey* assign_api_key_request) override;
+  RespErr Unassign(const Context* ctx, const std::string& group_id,
+                   const std::string& key_id) override;
 
  private:
   Client* client_;

@@ -12,22 +12,22 @@ namespace korvaneombrix {
 
 // One whitelist entry: an IP address or a CIDR block.
 struct ProjectIPWhitelist {
-  std::string Comment;
-  std::string GroupID;
-  std::string CIDRBlock;
-  std::string IPAddress;
-  std::string DeleteAfterDate;
+  std::string comment;
+  std::string group_id;
+  std::string cidr_block;
+  std::string ip_address;
+  std::string delete_after_date;
 };
 
 template <>
 struct JsonRecord<ProjectIPWhitelist> {
   static constexpr const char* name = "ProjectIPWhitelist";
   static constexpr auto fields =
-      std::make_tuple(Field{"comment", &ProjectIPWhitelist::Comment, kOmitEmpty},
-                      Field{"groupId", &ProjectIPWhitelist::GroupID, kOmitEmpty},
-                      Field{"cidrBlock", &ProjectIPWhitelist::CIDRBlock, kOmitEmpty},
-                      Field{"ipAddress", &ProjectIPWhitelist::IPAddress, kOmitEmpty},
-                      Field{"deleteAfterDate", &ProjectIPWhitelist::DeleteAfterDate, kOmitEmpty});
+      std::make_tuple(Field{"comment", &ProjectIPWhitelist::comment, kOmitEmpty},
+                      Field{"groupId", &ProjectIPWhitelist::group_id, kOmitEmpty},
+                      Field{"cidrBlock", &ProjectIPWhitelist::cidr_block, kOmitEmpty},
+                      Field{"ipAddress", &ProjectIPWhitelist::ip_address, kOmitEmpty},
+                      Field{"deleteAfterDate", &ProjectIPWhitelist::delete_after_date, kOmitEmpty});
 };
 
 // Lists, reads, adds, replaces and removes the whitelist entries of a project.
@@ -35,40 +35,40 @@ class ProjectIPWhitelistService {
  public:
   virtual ~ProjectIPWhitelistService() = default;
   // GET groups/{project}/whitelist (one page).
-  virtual Ret<std::vector<ProjectIPWhitelist>> List(const Context* ctx, const std::string& groupID,
+  virtual Ret<std::vector<ProjectIPWhitelist>> List(const Context* ctx, const std::string& group_id,
                                                     const ListOptions* opts) = 0;
   // GET groups/{project}/whitelist/{entry}.
-  virtual Ret<ProjectIPWhitelist> Get(const Context* ctx, const std::string& groupID,
-                                      const std::string& whiteListEntry) = 0;
+  virtual Ret<ProjectIPWhitelist> Get(const Context* ctx, const std::string& group_id,
+                                      const std::string& white_list_entry) = 0;
   // POST groups/{project}/whitelist with the entries as a JSON array.
   virtual Ret<std::vector<ProjectIPWhitelist>> Create(
-      const Context* ctx, const std::string& groupID,
-      const std::vector<ProjectIPWhitelist>& createRequest) = 0;
+      const Context* ctx, const std::string& group_id,
+      const std::vector<ProjectIPWhitelist>& create_request) = 0;
   // POST groups/{project}/whitelist/{entry} with the entries as a JSON array.
   virtual Ret<std::vector<ProjectIPWhitelist>> Update(
-      const Context* ctx, const std::string& groupID, const std::string& whitelistEntry,
-      const std::vector<ProjectIPWhitelist>& updateRequest) = 0;
+      const Context* ctx, const std::string& group_id, const std::string& whitelist_entry,
+      const std::vector<ProjectIPWhitelist>& update_request) = 0;
   // DELETE groups/{project}/whitelist/{entry}.
-  virtual RespErr Delete(const Context* ctx, const std::string& groupID,
-                         const std::string& whitelistEntry) = 0;
+  virtual RespErr Delete(const Context* ctx, const std::string& group_id,
+                         const std::string& whitelist_entry) = 0;
 };
 
 // The ProjectIPWhitelistService of a Client.
 class ProjectIPWhitelistServiceOp final : public ProjectIPWhitelistService {
  public:
   explicit ProjectIPWhitelistServiceOp(Client* client) : client_(client) {}
-  Ret<std::vector<ProjectIPWhitelist>> List(const Context* ctx, const std::string& groupID,
+  Ret<std::vector<ProjectIPWhitelist>> List(const Context* ctx, const std::string& group_id,
                                             const ListOptions* opts) override;
-  Ret<ProjectIPWhitelist> Get(const Context* ctx, const std::string& groupID,
-                              const std::string& whiteListEntry) override;
+  Ret<ProjectIPWhitelist> Get(const Context* ctx, const std::string& group_id,
+                              const std::string& white_list_entry) override;
   Ret<std::vector<ProjectIPWhitelist>> Create(
-      const Context* ctx, const std::string& groupID,
-      const std::vector<ProjectIPWhitelist>& createRequest) override;
+      const Context* ctx, const std::string& group_id,
+      const std::vector<ProjectIPWhitelist>& create_request) override;
   Ret<std::vector<ProjectIPWhitelist>> Update(
-      const Context* ctx, const std::string& groupID, const std::string& whitelistEntry,
-      const std::vector<ProjectIPWhitelist>& updateRequest) override;
-  RespErr Delete(const Context* ctx, const std::string& groupID,
-                 const std::string& whitelistEntry) override;
+      const Context* ctx, const std::string& group_id, const std::string& whitelist_entry,
+      const std::vector<ProjectIPWhitelist>& update_request) override;
+  RespErr Delete(const Context* ctx, const std::string& group_id,
+                 const std::string& whitelist_entry) override;
 
  private:
   Client* client_;

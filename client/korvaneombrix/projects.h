@@ -13,92 +13,92 @@ namespace korvaneombrix {
 
 // One project.
 struct Project {
-  std::string ID;
-  std::string OrgID;
-  std::string Name;
-  int64_t ClusterCount = 0;
-  std::string Created;
-  std::vector<Link> Links;
+  std::string id;
+  std::string org_id;
+  std::string name;
+  int64_t cluster_count = 0;
+  std::string created;
+  std::vector<Link> links;
 };
 
 // The list answer of GetAllProjects.
 struct Projects {
-  std::vector<Link> Links;
-  std::vector<Project> Results;
-  int64_t TotalCount = 0;
+  std::vector<Link> links;
+  std::vector<Project> results;
+  int64_t total_count = 0;
 };
 
 // One role name of a team assignment.
 struct RoleName {
-  std::string RoleName;
+  std::string role_name;
 };
 
 // The request body of a team assignment.
 struct Team {
-  std::string TeamID;
-  std::vector<korvaneombrix::RoleName> Roles;
+  std::string team_id;
+  std::vector<korvaneombrix::RoleName> roles;
 };
 
 // One assigned team.
 struct Result {
-  std::vector<Link> Links;
-  std::vector<std::string> RoleNames;
-  std::string TeamID;
+  std::vector<Link> links;
+  std::vector<std::string> role_names;
+  std::string team_id;
 };
 
 // The answer of both team-assignment operations.
 struct TeamsAssigned {
-  std::vector<Link> Links;
-  std::vector<Result> Results;
-  int64_t TotalCount = 0;
+  std::vector<Link> links;
+  std::vector<Result> results;
+  int64_t total_count = 0;
 };
 
 template <>
 struct JsonRecord<Project> {
   static constexpr const char* name = "Project";
   static constexpr auto fields = std::make_tuple(
-      Field{"id", &Project::ID, kOmitEmpty}, Field{"orgId", &Project::OrgID, kOmitEmpty},
-      Field{"name", &Project::Name, kOmitEmpty},
-      Field{"clusterCount", &Project::ClusterCount, kOmitEmpty},
-      Field{"created", &Project::Created, kOmitEmpty}, Field{"links", &Project::Links, kOmitEmpty});
+      Field{"id", &Project::id, kOmitEmpty}, Field{"orgId", &Project::org_id, kOmitEmpty},
+      Field{"name", &Project::name, kOmitEmpty},
+      Field{"clusterCount", &Project::cluster_count, kOmitEmpty},
+      Field{"created", &Project::created, kOmitEmpty}, Field{"links", &Project::links, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<Projects> {
   static constexpr const char* name = "Projects";
   static constexpr auto fields = std::make_tuple(
-      Field{"links", &Projects::Links, kNever}, Field{"results", &Projects::Results, kNever},
-      Field{"totalCount", &Projects::TotalCount, kNever});
+      Field{"links", &Projects::links, kNever}, Field{"results", &Projects::results, kNever},
+      Field{"totalCount", &Projects::total_count, kNever});
 };
 
 template <>
 struct JsonRecord<RoleName> {
   static constexpr const char* name = "RoleName";
-  static constexpr auto fields = std::make_tuple(Field{"rolesNames", &RoleName::RoleName, kNever});
+  static constexpr auto fields = std::make_tuple(Field{"rolesNames", &RoleName::role_name, kNever});
 };
 
 template <>
 struct JsonRecord<Team> {
   static constexpr const char* name = "Team";
-  static constexpr auto fields =
-      std::make_tuple(Field{"teamId", &Team::TeamID, kNever}, Field{"roles", &Team::Roles, kNever});
+  static constexpr auto fields = std::make_tuple(Field{"teamId", &Team::team_id, kNever},
+                                                 Field{"roles", &Team::roles, kNever});
 };
 
 template <>
 struct JsonRecord<Result> {
   static constexpr const char* name = "Result";
-  static constexpr auto fields = std::make_tuple(Field{"links", &Result::Links, kNever},
-                                                 Field{"roleNames", &Result::RoleNames, kNever},
-                                                 Field{"teamId", &Result::TeamID, kNever});
+  static constexpr auto fields = std::make_tuple(Field{"links", &Result::links, kNever},
+                                                 Field{"roleNames", &Result::role_names, kNever},
+                                                 Field{"teamId", &Result::team_id, kNever});
 };
 
 template <>
 struct JsonRecord<TeamsAssigned> {
   static constexpr const char* name = "TeamsAssigned";
   static constexpr auto fields =
-      std::make_tuple(Field{"links", &TeamsAssigned::Links, kNever},
-                      Field{"results", &TeamsAssigned::Results, kNever},
-                      Field{"totalCount", &TeamsAssigned::TotalCount, kNever});
+      std::make_tuple(Field{"links", &TeamsAssigned::links, kNever},
+                      Field{"results", &TeamsAssigned::results, kNever},
+                      Field{"totalCount", &TeamsAssigned::total_count, kNever});
 };
 
 // Reads, creates and deletes projects and assigns teams to them.
@@ -108,19 +108,19 @@ class ProjectsService {
   // GET groups: every project visible to the key (links copied into the Response).
   virtual Ret<Projects> GetAllProjects(const Context* ctx) = 0;
   // GET groups/{id}.
-  virtual Ret<Project> GetOneProject(const Context* ctx, const std::string& projectID) = 0;
+  virtual Ret<Project> GetOneProject(const Context* ctx, const std::string& project_id) = 0;
   // GET groups/byName/{name}.
-  virtual Ret<Project> GetOneProjectByName(const Context* ctx, const std::string& projectName) = 0;
+  virtual Ret<Project> GetOneProjectByName(const Context* ctx, const std::string& project_name) = 0;
   // POST groups with the project.
-  virtual Ret<Project> Create(const Context* ctx, const Project& createRequest) = 0;
+  virtual Ret<Project> Create(const Context* ctx, const Project& create_request) = 0;
   // DELETE groups/{id}.
-  virtual RespErr Delete(const Context* ctx, const std::string& projectID) = 0;
+  virtual RespErr Delete(const Context* ctx, const std::string& project_id) = 0;
   // GET groups/{id}/teams.
   virtual Ret<TeamsAssigned> GetProjectTeamsAssigned(const Context* ctx,
-                                                     const std::string& projectID) = 0;
+                                                     const std::string& project_id) = 0;
   // POST groups/{id}/teams with the team.
-  virtual Ret<TeamsAssigned> AddTeamsToProject(const Context* ctx, const std::string& projectID,
-                                               const Team& createRequest) = 0;
+  virtual Ret<TeamsAssigned> AddTeamsToProject(const Context* ctx, const std::string& project_id,
+                                               const Team& create_request) = 0;
 };
 
 // The ProjectsService of a Client.
@@ -128,14 +128,14 @@ class ProjectsServiceOp final : public ProjectsService {
  public:
   explicit ProjectsServiceOp(Client* client) : client_(client) {}
   Ret<Projects> GetAllProjects(const Context* ctx) override;
-  Ret<Project> GetOneProject(const Context* ctx, const std::string& projectID) override;
-  Ret<Project> GetOneProjectByName(const Context* ctx, const std::string& projectName) override;
-  Ret<Project> Create(const Context* ctx, const Project& createRequest) override;
-  RespErr Delete(const Context* ctx, const std::string& projectID) override;
+  Ret<Project> GetOneProject(const Context* ctx, const std::string& project_id) override;
+  Ret<Project> GetOneProjectByName(const Context* ctx, const std::string& project_name) override;
+  Ret<Project> Create(const Context* ctx, const Project& create_request) override;
+  RespErr Delete(const Context* ctx, const std::string& project_id) override;
   Ret<TeamsAssigned> GetProjectTeamsAssigned(const Context* ctx,
-                                             const std::string& projectID) override;
-  Ret<TeamsAssigned> AddTeamsToProject(const Context* ctx, const std::string& projectID,
-                                       const Team& createRequest) override;
+                                             const std::string& project_id) override;
+  Ret<TeamsAssigned> AddTeamsToProject(const Context* ctx, const std::string& project_id,
+                                       const Team& create_request) override;
 
  private:
   Client* client_;

@@ -83,17 +83,17 @@ Ret<T> FetchWithLinks(const Client& c, const Context* ctx,
     r.err = d.err;
     return r;
   }
-  if (has_links && r.resp) r.resp->Links = out.Links;
+  if (has_links && r.resp) r.resp->links = out.links;
   r.value = std::move(out);
   return r;
 }
 
-// Decodes a list envelope (links copied as FetchWithLinks does) and returns its Results.
+// Decodes a list envelope (links copied as FetchWithLinks does) and returns its results.
 template <class Env>
-Ret<decltype(Env::Results)> FetchResults(const Client& c, const Context* ctx,
+Ret<decltype(Env::results)> FetchResults(const Client& c, const Context* ctx,
                                          const base::Result<http::HttpRequest>& req) {
   Ret<Env> e = FetchWithLinks<Env>(c, ctx, req);
-  return Ret<decltype(Env::Results)>{std::move(e.value.Results), std::move(e.resp),
+  return Ret<decltype(Env::results)>{std::move(e.value.results), std::move(e.resp),
                                      std::move(e.err)};
 }
 
@@ -106,7 +106,7 @@ inline RespErr Send(const Client& c, const Context* ctx,
 
 // Applies list options to `path`; the error comes back in `err`.
 inline std::string WithListOptions(const std::string& path, const ListOptions* opts, Error& err) {
-  base::Result<std::string> p = setListOptions(path, opts);
+  base::Result<std::string> p = SetListOptions(path, opts);
   err = p.err;
   return p.value;
 }

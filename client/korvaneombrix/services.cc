@@ -7,20 +7,20 @@ namespace korvaneombrix {
 Client::~Client() = default;
 
 void AttachServices(Client& c) {
-  c.DatabaseUsers = std::make_unique<DatabaseUsersServiceOp>(&c);
-  c.ProjectIPWhitelist = std::make_unique<ProjectIPWhitelistServiceOp>(&c);
-  c.Projects = std::make_unique<ProjectsServiceOp>(&c);
-  c.Clusters = std::make_unique<ClustersServiceOp>(&c);
-  c.CloudProviderSnapshots = std::make_unique<CloudProviderSnapshotsServiceOp>(&c);
-  c.APIKeys = std::make_unique<APIKeysServiceOp>(&c);
-  c.ProjectAPIKeys = std::make_unique<ProjectAPIKeysOp>(&c);
-  c.CloudProviderSnapshotRestoreJobs =
+  c.database_users = std::make_unique<DatabaseUsersServiceOp>(&c);
+  c.project_ip_whitelist = std::make_unique<ProjectIPWhitelistServiceOp>(&c);
+  c.projects = std::make_unique<ProjectsServiceOp>(&c);
+  c.clusters = std::make_unique<ClustersServiceOp>(&c);
+  c.cloud_provider_snapshots = std::make_unique<CloudProviderSnapshotsServiceOp>(&c);
+  c.api_keys = std::make_unique<APIKeysServiceOp>(&c);
+  c.project_api_keys = std::make_unique<ProjectAPIKeysOp>(&c);
+  c.cloud_provider_snapshot_restore_jobs =
       std::make_unique<CloudProviderSnapshotRestoreJobsServiceOp>(&c);
-  c.Peers = std::make_unique<PeersServiceOp>(&c);
-  c.Containers = std::make_unique<ContainersServiceOp>(&c);
-  c.EncryptionsAtRest = std::make_unique<EncryptionsAtRestServiceOp>(&c);
-  c.WhitelistAPIKeys = std::make_unique<WhitelistAPIKeysServiceOp>(&c);
-  c.PrivateIPMode = std::make_unique<PrivateIpModeServiceOp>(&c);
+  c.peers = std::make_unique<PeersServiceOp>(&c);
+  c.containers = std::make_unique<ContainersServiceOp>(&c);
+  c.encryptions_at_rest = std::make_unique<EncryptionsAtRestServiceOp>(&c);
+  c.whitelist_api_keys = std::make_unique<WhitelistAPIKeysServiceOp>(&c);
+  c.private_ip_mode = std::make_unique<PrivateIpModeServiceOp>(&c);
 }
 
 }  // namespace korvaneombrix

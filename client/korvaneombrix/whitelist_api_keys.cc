@@ -7,48 +7,49 @@ namespace korvaneombrix {
 using namespace service_call;
 
 namespace {
-std::string KeyWhitelistPath(const std::string& orgID, const std::string& apiKeyID) {
-  return "orgs/" + PathEscape(orgID) + "/apiKeys/" + PathEscape(apiKeyID) + "/whitelist";
+std::string KeyWhitelistPath(const std::string& org_id, const std::string& api_key_id) {
+  return "orgs/" + PathEscape(org_id) + "/apiKeys/" + PathEscape(api_key_id) + "/whitelist";
 }
 // Tests org and key in this order.
-Error CheckOrgAndKey(const std::string& orgID, const std::string& apiKeyID) {
-  if (orgID.empty()) return NewArgError("orgID", "must be set");
-  if (apiKeyID.empty()) return NewArgError("apiKeyID", "must be set");
+Error CheckOrgAndKey(const std::string& org_id, const std::string& api_key_id) {
+  if (org_id.empty()) return NewArgError("orgID", "must be set");
+  if (api_key_id.empty()) return NewArgError("apiKeyID", "must be set");
   return {};
 }
 }  // namespace
 
-Ret<WhitelistAPIKeys> WhitelistAPIKeysServiceOp::List(const Context* ctx, const std::string& orgID,
-                                                      const std::string& apiKeyID) {
-  if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return Ret<WhitelistAPIKeys>{{}, nullptr, e};
+Ret<WhitelistAPIKeys> WhitelistAPIKeysServiceOp::List(const Context* ctx, const std::string& org_id,
+                                                      const std::string& api_key_id) {
+  if (Error e = CheckOrgAndKey(org_id, api_key_id)) return Ret<WhitelistAPIKeys>{{}, nullptr, e};
   return FetchWithLinks<WhitelistAPIKeys>(
-      *client_, ctx, client_->NewRequest(ctx, "GET", KeyWhitelistPath(orgID, apiKeyID), kNoBody));
+      *client_, ctx,
+      client_->NewRequest(ctx, "GET", KeyWhitelistPath(org_id, api_key_id), kNoBody));
 }
 
-Ret<WhitelistAPIKey> WhitelistAPIKeysServiceOp::Get(const Context* ctx, const std::string& orgID,
-                                                    const std::string& apiKeyID,
-                                                    const std::string& ipAddress) {
-  if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return Ret<WhitelistAPIKey>{{}, nullptr, e};
-  if (ipAddress.empty()) return ArgFail<WhitelistAPIKey>("ipAddress", "must be set");
-  std::string path = KeyWhitelistPath(orgID, apiKeyID) + "/" + PathEscape(ipAddress);
+Ret<WhitelistAPIKey> WhitelistAPIKeysServiceOp::Get(const Context* ctx, const std::string& org_id,
+                                                    const std::string& api_key_id,
+                                                    const std::string& ip_address) {
+  if (Error e = CheckOrgAndKey(org_id, api_key_id)) return Ret<WhitelistAPIKey>{{}, nullptr, e};
+  if (ip_address.empty()) return ArgFail<WhitelistAPIKey>("ipAddress", "must be set");
+  std::string path = KeyWhitelistPath(org_id, api_key_id) + "/" + PathEscape(ip_address);
   return Fetch<WhitelistAPIKey>(*client_, ctx, client_->NewRequest(ctx, "GET", path, kNoBody));
 }
 
 Ret<WhitelistAPIKeys> WhitelistAPIKeysServiceOp::Create(
-    const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
-    const std::vector<WhitelistAPIKeysReq>& createRequest) {
-  if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return Ret<WhitelistAPIKeys>{{}, nullptr, e};
+    const Context* ctx, const std::string& org_id, const std::string& api_key_id,
+    const std::vector<WhitelistAPIKeysReq>& create_request) {
+  if (Error e = CheckOrgAndKey(org_id, api_key_id)) return Ret<WhitelistAPIKeys>{{}, nullptr, e};
   return Fetch<WhitelistAPIKeys>(
       *client_, ctx,
-      client_->NewRequest(ctx, "POST", KeyWhitelistPath(orgID, apiKeyID), createRequest));
+      client_->NewRequest(ctx, "POST", KeyWhitelistPath(org_id, api_key_id), create_request));
 }
 
-RespErr WhitelistAPIKeysServiceOp::Delete(const Context* ctx, const std::string& orgID,
-                                          const std::string& apiKeyID,
-                                          const std::string& ipAddress) {
-  if (Error e = CheckOrgAndKey(orgID, apiKeyID)) return RespErr{nullptr, e};
-  if (ipAddress.empty()) return ArgFailNoResult("ipAddress", "must be set");
-  std::string path = KeyWhitelistPath(orgID, apiKeyID) + "/" + PathEscape(ipAddress);
+RespErr WhitelistAPIKeysServiceOp::Delete(const Context* ctx, const std::string& org_id,
+                                          const std::string& api_key_id,
+                                          const std::string& ip_address) {
+  if (Error e = CheckOrgAndKey(org_id, api_key_id)) return RespErr{nullptr, e};
+  if (ip_address.empty()) return ArgFailNoResult("ipAddress", "must be set");
+  std::string path = KeyWhitelistPath(org_id, api_key_id) + "/" + PathEscape(ip_address);
   return Send(*client_, ctx, client_->NewRequest(ctx, "DELETE", path, kNoBody));
 }
 

@@ -13,56 +13,56 @@ namespace korvaneombrix {
 
 // One whitelist entry of a key.
 struct WhitelistAPIKey {
-  std::string CidrBlock;
-  int64_t Count = 0;
-  std::string Created;
-  std::string IPAddress;
-  std::string LastUsed;
-  std::string LastUsedAddress;
-  std::vector<Link> Links;
+  std::string cidr_block;
+  int64_t count = 0;
+  std::string created;
+  std::string ip_address;
+  std::string last_used;
+  std::string last_used_address;
+  std::vector<Link> links;
 };
 
 // The whitelist of a key.
 struct WhitelistAPIKeys {
-  std::vector<WhitelistAPIKey> Results;
-  std::vector<Link> Links;
-  int64_t TotalCount = 0;
+  std::vector<WhitelistAPIKey> results;
+  std::vector<Link> links;
+  int64_t total_count = 0;
 };
 
 // One entry to add.
 struct WhitelistAPIKeysReq {
-  std::string IPAddress;
-  std::string CidrBlock;
+  std::string ip_address;
+  std::string cidr_block;
 };
 
 template <>
 struct JsonRecord<WhitelistAPIKey> {
   static constexpr const char* name = "WhitelistAPIKey";
   static constexpr auto fields =
-      std::make_tuple(Field{"cidrBlock", &WhitelistAPIKey::CidrBlock, kOmitEmpty},
-                      Field{"count", &WhitelistAPIKey::Count, kOmitEmpty},
-                      Field{"created", &WhitelistAPIKey::Created, kOmitEmpty},
-                      Field{"ipAddress", &WhitelistAPIKey::IPAddress, kOmitEmpty},
-                      Field{"lastUsed", &WhitelistAPIKey::LastUsed, kOmitEmpty},
-                      Field{"lastUsedAddress", &WhitelistAPIKey::LastUsedAddress, kOmitEmpty},
-                      Field{"links", &WhitelistAPIKey::Links, kOmitEmpty});
+      std::make_tuple(Field{"cidrBlock", &WhitelistAPIKey::cidr_block, kOmitEmpty},
+                      Field{"count", &WhitelistAPIKey::count, kOmitEmpty},
+                      Field{"created", &WhitelistAPIKey::created, kOmitEmpty},
+                      Field{"ipAddress", &WhitelistAPIKey::ip_address, kOmitEmpty},
+                      Field{"lastUsed", &WhitelistAPIKey::last_used, kOmitEmpty},
+                      Field{"lastUsedAddress", &WhitelistAPIKey::last_used_address, kOmitEmpty},
+                      Field{"links", &WhitelistAPIKey::links, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<WhitelistAPIKeys> {
   static constexpr const char* name = "WhitelistAPIKeys";
   static constexpr auto fields =
-      std::make_tuple(Field{"results", &WhitelistAPIKeys::Results, kOmitEmpty},
-                      Field{"links", &WhitelistAPIKeys::Links, kOmitEmpty},
-                      Field{"totalCount", &WhitelistAPIKeys::TotalCount, kOmitEmpty});
+      std::make_tuple(Field{"results", &WhitelistAPIKeys::results, kOmitEmpty},
+                      Field{"links", &WhitelistAPIKeys::links, kOmitEmpty},
+                      Field{"totalCount", &WhitelistAPIKeys::total_count, kOmitEmpty});
 };
 
 template <>
 struct JsonRecord<WhitelistAPIKeysReq> {
   static constexpr const char* name = "WhitelistAPIKeysReq";
   static constexpr auto fields =
-      std::make_tuple(Field{"ipAddress", &WhitelistAPIKeysReq::IPAddress, kOmitEmpty},
-                      Field{"cidrBlock", &WhitelistAPIKeysReq::CidrBlock, kOmitEmpty});
+      std::make_tuple(Field{"ipAddress", &WhitelistAPIKeysReq::ip_address, kOmitEmpty},
+                      Field{"cidrBlock", &WhitelistAPIKeysReq::cidr_block, kOmitEmpty});
 };
 
 // Lists, reads, adds and removes the whitelist entries of an API key.
@@ -70,33 +70,34 @@ class WhitelistAPIKeysService {
  public:
   virtual ~WhitelistAPIKeysService() = default;
   // GET orgs/{org}/apiKeys/{key}/whitelist: the whole envelope.
-  virtual Ret<WhitelistAPIKeys> List(const Context* ctx, const std::string& orgID,
-                                     const std::string& apiKeyID) = 0;
+  virtual Ret<WhitelistAPIKeys> List(const Context* ctx, const std::string& org_id,
+                                     const std::string& api_key_id) = 0;
   // GET orgs/{org}/apiKeys/{key}/whitelist/{address}.
-  virtual Ret<WhitelistAPIKey> Get(const Context* ctx, const std::string& orgID,
-                                   const std::string& apiKeyID, const std::string& ipAddress) = 0;
+  virtual Ret<WhitelistAPIKey> Get(const Context* ctx, const std::string& org_id,
+                                   const std::string& api_key_id,
+                                   const std::string& ip_address) = 0;
   // POST orgs/{org}/apiKeys/{key}/whitelist with the entries as a JSON array.
-  virtual Ret<WhitelistAPIKeys> Create(const Context* ctx, const std::string& orgID,
-                                       const std::string& apiKeyID,
-                                       const std::vector<WhitelistAPIKeysReq>& createRequest) = 0;
+  virtual Ret<WhitelistAPIKeys> Create(const Context* ctx, const std::string& org_id,
+                                       const std::string& api_key_id,
+                                       const std::vector<WhitelistAPIKeysReq>& create_request) = 0;
   // DELETE orgs/{org}/apiKeys/{key}/whitelist/{address}.
-  virtual RespErr Delete(const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
-                         const std::string& ipAddress) = 0;
+  virtual RespErr Delete(const Context* ctx, const std::string& org_id,
+                         const std::string& api_key_id, const std::string& ip_address) = 0;
 };
 
 // The WhitelistAPIKeysService of a Client.
 class WhitelistAPIKeysServiceOp final : public WhitelistAPIKeysService {
  public:
   explicit WhitelistAPIKeysServiceOp(Client* client) : client_(client) {}
-  Ret<WhitelistAPIKeys> List(const Context* ctx, const std::string& orgID,
-                             const std::string& apiKeyID) override;
-  Ret<WhitelistAPIKey> Get(const Context* ctx, const std::string& orgID,
-                           const std::string& apiKeyID, const std::string& ipAddress) override;
-  Ret<WhitelistAPIKeys> Create(const Context* ctx, const std::string& orgID,
-                               const std::string& apiKeyID,
-                               const std::vector<WhitelistAPIKeysReq>& createRequest) override;
-  RespErr Delete(const Context* ctx, const std::string& orgID, const std::string& apiKeyID,
-                 const std::string& ipAddress) override;
+  Ret<WhitelistAPIKeys> List(const Context* ctx, const std::string& org_id,
+                             const std::string& api_key_id) override;
+  Ret<WhitelistAPIKey> Get(const Context* ctx, const std::string& org_id,
+                           const std::string& api_key_id, const std::string& ip_address) override;
+  Ret<WhitelistAPIKeys> Create(const Context* ctx, const std::string& org_id,
+                               const std::string& api_key_id,
+                               const std::vector<WhitelistAPIKeysReq>& create_request) override;
+  RespErr Delete(const Context* ctx, const std::string& org_id, const std::string& api_key_id,
+                 const std::string& ip_address) override;
 
  private:
   Client* client_;

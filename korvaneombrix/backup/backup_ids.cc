@@ -5,28 +5,28 @@
 
 namespace korvaneombrix {
 
-std::optional<BackupImportParts> splitBackupImportID(const std::string& importID,
+std::optional<BackupImportParts> SplitBackupImportID(const std::string& import_id,
                                                      const std::string& id_key) {
-  auto v = parseImportID(importID, {"project_id", "cluster_name", id_key}, 1);
+  auto v = ParseImportID(import_id, {"project_id", "cluster_name", id_key}, 1);
   if (!v) return std::nullopt;
   return BackupImportParts{(*v)["project_id"], (*v)["cluster_name"], (*v)[id_key]};
 }
 
-std::string backupStateID(const std::string& id_key, const std::string& id,
+std::string BackupStateID(const std::string& id_key, const std::string& id,
                           const std::string& project, const std::string& cluster) {
-  return encodeStateID({{id_key, id}, {"project_id", project}, {"cluster_name", cluster}});
+  return EncodeStateID({{id_key, id}, {"project_id", project}, {"cluster_name", cluster}});
 }
 
-SnapshotReqPathParameters backupPathParameters(const std::string& stateID,
+SnapshotReqPathParameters BackupPathParameters(const std::string& state_id,
                                                const std::string& id_key) {
-  StateIDValues ids = decodeStateID(stateID);
+  StateIDValues ids = DecodeStateID(state_id);
   SnapshotReqPathParameters p;
-  p.GroupID = ids["project_id"];
-  p.ClusterName = ids["cluster_name"];
+  p.group_id = ids["project_id"];
+  p.cluster_name = ids["cluster_name"];
   if (id_key == "snapshot_id") {
-    p.SnapshotID = ids[id_key];
+    p.snapshot_id = ids[id_key];
   } else {
-    p.JobID = ids[id_key];
+    p.job_id = ids[id_key];
   }
   return p;
 }

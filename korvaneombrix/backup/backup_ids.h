@@ -11,24 +11,24 @@ namespace korvaneombrix {
 
 // The three parts of an import identifier "{project_id}-{cluster_name}-{id}": project and
 // object identifiers hold no hyphen, so they are split off at the first and the last one and the
-// cluster name keeps any others. The resource identifier made by backupStateID with `id_key` is
+// cluster name keeps any others. The resource identifier made by BackupStateID with `id_key` is
 // taken too. Nothing when a part is missing or empty.
 struct BackupImportParts {
   std::string project;
   std::string cluster;
   std::string id;
 };
-std::optional<BackupImportParts> splitBackupImportID(const std::string& importID,
+std::optional<BackupImportParts> SplitBackupImportID(const std::string& import_id,
                                                      const std::string& id_key);
 
 // The composite resource identifier of a backup object: `id_key` (e.g. "snapshot_id") holds
 // the object's identifier next to `project_id` and `cluster_name`.
-std::string backupStateID(const std::string& id_key, const std::string& id,
+std::string BackupStateID(const std::string& id_key, const std::string& id,
                           const std::string& project, const std::string& cluster);
 
-// The path values named by a resource identifier made by backupStateID; the object's
-// identifier goes to `SnapshotID` or `JobID` as `id_key` says.
-SnapshotReqPathParameters backupPathParameters(const std::string& stateID,
+// The path values named by a resource identifier made by BackupStateID; the object's
+// identifier goes to `snapshot_id` or `job_id` as `id_key` says.
+SnapshotReqPathParameters BackupPathParameters(const std::string& state_id,
                                                const std::string& id_key);
 
 }  // namespace korvaneombrix

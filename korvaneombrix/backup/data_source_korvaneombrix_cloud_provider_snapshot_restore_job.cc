@@ -13,27 +13,27 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(const Context* ctx,
-                                                                 ResourceData& d, Client& c) {
+Error ReadDataSourceCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d,
+                                                    Client& c) {
   SnapshotReqPathParameters p;
-  p.JobID = d.Get("job_id").as_string();
-  p.GroupID = d.Get("project_id").as_string();
-  p.ClusterName = d.Get("cluster_name").as_string();
-  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, p);
+  p.job_id = d.Get("job_id").as_string();
+  p.group_id = d.Get("project_id").as_string();
+  p.cluster_name = d.Get("cluster_name").as_string();
+  auto got = c.cloud_provider_snapshot_restore_jobs->Get(ctx, p);
   if (got.err)
-    return prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
-  const auto& attrs = restoreJobComputedAttributes();
-  const std::vector<Value> values = restoreJobComputedValues(got.value);
+    return Prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
+  const auto& attrs = RestoreJobComputedAttributes();
+  const std::vector<Value> values = RestoreJobComputedValues(got.value);
   std::vector<FieldValue> fields;
   for (size_t i = 0; i < attrs.size(); ++i) fields.push_back({attrs[i].name, values[i]});
-  if (Error e = setFields(d, "restore job (" + p.JobID + ")", fields)) return e;
-  d.SetId(got.value.ID);
+  if (Error e = SetFields(d, "restore job (" + p.job_id + ")", fields)) return e;
+  d.SetId(got.value.id);
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJob() {
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJob() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -47,9 +47,9 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRe
                          .required = true,
                          .force_new = true,
                          .description = "ID of the restore job."};
-  for (const auto& a : restoreJobComputedAttributes())
-    r->schema[a.name] = restoreJobComputedSchema(a);
-  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead);
+  for (const auto& a : RestoreJobComputedAttributes())
+    r->schema[a.name] = RestoreJobComputedSchema(a);
+  r->read = Operation(ReadDataSourceCloudProviderSnapshotRestoreJob);
   return r;
 }
 

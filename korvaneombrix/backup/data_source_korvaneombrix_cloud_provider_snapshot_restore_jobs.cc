@@ -14,22 +14,22 @@ using plugin::Kind;
 using plugin::ResourceData;
 
 // Reads every page of the list; the total is the service's count of the first page.
-Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context* ctx,
-                                                                  ResourceData& d, Client& c) {
+Error ReadDataSourceCloudProviderSnapshotRestoreJobs(const Context* ctx, ResourceData& d,
+                                                     Client& c) {
   SnapshotReqPathParameters p;
-  p.GroupID = d.Get("project_id").as_string();
-  p.ClusterName = d.Get("cluster_name").as_string();
+  p.group_id = d.Get("project_id").as_string();
+  p.cluster_name = d.Get("cluster_name").as_string();
   int64_t total = 0;
-  auto listed = listEveryEnvelope<CloudProviderSnapshotRestoreJob>(
+  auto listed = ListEveryEnvelope<CloudProviderSnapshotRestoreJob>(
       [&](const ListOptions* opts) {
-        return c.CloudProviderSnapshotRestoreJobs->List(ctx, p, opts);
+        return c.cloud_provider_snapshot_restore_jobs->List(ctx, p, opts);
       },
       &total);
   if (listed.err)
     return Error("error getting cloudProviderSnapshotRestoreJobs information: " +
                  listed.err.message());
-  if (Error e = setFields(d, "restore jobs",
-                          {{"results", flattenCloudProviderSnapshotRestoreJobs(listed.value)},
+  if (Error e = SetFields(d, "restore jobs",
+                          {{"results", FlattenCloudProviderSnapshotRestoreJobs(listed.value)},
                            {"total_count", total}}))
     return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
@@ -38,7 +38,7 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead(const Context*
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobs() {
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJobs() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -47,11 +47,11 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshotRe
       .type = Kind::String, .required = true, .description = "Name of the cluster."};
   r->schema["results"] = {.type = Kind::List,
                           .computed = true,
-                          .elem = restoreJobBlock(),
+                          .elem = RestoreJobBlock(),
                           .description = "The restore jobs of the cluster."};
   r->schema["total_count"] = {
       .type = Kind::Int, .computed = true, .description = "Number of restore jobs of the cluster."};
-  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotRestoreJobsRead);
+  r->read = Operation(ReadDataSourceCloudProviderSnapshotRestoreJobs);
   return r;
 }
 

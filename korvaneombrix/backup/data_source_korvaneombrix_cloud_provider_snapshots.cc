@@ -14,21 +14,20 @@ using plugin::Kind;
 using plugin::ResourceData;
 
 // Reads every page of the list; the total is the service's count of the first page.
-Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, ResourceData& d,
-                                                        Client& c) {
+Error ReadDataSourceCloudProviderSnapshots(const Context* ctx, ResourceData& d, Client& c) {
   SnapshotReqPathParameters p;
-  p.GroupID = d.Get("project_id").as_string();
-  p.ClusterName = d.Get("cluster_name").as_string();
+  p.group_id = d.Get("project_id").as_string();
+  p.cluster_name = d.Get("cluster_name").as_string();
   int64_t total = 0;
-  auto listed = listEveryEnvelope<CloudProviderSnapshot>(
+  auto listed = ListEveryEnvelope<CloudProviderSnapshot>(
       [&](const ListOptions* opts) {
-        return c.CloudProviderSnapshots->GetAllCloudProviderSnapshots(ctx, p, opts);
+        return c.cloud_provider_snapshots->GetAllCloudProviderSnapshots(ctx, p, opts);
       },
       &total);
-  if (listed.err) return prefixed("error getting cloudProviderSnapshots information", listed.err);
-  if (Error e = setFields(
+  if (listed.err) return Prefixed("error getting cloudProviderSnapshots information", listed.err);
+  if (Error e = SetFields(
           d, "snapshots",
-          {{"results", flattenCloudProviderSnapshots(listed.value)}, {"total_count", total}}))
+          {{"results", FlattenCloudProviderSnapshots(listed.value)}, {"total_count", total}}))
     return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
@@ -36,7 +35,7 @@ Error dataSourceKorvaneOmbrixCloudProviderSnapshotsRead(const Context* ctx, Reso
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshots() {
+std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshots() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -45,11 +44,11 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixCloudProviderSnapshots(
       .type = Kind::String, .required = true, .description = "Name of the cluster."};
   r->schema["results"] = {.type = Kind::List,
                           .computed = true,
-                          .elem = snapshotBlock(),
+                          .elem = SnapshotBlock(),
                           .description = "The snapshots of the cluster."};
   r->schema["total_count"] = {
       .type = Kind::Int, .computed = true, .description = "Number of snapshots of the cluster."};
-  r->read = operation(dataSourceKorvaneOmbrixCloudProviderSnapshotsRead);
+  r->read = Operation(ReadDataSourceCloudProviderSnapshots);
   return r;
 }
 

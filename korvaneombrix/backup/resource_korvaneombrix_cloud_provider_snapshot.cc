@@ -17,98 +17,97 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-Error resourceKorvaneOmbrixCloudProviderSnapshotRead(const Context* ctx, ResourceData& d,
-                                                     Client& c) {
-  SnapshotReqPathParameters p = backupPathParameters(d.Id(), "snapshot_id");
-  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, p);
+Error ReadCloudProviderSnapshot(const Context* ctx, ResourceData& d, Client& c) {
+  SnapshotReqPathParameters p = BackupPathParameters(d.Id(), "snapshot_id");
+  auto got = c.cloud_provider_snapshots->GetOneCloudProviderSnapshot(ctx, p);
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, "snapshot");
+    MarkGone(d, "snapshot");
     return {};
   }
-  if (got.err) return prefixed("error getting snapshot Information", got.err);
+  if (got.err) return Prefixed("error getting snapshot Information", got.err);
   const CloudProviderSnapshot& s = got.value;
-  if (s.ID != p.SnapshotID)
-    return answerMismatch("snapshot", p.SnapshotID,
-                          s.ID.empty() ? "no snapshot ID" : "snapshot " + s.ID);
-  return setFields(d, "snapshot (" + p.SnapshotID + ")",
+  if (s.id != p.snapshot_id)
+    return AnswerMismatch("snapshot", p.snapshot_id,
+                          s.id.empty() ? "no snapshot ID" : "snapshot " + s.id);
+  return SetFields(d, "snapshot (" + p.snapshot_id + ")",
                    {
-                       {"snapshot_id", s.ID},
-                       {"created_at", s.CreatedAt},
-                       {"expires_at", s.ExpiresAt},
-                       {"master_key_uuid", s.MasterKeyUUID},
-                       {"korvaned_version", s.KorvanedVersion},
-                       {"snapshot_type", s.SnapshotType},
-                       {"status", s.Status},
-                       {"storage_size_bytes", s.StorageSizeBytes},
-                       {"type", s.Type},
+                       {"snapshot_id", s.id},
+                       {"created_at", s.created_at},
+                       {"expires_at", s.expires_at},
+                       {"master_key_uuid", s.master_key_uuid},
+                       {"korvaned_version", s.korvaned_version},
+                       {"snapshot_type", s.snapshot_type},
+                       {"status", s.status},
+                       {"storage_size_bytes", s.storage_size_bytes},
+                       {"type", s.type},
                    });
 }
 
-Error resourceKorvaneOmbrixCloudProviderSnapshotCreate(const Context* ctx, ResourceData& d,
-                                                       Client& c, plugin::Clock& clock) {
+Error CreateCloudProviderSnapshot(const Context* ctx, ResourceData& d, Client& c,
+                                  plugin::Clock& clock) {
   SnapshotReqPathParameters p;
-  p.GroupID = d.Get("project_id").as_string();
-  p.ClusterName = d.Get("cluster_name").as_string();
+  p.group_id = d.Get("project_id").as_string();
+  p.cluster_name = d.Get("cluster_name").as_string();
   CloudProviderSnapshot req;
-  req.Description = d.Get("description").as_string();
-  req.RetentionInDays = d.Get("retention_in_days").as_int();
-  auto created = c.CloudProviderSnapshots->Create(ctx, p, req);
-  if (created.err) return prefixed("error taking a snapshot", created.err);
-  if (created.value.ID.empty())
+  req.description = d.Get("description").as_string();
+  req.retention_in_days = d.Get("retention_in_days").as_int();
+  auto created = c.cloud_provider_snapshots->Create(ctx, p, req);
+  if (created.err) return Prefixed("error taking a snapshot", created.err);
+  if (created.value.id.empty())
     return Error("error taking a snapshot: the service's answer holds no snapshot ID");
-  p.SnapshotID = created.value.ID;
+  p.snapshot_id = created.value.id;
   // Recorded before the wait, so that a failed or interrupted wait leaves the snapshot in the
   // state (tainted) instead of unknown to the host.
-  d.SetId(backupStateID("snapshot_id", p.SnapshotID, p.GroupID, p.ClusterName));
+  d.SetId(BackupStateID("snapshot_id", p.snapshot_id, p.group_id, p.cluster_name));
   plugin::WaitResult w =
-      plugin::WaitForStateContext(ctx, snapshotWaitConf(ctx, p, c, d.Timeout("create"), clock));
+      plugin::WaitForStateContext(ctx, SnapshotWaitConf(ctx, p, c, d.Timeout("create"), clock));
   if (w.err) return Error("error " + w.err.message());
-  return resourceKorvaneOmbrixCloudProviderSnapshotRead(ctx, d, c);
+  return ReadCloudProviderSnapshot(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixCloudProviderSnapshotDelete(const Context* ctx, ResourceData& d,
-                                                       Client& c) {
-  SnapshotReqPathParameters p = backupPathParameters(d.Id(), "snapshot_id");
-  auto res = c.CloudProviderSnapshots->Delete(ctx, p);
+Error DeleteCloudProviderSnapshot(const Context* ctx, ResourceData& d, Client& c) {
+  SnapshotReqPathParameters p = BackupPathParameters(d.Id(), "snapshot_id");
+  auto res = c.cloud_provider_snapshots->Delete(ctx, p);
   if (IsNotFound(res.resp, res.err)) return {};
-  if (res.err) return prefixed("error deleting a snapshot (" + p.SnapshotID + ")", res.err);
+  if (res.err) return Prefixed("error deleting a snapshot (" + p.snapshot_id + ")", res.err);
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
-  auto parts = splitBackupImportID(d->Id(), "snapshot_id");
+plugin::ImportResult ImportCloudProviderSnapshot(const Context* ctx,
+                                                 std::shared_ptr<ResourceData> d, Client& c) {
+  auto parts = SplitBackupImportID(d->Id(), "snapshot_id");
   if (!parts)
     return Error(
         "import format error: to import a snapshot, use the format "
         "{project_id}-{cluster_name}-{snapshot_id}");
   SnapshotReqPathParameters p;
-  p.GroupID = parts->project;
-  p.ClusterName = parts->cluster;
-  p.SnapshotID = parts->id;
-  auto got = c.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, p);
+  p.group_id = parts->project;
+  p.cluster_name = parts->cluster;
+  p.snapshot_id = parts->id;
+  auto got = c.cloud_provider_snapshots->GetOneCloudProviderSnapshot(ctx, p);
   if (got.err)
-    return prefixed(
+    return Prefixed(
         "couldn't import snapshot " + parts->cluster + " in project " + parts->project + ", error",
         got.err);
-  d->SetId(backupStateID("snapshot_id", parts->id, parts->project, parts->cluster));
+  d->SetId(BackupStateID("snapshot_id", parts->id, parts->project, parts->cluster));
   const std::string what = "snapshot (" + parts->id + ")";
-  if (Error e = setFields(*d, what,
+  if (Error e = SetFields(*d, what,
                           {{"project_id", parts->project},
                            {"cluster_name", parts->cluster},
-                           {"description", got.value.Description}}))
+                           {"description", got.value.description}}))
     return e;
   // Where the service reports the retention, the imported snapshot keeps it, so that the
   // configuration that took it plans no replacement.
-  if (got.value.RetentionInDays > 0) {
-    if (Error e = setFields(*d, what, {{"retention_in_days", got.value.RetentionInDays}})) return e;
+  if (got.value.retention_in_days > 0) {
+    if (Error e = SetFields(*d, what, {{"retention_in_days", got.value.retention_in_days}}))
+      return e;
   }
   return std::vector{d};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshot() {
+std::shared_ptr<plugin::Resource> ResourceCloudProviderSnapshot() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -141,10 +140,10 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshot() {
   r->schema["storage_size_bytes"] = computed(Kind::Int, "Size of the snapshot in bytes.");
   r->schema["type"] = computed(Kind::String, "Type of the cluster the snapshot was taken of.");
   r->timeouts = {{"create", std::chrono::hours(3)}};
-  r->create = operation(resourceKorvaneOmbrixCloudProviderSnapshotCreate);
-  r->read = operation(resourceKorvaneOmbrixCloudProviderSnapshotRead);
-  r->del = operation(resourceKorvaneOmbrixCloudProviderSnapshotDelete);
-  r->importer = operation(resourceKorvaneOmbrixCloudProviderSnapshotImportState);
+  r->create = Operation(CreateCloudProviderSnapshot);
+  r->read = Operation(ReadCloudProviderSnapshot);
+  r->del = Operation(DeleteCloudProviderSnapshot);
+  r->importer = Operation(ImportCloudProviderSnapshot);
   return r;
 }
 

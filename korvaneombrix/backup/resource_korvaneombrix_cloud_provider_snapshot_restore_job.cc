@@ -23,113 +23,111 @@ using plugin::Value;
 
 constexpr const char* kJobKey = "snapshot_restore_job_id";
 
-Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(const Context* ctx, ResourceData& d,
-                                                               Client& c) {
-  SnapshotReqPathParameters p = backupPathParameters(d.Id(), kJobKey);
-  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, p);
+Error ReadCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, Client& c) {
+  SnapshotReqPathParameters p = BackupPathParameters(d.Id(), kJobKey);
+  auto got = c.cloud_provider_snapshot_restore_jobs->Get(ctx, p);
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, "restore job");
+    MarkGone(d, "restore job");
     return {};
   }
   if (got.err)
-    return prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
+    return Prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
   const CloudProviderSnapshotRestoreJob& j = got.value;
-  if (j.ID != p.JobID)
-    return answerMismatch("restore job", p.JobID, j.ID.empty() ? "no job ID" : "job " + j.ID);
-  return setFields(d, "restore job (" + p.JobID + ")",
+  if (j.id != p.job_id)
+    return AnswerMismatch("restore job", p.job_id, j.id.empty() ? "no job ID" : "job " + j.id);
+  return SetFields(d, "restore job (" + p.job_id + ")",
                    {
-                       {"delivery_url", deliveryURLs(j)},
-                       {"cancelled", j.Cancelled},
-                       {"created_at", j.CreatedAt},
-                       {"expired", j.Expired},
-                       {"expires_at", j.ExpiresAt},
-                       {"finished_at", j.FinishedAt},
-                       {"timestamp", j.Timestamp},
-                       {kJobKey, j.ID},
+                       {"delivery_url", DeliveryURLs(j)},
+                       {"cancelled", j.cancelled},
+                       {"created_at", j.created_at},
+                       {"expired", j.expired},
+                       {"expires_at", j.expires_at},
+                       {"finished_at", j.finished_at},
+                       {"timestamp", j.timestamp},
+                       {kJobKey, j.id},
                    });
 }
 
-Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate(const Context* ctx,
-                                                                 ResourceData& d, Client& c,
-                                                                 plugin::Clock& clock) {
+Error CreateCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, Client& c,
+                                            plugin::Clock& clock) {
   SnapshotReqPathParameters p;
-  p.GroupID = d.Get("project_id").as_string();
-  p.ClusterName = d.Get("cluster_name").as_string();
+  p.group_id = d.Get("project_id").as_string();
+  p.cluster_name = d.Get("cluster_name").as_string();
   CloudProviderSnapshotRestoreJob req;
-  req.DeliveryType = deliveryEntry(d, "automated") == "true" ? "automated" : "download";
-  req.SnapshotID = d.Get("snapshot_id").as_string();
-  req.TargetClusterName = deliveryEntry(d, "target_cluster_name");
-  req.TargetGroupID = deliveryEntry(d, "target_project_id");
-  auto created = c.CloudProviderSnapshotRestoreJobs->Create(ctx, p, req);
-  if (created.err) return prefixed("error restore a snapshot", created.err);
-  if (created.value.ID.empty())
+  req.delivery_type = DeliveryEntry(d, "automated") == "true" ? "automated" : "download";
+  req.snapshot_id = d.Get("snapshot_id").as_string();
+  req.target_cluster_name = DeliveryEntry(d, "target_cluster_name");
+  req.target_group_id = DeliveryEntry(d, "target_project_id");
+  auto created = c.cloud_provider_snapshot_restore_jobs->Create(ctx, p, req);
+  if (created.err) return Prefixed("error restore a snapshot", created.err);
+  if (created.value.id.empty())
     return Error("error restore a snapshot: the service's answer holds no restore job ID");
-  d.SetId(backupStateID(kJobKey, created.value.ID, p.GroupID, p.ClusterName));
+  d.SetId(BackupStateID(kJobKey, created.value.id, p.group_id, p.cluster_name));
   // A download job is of use once it offers its address: waiting for it here puts the address
   // in the state of this apply, so the next plan finds nothing changed.
-  if (req.DeliveryType == "download") {
-    p.JobID = created.value.ID;
+  if (req.delivery_type == "download") {
+    p.job_id = created.value.id;
     plugin::WaitResult w = plugin::WaitForStateContext(
-        ctx, restoreJobDeliveryWaitConf(ctx, p, c, d.Timeout("create"), clock));
-    if (w.err) return prefixed("error waiting for the download address", w.err);
+        ctx, RestoreJobDeliveryWaitConf(ctx, p, c, d.Timeout("create"), clock));
+    if (w.err) return Prefixed("error waiting for the download address", w.err);
   }
-  return resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead(ctx, d, c);
+  return ReadCloudProviderSnapshotRestoreJob(ctx, d, c);
 }
 
 // An automated restore cannot be cancelled: it is only forgotten.
-Error resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete(const Context* ctx,
-                                                                 ResourceData& d, Client& c) {
-  SnapshotReqPathParameters p = backupPathParameters(d.Id(), kJobKey);
-  if (deliveryEntry(d, "automated") == "true") {
+Error DeleteCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, Client& c) {
+  SnapshotReqPathParameters p = BackupPathParameters(d.Id(), kJobKey);
+  if (DeliveryEntry(d, "automated") == "true") {
     base::LogLine("Automated restore cannot be cancelled");
     return {};
   }
-  auto res = c.CloudProviderSnapshotRestoreJobs->Delete(ctx, p);
+  auto res = c.cloud_provider_snapshot_restore_jobs->Delete(ctx, p);
   if (IsNotFound(res.resp, res.err)) return {};
   if (res.err)
-    return prefixed("error deleting a cloudProviderSnapshotRestoreJob (" + p.JobID + ")", res.err);
+    return Prefixed("error deleting a cloudProviderSnapshotRestoreJob (" + p.job_id + ")", res.err);
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
-  auto parts = splitBackupImportID(d->Id(), kJobKey);
+plugin::ImportResult ImportCloudProviderSnapshotRestoreJob(const Context* ctx,
+                                                           std::shared_ptr<ResourceData> d,
+                                                           Client& c) {
+  auto parts = SplitBackupImportID(d->Id(), kJobKey);
   if (!parts)
     return Error(
         "import format error: to import a cloudProviderSnapshotRestoreJob, use the "
         "format {project_id}-{cluster_name}-{job_id}");
   SnapshotReqPathParameters p;
-  p.GroupID = parts->project;
-  p.ClusterName = parts->cluster;
-  p.JobID = parts->id;
-  auto got = c.CloudProviderSnapshotRestoreJobs->Get(ctx, p);
+  p.group_id = parts->project;
+  p.cluster_name = parts->cluster;
+  p.job_id = parts->id;
+  auto got = c.cloud_provider_snapshot_restore_jobs->Get(ctx, p);
   if (got.err)
-    return prefixed("couldn't import cloudProviderSnapshotRestoreJob " + parts->cluster +
+    return Prefixed("couldn't import cloudProviderSnapshotRestoreJob " + parts->cluster +
                         " in project " + parts->project + ", error",
                     got.err);
   // A download job is recorded as one, so that the configuration that started it plans no
   // replacement (which would cancel the download).
   plugin::ValueMap delivery;
-  if (got.value.DeliveryType == "automated") {
+  if (got.value.delivery_type == "automated") {
     delivery = {{"automated", "true"},
-                {"target_cluster_name", got.value.TargetClusterName},
-                {"target_project_id", got.value.TargetGroupID}};
-  } else if (got.value.DeliveryType == "download") {
+                {"target_cluster_name", got.value.target_cluster_name},
+                {"target_project_id", got.value.target_group_id}};
+  } else if (got.value.delivery_type == "download") {
     delivery = {{"download", "true"}};
   }
-  if (Error e = setFields(*d, "restore job (" + parts->id + ")",
+  if (Error e = SetFields(*d, "restore job (" + parts->id + ")",
                           {{"project_id", parts->project},
                            {"cluster_name", parts->cluster},
-                           {"snapshot_id", got.value.SnapshotID},
+                           {"snapshot_id", got.value.snapshot_id},
                            {"delivery_type", delivery}}))
     return e;
-  d->SetId(backupStateID(kJobKey, got.value.ID, parts->project, parts->cluster));
+  d->SetId(BackupStateID(kJobKey, got.value.id, parts->project, parts->cluster));
   return std::vector{d};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRestoreJob() {
+std::shared_ptr<plugin::Resource> ResourceCloudProviderSnapshotRestoreJob() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -150,7 +148,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRest
       .required = true,
       .force_new = true,
       .elem = Kind::String,
-      .validate_func = validateDeliveryType,
+      .validate_func = ValidateDeliveryType,
       .description =
           "How to deliver the snapshot: automated = true with target_cluster_name and "
           "target_project_id restores it into that cluster; download = true offers "
@@ -178,10 +176,10 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCloudProviderSnapshotRest
       .type = Kind::String, .computed = true, .description = "Point in time of the restored data."};
   r->schema[kJobKey] = {
       .type = Kind::String, .computed = true, .description = "ID of the restore job."};
-  r->create = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobCreate);
-  r->read = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobRead);
-  r->del = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobDelete);
-  r->importer = operation(resourceKorvaneOmbrixCloudProviderSnapshotRestoreJobImportState);
+  r->create = Operation(CreateCloudProviderSnapshotRestoreJob);
+  r->read = Operation(ReadCloudProviderSnapshotRestoreJob);
+  r->del = Operation(DeleteCloudProviderSnapshotRestoreJob);
+  r->importer = Operation(ImportCloudProviderSnapshotRestoreJob);
   r->timeouts = {{"create", std::chrono::hours(1)}};
   return r;
 }

@@ -6,7 +6,7 @@ namespace korvaneombrix {
 using plugin::Kind;
 using plugin::Value;
 
-const std::vector<ComputedAttribute>& restoreJobComputedAttributes() {
+const std::vector<ComputedAttribute>& RestoreJobComputedAttributes() {
   static const std::vector<ComputedAttribute> attrs = {
       {"cancelled", Kind::Bool, "Whether the job was cancelled."},
       {"created_at", Kind::String, "When the job was created."},
@@ -23,38 +23,39 @@ const std::vector<ComputedAttribute>& restoreJobComputedAttributes() {
   return attrs;
 }
 
-Value deliveryURLs(const CloudProviderSnapshotRestoreJob& j) {
-  plugin::ValueList urls(j.DeliveryURL.begin(), j.DeliveryURL.end());
+Value DeliveryURLs(const CloudProviderSnapshotRestoreJob& j) {
+  plugin::ValueList urls(j.delivery_url.begin(), j.delivery_url.end());
   return urls;
 }
 
-std::vector<Value> restoreJobComputedValues(const CloudProviderSnapshotRestoreJob& j) {
-  return {j.Cancelled,  j.CreatedAt,  j.DeliveryType,  deliveryURLs(j),     j.Expired,  j.ExpiresAt,
-          j.FinishedAt, j.SnapshotID, j.TargetGroupID, j.TargetClusterName, j.Timestamp};
+std::vector<Value> RestoreJobComputedValues(const CloudProviderSnapshotRestoreJob& j) {
+  return {j.cancelled,       j.created_at,          j.delivery_type, DeliveryURLs(j),
+          j.expired,         j.expires_at,          j.finished_at,   j.snapshot_id,
+          j.target_group_id, j.target_cluster_name, j.timestamp};
 }
 
-plugin::Schema restoreJobComputedSchema(const ComputedAttribute& a) {
+plugin::Schema RestoreJobComputedSchema(const ComputedAttribute& a) {
   plugin::Schema s{.type = a.kind, .computed = true, .description = a.description};
   if (a.kind == Kind::List) s.elem = Kind::String;
   return s;
 }
 
-std::shared_ptr<plugin::Resource> restoreJobBlock() {
+std::shared_ptr<plugin::Resource> RestoreJobBlock() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["id"] = {
       .type = Kind::String, .computed = true, .description = "ID of the restore job."};
-  for (const auto& a : restoreJobComputedAttributes())
-    r->schema[a.name] = restoreJobComputedSchema(a);
+  for (const auto& a : RestoreJobComputedAttributes())
+    r->schema[a.name] = RestoreJobComputedSchema(a);
   return r;
 }
 
-Value flattenCloudProviderSnapshotRestoreJobs(
+Value FlattenCloudProviderSnapshotRestoreJobs(
     const std::vector<CloudProviderSnapshotRestoreJob>& jobs) {
   plugin::ValueList out;
-  const auto& attrs = restoreJobComputedAttributes();
+  const auto& attrs = RestoreJobComputedAttributes();
   for (const auto& j : jobs) {
-    plugin::ValueMap m{{"id", j.ID}};
-    std::vector<Value> values = restoreJobComputedValues(j);
+    plugin::ValueMap m{{"id", j.id}};
+    std::vector<Value> values = RestoreJobComputedValues(j);
     for (size_t i = 0; i < attrs.size(); ++i) m[attrs[i].name] = values[i];
     out.push_back(std::move(m));
   }

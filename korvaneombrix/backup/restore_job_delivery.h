@@ -11,9 +11,9 @@ namespace korvaneombrix {
 
 // Checks a `delivery_type` map: exactly one of `automated` and `download` set to "true"; an
 // automated restore names its target cluster and project, a download names neither.
-plugin::ValidationResult validateDeliveryType(const plugin::Value& v, const std::string& key);
+plugin::ValidationResult ValidateDeliveryType(const plugin::Value& v, const std::string& key);
 
 // The text of the entry `delivery_type.<name>`, or "" when it is absent or not text.
-std::string deliveryEntry(const plugin::ResourceData& d, const std::string& name);
+std::string DeliveryEntry(const plugin::ResourceData& d, const std::string& name);
 
 }  // namespace korvaneombrix

@@ -6,7 +6,7 @@ namespace korvaneombrix {
 using plugin::Kind;
 using plugin::Value;
 
-const std::vector<ComputedAttribute>& snapshotComputedAttributes() {
+const std::vector<ComputedAttribute>& SnapshotComputedAttributes() {
   static const std::vector<ComputedAttribute> attrs = {
       {"created_at", Kind::String, "When the snapshot was taken."},
       {"description", Kind::String, "Description of the snapshot."},
@@ -21,25 +21,26 @@ const std::vector<ComputedAttribute>& snapshotComputedAttributes() {
   return attrs;
 }
 
-std::vector<Value> snapshotComputedValues(const CloudProviderSnapshot& s) {
-  return {s.CreatedAt,    s.Description, s.ExpiresAt,        s.MasterKeyUUID, s.KorvanedVersion,
-          s.SnapshotType, s.Status,      s.StorageSizeBytes, s.Type};
+std::vector<Value> SnapshotComputedValues(const CloudProviderSnapshot& s) {
+  return {s.created_at,      s.description,        s.expires_at,
+          s.master_key_uuid, s.korvaned_version,   s.snapshot_type,
+          s.status,          s.storage_size_bytes, s.type};
 }
 
-std::shared_ptr<plugin::Resource> snapshotBlock() {
+std::shared_ptr<plugin::Resource> SnapshotBlock() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["id"] = {.type = Kind::String, .computed = true, .description = "ID of the snapshot."};
-  for (const auto& a : snapshotComputedAttributes())
+  for (const auto& a : SnapshotComputedAttributes())
     r->schema[a.name] = {.type = a.kind, .computed = true, .description = a.description};
   return r;
 }
 
-Value flattenCloudProviderSnapshots(const std::vector<CloudProviderSnapshot>& snapshots) {
+Value FlattenCloudProviderSnapshots(const std::vector<CloudProviderSnapshot>& snapshots) {
   plugin::ValueList out;
-  const auto& attrs = snapshotComputedAttributes();
+  const auto& attrs = SnapshotComputedAttributes();
   for (const auto& s : snapshots) {
-    plugin::ValueMap m{{"id", s.ID}};
-    std::vector<Value> values = snapshotComputedValues(s);
+    plugin::ValueMap m{{"id", s.id}};
+    std::vector<Value> values = SnapshotComputedValues(s);
     for (size_t i = 0; i < attrs.size(); ++i) m[attrs[i].name] = values[i];
     out.push_back(std::move(m));
   }

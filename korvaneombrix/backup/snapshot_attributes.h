@@ -19,15 +19,15 @@ struct ComputedAttribute {
 
 // created_at, description, expires_at, master_key_uuid, korvaned_version, snapshot_type,
 // status, storage_size_bytes and type, in the order the reads set them.
-const std::vector<ComputedAttribute>& snapshotComputedAttributes();
+const std::vector<ComputedAttribute>& SnapshotComputedAttributes();
 
 // The values of those attributes for one snapshot, in the same order.
-std::vector<plugin::Value> snapshotComputedValues(const CloudProviderSnapshot& s);
+std::vector<plugin::Value> SnapshotComputedValues(const CloudProviderSnapshot& s);
 
 // The element of the snapshot list's `results`: `id` and the computed attributes.
-std::shared_ptr<plugin::Resource> snapshotBlock();
+std::shared_ptr<plugin::Resource> SnapshotBlock();
 
 // One `results` element per snapshot, in order.
-plugin::Value flattenCloudProviderSnapshots(const std::vector<CloudProviderSnapshot>& snapshots);
+plugin::Value FlattenCloudProviderSnapshots(const std::vector<CloudProviderSnapshot>& snapshots);
 
 }  // namespace korvaneombrix

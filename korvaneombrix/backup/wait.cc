@@ -9,35 +9,35 @@ namespace korvaneombrix {
 
 using plugin::RefreshResult;
 
-plugin::StateRefreshFunc resourceCloudProviderSnapshotRefreshFunc(const Context* ctx,
+plugin::StateRefreshFunc ResourceCloudProviderSnapshotRefreshFunc(const Context* ctx,
                                                                   SnapshotReqPathParameters params,
                                                                   Client& client) {
   return [ctx, params, &client]() -> RefreshResult {
-    auto got = client.CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, params);
+    auto got = client.cloud_provider_snapshots->GetOneCloudProviderSnapshot(ctx, params);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kSnapshotDeleted);
     if (got.err) {
-      base::LogLine("Error reading Korvane snapshot " + params.SnapshotID + ": " +
+      base::LogLine("Error reading Korvane snapshot " + params.snapshot_id + ": " +
                     got.err.message());
       return RefreshResult::Failed(got.err);
     }
-    const std::string status = got.value.Status;
+    const std::string status = got.value.status;
     // A failed snapshot never completes: waiting on would only run into the timeout.
     if (status == kSnapshotFailed)
       return {true, status,
-              base::Error("snapshot " + params.SnapshotID + " has the status \"failed\"")};
+              base::Error("snapshot " + params.snapshot_id + " has the status \"failed\"")};
     if (!status.empty())
-      base::Log("DEBUG", "status for Korvane snapshot: " + params.SnapshotID + ": " + status);
+      base::Log("DEBUG", "status for Korvane snapshot: " + params.snapshot_id + ": " + status);
     return RefreshResult::Seen(status);
   };
 }
 
-plugin::StateChangeConf snapshotWaitConf(const Context* ctx, SnapshotReqPathParameters params,
+plugin::StateChangeConf SnapshotWaitConf(const Context* ctx, SnapshotReqPathParameters params,
                                          Client& client, plugin::Duration timeout,
                                          plugin::Clock& clock) {
   plugin::StateChangeConf conf;
   conf.delay = std::chrono::minutes(5);
   conf.pending = {kSnapshotQueued, kSnapshotInProgress};
-  conf.refresh = resourceCloudProviderSnapshotRefreshFunc(ctx, std::move(params), client);
+  conf.refresh = ResourceCloudProviderSnapshotRefreshFunc(ctx, std::move(params), client);
   conf.target = {kSnapshotCompleted};
   conf.timeout = timeout;
   conf.min_timeout = std::chrono::seconds(60);
@@ -45,34 +45,34 @@ plugin::StateChangeConf snapshotWaitConf(const Context* ctx, SnapshotReqPathPara
   return conf;
 }
 
-plugin::StateRefreshFunc restoreJobDeliveryRefreshFunc(const Context* ctx,
+plugin::StateRefreshFunc RestoreJobDeliveryRefreshFunc(const Context* ctx,
                                                        SnapshotReqPathParameters params,
                                                        Client& client) {
   return [ctx, params, &client]() -> RefreshResult {
-    auto got = client.CloudProviderSnapshotRestoreJobs->Get(ctx, params);
+    auto got = client.cloud_provider_snapshot_restore_jobs->Get(ctx, params);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kRestoreJobDeleted);
     if (got.err) return RefreshResult::Failed(got.err);
     const CloudProviderSnapshotRestoreJob& j = got.value;
-    if (!j.DeliveryURL.empty()) return RefreshResult::Seen(kRestoreJobReady);
-    const char* ended = j.Cancelled             ? "was cancelled"
-                        : j.Expired             ? "expired"
-                        : !j.FinishedAt.empty() ? "finished"
-                                                : nullptr;
+    if (!j.delivery_url.empty()) return RefreshResult::Seen(kRestoreJobReady);
+    const char* ended = j.cancelled              ? "was cancelled"
+                        : j.expired              ? "expired"
+                        : !j.finished_at.empty() ? "finished"
+                                                 : nullptr;
     if (ended)
       return {true, kRestoreJobEnded,
-              base::Error("restore job " + params.JobID + " " + ended +
+              base::Error("restore job " + params.job_id + " " + ended +
                           " without offering a download address")};
-    base::Log("DEBUG", "restore job " + params.JobID + ": no download address yet");
+    base::Log("DEBUG", "restore job " + params.job_id + ": no download address yet");
     return RefreshResult::Seen(kRestoreJobPending);
   };
 }
 
-plugin::StateChangeConf restoreJobDeliveryWaitConf(const Context* ctx,
+plugin::StateChangeConf RestoreJobDeliveryWaitConf(const Context* ctx,
                                                    SnapshotReqPathParameters params, Client& client,
                                                    plugin::Duration timeout, plugin::Clock& clock) {
   plugin::StateChangeConf conf;
   conf.pending = {kRestoreJobPending};
-  conf.refresh = restoreJobDeliveryRefreshFunc(ctx, std::move(params), client);
+  conf.refresh = RestoreJobDeliveryRefreshFunc(ctx, std::move(params), client);
   conf.target = {kRestoreJobReady};
   conf.timeout = timeout;
   conf.min_timeout = std::chrono::seconds(10);

@@ -19,13 +19,13 @@ inline constexpr const char* kSnapshotDeleted = "DELETED";
 
 // One poll of a snapshot: its status is the state; a 404 is kSnapshotDeleted; the status
 // kSnapshotFailed is an error naming the snapshot, which ends the wait at once.
-plugin::StateRefreshFunc resourceCloudProviderSnapshotRefreshFunc(const Context* ctx,
+plugin::StateRefreshFunc ResourceCloudProviderSnapshotRefreshFunc(const Context* ctx,
                                                                   SnapshotReqPathParameters params,
                                                                   Client& client);
 
 // The waiter settings after a snapshot was requested: first poll after 5 minutes, then at
 // least 60 seconds apart, until kSnapshotCompleted or `timeout`, on `clock`.
-plugin::StateChangeConf snapshotWaitConf(const Context* ctx, SnapshotReqPathParameters params,
+plugin::StateChangeConf SnapshotWaitConf(const Context* ctx, SnapshotReqPathParameters params,
                                          Client& client, plugin::Duration timeout,
                                          plugin::Clock& clock);
 
@@ -38,13 +38,13 @@ inline constexpr const char* kRestoreJobDeleted = "DELETED";
 // One poll of a download restore job: kRestoreJobReady once it offers an address,
 // kRestoreJobPending before; a job that was cancelled, expired or finished without one is an
 // error naming it; a 404 is kRestoreJobDeleted.
-plugin::StateRefreshFunc restoreJobDeliveryRefreshFunc(const Context* ctx,
+plugin::StateRefreshFunc RestoreJobDeliveryRefreshFunc(const Context* ctx,
                                                        SnapshotReqPathParameters params,
                                                        Client& client);
 
 // The waiter settings after a download restore job was started: first poll at once, then at
 // least 10 seconds apart, until kRestoreJobReady or `timeout`, on `clock`.
-plugin::StateChangeConf restoreJobDeliveryWaitConf(const Context* ctx,
+plugin::StateChangeConf RestoreJobDeliveryWaitConf(const Context* ctx,
                                                    SnapshotReqPathParameters params, Client& client,
                                                    plugin::Duration timeout, plugin::Clock& clock);
 

@@ -17,40 +17,40 @@ namespace korvaneombrix {
 inline constexpr const char* kDefaultZoneName = "ZoneName managed by Ostrell";
 
 // The `bi_connector` setting as a record with the keys written; empty when it is not set.
-BiConnector expandBiConnector(const plugin::ResourceData& d);
+BiConnector ExpandBiConnector(const plugin::ResourceData& d);
 // The `bi_connector` map of a record: "enabled" when present, "read_preference" when not empty.
-plugin::ValueMap flattenBiConnector(const BiConnector& b);
+plugin::ValueMap FlattenBiConnector(const BiConnector& b);
 
 // The provider settings of the flat provider attributes (disk IOPS when written and EBS
 // encryption, true unless written, for AWS); a region outside the table is left out.
-ProviderSettings expandProviderSetting(const plugin::ResourceData& d);
+ProviderSettings ExpandProviderSetting(const plugin::ResourceData& d);
 // Sets the eight provider attributes from a record; a failed set is only logged.
-void flattenProviderSettings(plugin::ResourceData& d, const ProviderSettings& p);
+void FlattenProviderSettings(plugin::ResourceData& d, const ProviderSettings& p);
 
 // The zones of `replication_specs`; fails on a region that is not in the region table.
-base::Result<std::vector<ReplicationSpec>> expandReplicationSpecs(const plugin::ResourceData& d);
+base::Result<std::vector<ReplicationSpec>> ExpandReplicationSpecs(const plugin::ResourceData& d);
 // The regions of one zone's `regions_config`, keyed by the service's region name; counts left out
 // are not sent. Fails on a region that is not in the region table.
-base::Result<std::map<std::string, RegionsConfig>> expandRegionsConfig(
+base::Result<std::map<std::string, RegionsConfig>> ExpandRegionsConfig(
     const plugin::ValueList& regions);
 // The `replication_specs` value of a record's zones.
-plugin::ValueList flattenReplicationSpecs(const std::vector<ReplicationSpec>& specs);
+plugin::ValueList FlattenReplicationSpecs(const std::vector<ReplicationSpec>& specs);
 // The `regions_config` value of one zone's regions.
-plugin::ValueList flattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
+plugin::ValueList FlattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
 
 // The process arguments of the settings written in an `advanced_configuration` map.
-ProcessArgs expandProcessArgs(const plugin::ValueMap& m);
+ProcessArgs ExpandProcessArgs(const plugin::ValueMap& m);
 // The `advanced_configuration` map of process arguments (text values).
-plugin::ValueMap flattenProcessArgs(const ProcessArgs& p);
+plugin::ValueMap FlattenProcessArgs(const ProcessArgs& p);
 
 // The major version as the service writes it: "4" gives "4.0"; text with a full stop stays.
-std::string formatKorvaneMajorVersion(const plugin::Value& v);
+std::string FormatKorvaneMajorVersion(const plugin::Value& v);
 // The state normaliser of region attributes: the service's form, or the text as written when
 // the region table does not know it.
-std::string regionState(const plugin::Value& v);
+std::string RegionState(const plugin::Value& v);
 
 // The 26 attributes both cluster data sources show for one record, each with its zero value
 // where the record lacks a member (provider keys only when the record has provider settings).
-plugin::ValueMap flattenClusterAttributes(const Cluster& c);
+plugin::ValueMap FlattenClusterAttributes(const Cluster& c);
 
 }  // namespace korvaneombrix

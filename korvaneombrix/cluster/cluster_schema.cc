@@ -16,7 +16,7 @@ Schema Computed(Kind k, const char* description) {
   return {.type = k, .computed = true, .description = description};
 }
 
-std::shared_ptr<plugin::Resource> regionsConfigElement(bool writable) {
+std::shared_ptr<plugin::Resource> RegionsConfigElement(bool writable) {
   auto r = std::make_shared<plugin::Resource>();
   if (!writable) {
     r->schema["region_name"] = Computed(Kind::String, "Region in the service's notation.");
@@ -30,8 +30,8 @@ std::shared_ptr<plugin::Resource> regionsConfigElement(bool writable) {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .same_func = sameRegion,
-      .validate_func = validateRegion(kZoneRegionAttribute),
+      .same_func = SameRegion,
+      .validate_func = ValidateRegion(kZoneRegionAttribute),
       .description = "Region of the nodes, such as US_EAST_1 (us-east-1 is read the same)."};
   r->schema["electable_nodes"] = {.type = Kind::Int,
                                   .optional = true,
@@ -54,7 +54,7 @@ std::shared_ptr<plugin::Resource> regionsConfigElement(bool writable) {
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> replicationSpecElement(bool writable) {
+std::shared_ptr<plugin::Resource> ReplicationSpecElement(bool writable) {
   auto r = std::make_shared<plugin::Resource>();
   if (!writable) {
     r->schema["id"] = Computed(Kind::String, "Identifier of the zone.");
@@ -62,7 +62,7 @@ std::shared_ptr<plugin::Resource> replicationSpecElement(bool writable) {
     r->schema["zone_name"] = Computed(Kind::String, "Name of the zone.");
     r->schema["regions_config"] = {.type = Kind::Set,
                                    .computed = true,
-                                   .elem = regionsConfigElement(false),
+                                   .elem = RegionsConfigElement(false),
                                    .description = "Node counts per region of the zone."};
     return r;
   }
@@ -79,12 +79,12 @@ std::shared_ptr<plugin::Resource> replicationSpecElement(bool writable) {
   r->schema["regions_config"] = {.type = Kind::Set,
                                  .optional = true,
                                  .computed = true,
-                                 .elem = regionsConfigElement(true),
+                                 .elem = RegionsConfigElement(true),
                                  .description = "Node counts per region of the zone."};
   return r;
 }
 
-std::shared_ptr<plugin::Resource> biConnectorElement(bool writable) {
+std::shared_ptr<plugin::Resource> BiConnectorElement(bool writable) {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["enabled"] = {.type = Kind::String,
                           .optional = writable,
@@ -97,7 +97,7 @@ std::shared_ptr<plugin::Resource> biConnectorElement(bool writable) {
   return r;
 }
 
-std::shared_ptr<plugin::Resource> advancedConfigurationElement() {
+std::shared_ptr<plugin::Resource> AdvancedConfigurationElement() {
   auto r = std::make_shared<plugin::Resource>();
   auto key = [&](const char* name, Kind k, const char* description) {
     r->schema[name] = {.type = k, .optional = true, .computed = true, .description = description};
@@ -113,12 +113,12 @@ std::shared_ptr<plugin::Resource> advancedConfigurationElement() {
   return r;
 }
 
-void addClusterDataAttributes(plugin::SchemaMap& m) {
+void AddClusterDataAttributes(plugin::SchemaMap& m) {
   m["auto_scaling_disk_gb_enabled"] = Computed(Kind::Bool, "Whether the disk grows automatically.");
   m["backup_enabled"] = Computed(Kind::Bool, "Whether continuous backup is on.");
   m["bi_connector"] = {.type = Kind::Map,
                        .computed = true,
-                       .elem = biConnectorElement(false),
+                       .elem = BiConnectorElement(false),
                        .description = "BI connector settings."};
   m["cluster_type"] = Computed(Kind::String, "Type of the cluster, such as REPLICASET.");
   m["disk_size_gb"] = Computed(Kind::Float, "Disk size in gigabytes.");
@@ -138,7 +138,7 @@ void addClusterDataAttributes(plugin::SchemaMap& m) {
   m["replication_factor"] = Computed(Kind::Int, "Number of replica-set members.");
   m["replication_specs"] = {.type = Kind::List,
                             .computed = true,
-                            .elem = replicationSpecElement(false),
+                            .elem = ReplicationSpecElement(false),
                             .description = "Region layout per zone."};
   m["korvane_version"] = Computed(Kind::String, "Full version of the running database.");
   m["korvane_uri"] = Computed(Kind::String, "Connection address of the cluster.");

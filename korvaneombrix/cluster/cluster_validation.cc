@@ -39,21 +39,22 @@ bool IsIntegerText(const std::string& s) {
   return all(i, [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-enum class KeyKind { Truth, Integer, Text };
+enum class KeyKind { kTruth, kInteger, kText };
 
 struct MapKey {
   const char* name;
   KeyKind kind;
 };
 
-const MapKey kAdvancedKeys[] = {{"fail_index_key_too_long", KeyKind::Truth},
-                                {"javascript_enabled", KeyKind::Truth},
-                                {"minimum_enabled_tls_protocol", KeyKind::Text},
-                                {"no_table_scan", KeyKind::Truth},
-                                {"oplog_size_mb", KeyKind::Integer},
-                                {"sample_size_bi_connector", KeyKind::Integer},
-                                {"sample_refresh_interval_bi_connector", KeyKind::Integer}};
-const MapKey kBiConnectorKeys[] = {{"enabled", KeyKind::Truth}, {"read_preference", KeyKind::Text}};
+const MapKey kAdvancedKeys[] = {{"fail_index_key_too_long", KeyKind::kTruth},
+                                {"javascript_enabled", KeyKind::kTruth},
+                                {"minimum_enabled_tls_protocol", KeyKind::kText},
+                                {"no_table_scan", KeyKind::kTruth},
+                                {"oplog_size_mb", KeyKind::kInteger},
+                                {"sample_size_bi_connector", KeyKind::kInteger},
+                                {"sample_refresh_interval_bi_connector", KeyKind::kInteger}};
+const MapKey kBiConnectorKeys[] = {{"enabled", KeyKind::kTruth},
+                                   {"read_preference", KeyKind::kText}};
 
 template <size_t N>
 void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (&keys)[N],
@@ -72,17 +73,17 @@ void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (
     if (v.kind() != Value::Kind::String || v.as_string().empty()) continue;
     const std::string& text = v.as_string();
     const std::string name = attribute + "." + key;
-    if (k->kind == KeyKind::Truth && !IsTruthText(text))
+    if (k->kind == KeyKind::kTruth && !IsTruthText(text))
       out->push_back("`" + name + "` = " + base::QuoteString(text) +
                      " is not \"true\" or \"false\"");
-    if (k->kind == KeyKind::Integer && !IsIntegerText(text) && key != "oplog_size_mb")
+    if (k->kind == KeyKind::kInteger && !IsIntegerText(text) && key != "oplog_size_mb")
       out->push_back("`" + name + "` = " + base::QuoteString(text) + " is not a whole number");
   }
 }
 
 }  // namespace
 
-std::vector<std::string> clusterRuleErrors(const ConfigView& at) {
+std::vector<std::string> ClusterRuleErrors(const ConfigView& at) {
   std::vector<std::string> out;
   if (at("replication_specs").set()) {
     if (at("cluster_type").missing())
@@ -96,7 +97,7 @@ std::vector<std::string> clusterRuleErrors(const ConfigView& at) {
 
   const Seen provider = at("provider_name");
   if (provider.known()) {
-    const std::string name = toText(provider.value);
+    const std::string name = ToText(provider.value);
     const std::string which = " (`provider_name` = " + provider.shown() + ")";
     if (name != "AWS") {
       for (const char* attr :
@@ -119,7 +120,7 @@ std::vector<std::string> clusterRuleErrors(const ConfigView& at) {
   }
 
   const Seen oplog = at("advanced_configuration.oplog_size_mb");
-  if (oplog.set() && toInt(oplog.value) < 1)
+  if (oplog.set() && ToInt(oplog.value) < 1)
     out.push_back("`advanced_configuration.oplog_size_mb` = " + oplog.shown() +
                   " cannot be <= 0 (a size in megabytes, 1 or more)");
   CheckMapKeys("advanced_configuration", at("advanced_configuration"), kAdvancedKeys, &out);
@@ -127,16 +128,16 @@ std::vector<std::string> clusterRuleErrors(const ConfigView& at) {
   return out;
 }
 
-plugin::ObjectValidateFunc validateClusterConfig(const plugin::SchemaMap* schema) {
+plugin::ObjectValidateFunc ValidateClusterConfig(const plugin::SchemaMap* schema) {
   return [schema](const Value& obj) {
-    return asValidation(clusterRuleErrors(viewConfig(*schema, obj)));
+    return AsValidation(ClusterRuleErrors(ViewConfig(*schema, obj)));
   };
 }
 
-std::vector<std::string> clusterRegionErrors(const plugin::ResourceData& d) {
+std::vector<std::string> ClusterRegionErrors(const plugin::ResourceData& d) {
   std::vector<std::string> out;
   if (auto [v, ok] = d.GetOk("provider_region_name"); ok)
-    if (base::Error e = checkRegion("provider_region_name", v)) out.push_back(e.message());
+    if (base::Error e = CheckRegion("provider_region_name", v)) out.push_back(e.message());
   auto [specs, ok] = d.GetOk("replication_specs");
   if (!ok) return out;
   for (const Value& zone : specs.as_list()) {
@@ -147,15 +148,15 @@ std::vector<std::string> clusterRegionErrors(const plugin::ResourceData& d) {
       if (region.kind() != Value::Kind::Map) continue;
       auto name = region.as_map().find("region_name");
       const Value written = name == region.as_map().end() ? Value() : name->second;
-      if (base::Error e = checkRegion(kZoneRegionAttribute, written)) out.push_back(e.message());
+      if (base::Error e = CheckRegion(kZoneRegionAttribute, written)) out.push_back(e.message());
     }
   }
   return out;
 }
 
-base::Error clusterCreateChecks(const plugin::ResourceData& d) {
-  std::vector<std::string> all = clusterRuleErrors(viewData(d));
-  for (std::string& e : clusterRegionErrors(d)) all.push_back(std::move(e));
+base::Error ClusterCreateChecks(const plugin::ResourceData& d) {
+  std::vector<std::string> all = ClusterRuleErrors(ViewData(d));
+  for (std::string& e : ClusterRegionErrors(d)) all.push_back(std::move(e));
   std::string message;
   for (const std::string& e : all) message += (message.empty() ? "" : "; ") + e;
   return message.empty() ? base::Error() : base::Error(message);

@@ -17,15 +17,15 @@ inline constexpr const char* kZoneRegionAttribute = "replication_specs.regions_c
 
 // Every broken rule among the attributes `at` shows, one message each (attribute, value, rule);
 // values not known yet break none.
-std::vector<std::string> clusterRuleErrors(const ConfigView& at);
+std::vector<std::string> ClusterRuleErrors(const ConfigView& at);
 
 // The plan-time check of a cluster configuration over `schema` (which must outlive it).
-plugin::ObjectValidateFunc validateClusterConfig(const plugin::SchemaMap* schema);
+plugin::ObjectValidateFunc ValidateClusterConfig(const plugin::SchemaMap* schema);
 
 // The regions of the cluster's provider settings and zones that are not in the region table.
-std::vector<std::string> clusterRegionErrors(const plugin::ResourceData& d);
+std::vector<std::string> ClusterRegionErrors(const plugin::ResourceData& d);
 
 // What create checks before any request: the rules, then the regions; all broken ones at once.
-base::Error clusterCreateChecks(const plugin::ResourceData& d);
+base::Error ClusterCreateChecks(const plugin::ResourceData& d);
 
 }  // namespace korvaneombrix

@@ -16,11 +16,11 @@ using plugin::ResourceData;
 using plugin::Value;
 
 // One element of `results` per cluster; a record without provider settings reads as zero values.
-plugin::ValueList flattenClusters(const std::vector<Cluster>& clusters) {
+plugin::ValueList FlattenClusters(const std::vector<Cluster>& clusters) {
   plugin::ValueList out;
   for (const Cluster& c : clusters) {
-    plugin::ValueMap m = flattenClusterAttributes(c);
-    m["name"] = c.Name;
+    plugin::ValueMap m = FlattenClusterAttributes(c);
+    m["name"] = c.name;
     const std::pair<const char*, Value> zero[] = {
         {"provider_instance_size_name", ""}, {"provider_name", ""},
         {"backing_provider_name", ""},       {"provider_disk_iops", 0},
@@ -32,25 +32,25 @@ plugin::ValueList flattenClusters(const std::vector<Cluster>& clusters) {
   return out;
 }
 
-Error dataSourceKorvaneOmbrixClustersRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceClusters(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  auto listed = listEveryPage<Cluster>(
-      [&](const ListOptions* opts) { return c.Clusters->List(ctx, project, opts); });
+  auto listed = ListEveryPage<Cluster>(
+      [&](const ListOptions* opts) { return c.clusters->List(ctx, project, opts); });
   if (IsNotFound(listed.resp, listed.err)) return {};
   if (listed.err)
-    return prefixed("error reading cluster list for project(" + project + ")", listed.err);
-  if (Error e = setFields(d, "clusters", {{"results", flattenClusters(listed.value)}})) return e;
+    return Prefixed("error reading cluster list for project(" + project + ")", listed.err);
+  if (Error e = SetFields(d, "clusters", {{"results", FlattenClusters(listed.value)}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters() {
+std::shared_ptr<plugin::Resource> DataSourceClusters() {
   auto cluster = std::make_shared<plugin::Resource>();
   cluster->schema["name"] = {
       .type = Kind::String, .computed = true, .description = "Name of the cluster."};
-  addClusterDataAttributes(cluster->schema);
+  AddClusterDataAttributes(cluster->schema);
 
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
@@ -60,7 +60,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixClusters() {
                           .computed = true,
                           .elem = cluster,
                           .description = "The clusters of the project."};
-  r->read = operation(dataSourceKorvaneOmbrixClustersRead);
+  r->read = Operation(ReadDataSourceClusters);
   return r;
 }
 

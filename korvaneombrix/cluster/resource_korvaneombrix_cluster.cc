@@ -26,16 +26,16 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-std::string clusterStateID(const std::string& id, const std::string& project,
+std::string ClusterStateID(const std::string& id, const std::string& project,
                            const std::string& name) {
-  return encodeStateID({{"cluster_id", id}, {"project_id", project}, {"cluster_name", name}});
+  return EncodeStateID({{"cluster_id", id}, {"project_id", project}, {"cluster_name", name}});
 }
 
 // Sets `key` unless what the configuration (or the state) holds already reads as `v`: nested
 // values the service fills in where the configuration left them out, settings it adds to a
 // written map, and other spellings of a region. The host requires a written value to come back
 // as written, so such a value is kept.
-Error setKeepingWritten(ResourceData& d, const std::string& key, const Value& v) {
+Error SetKeepingWritten(ResourceData& d, const std::string& key, const Value& v) {
   const plugin::Schema& s = d.schema().at(key);
   auto wire = plugin::ToWire(s, v, key);
   if (!wire.ok()) return wire.err;
@@ -45,228 +45,224 @@ Error setKeepingWritten(ResourceData& d, const std::string& key, const Value& v)
   return d.Set(key, v);
 }
 
-bool providerSettingsEmpty(const ProviderSettings& p) {
-  return p.BackingProviderName.empty() && !p.DiskIOPS && p.DiskTypeName.empty() &&
-         !p.EncryptEBSVolume && p.InstanceSizeName.empty() && p.ProviderName.empty() &&
-         p.RegionName.empty() && p.VolumeType.empty();
+bool ProviderSettingsEmpty(const ProviderSettings& p) {
+  return p.backing_provider_name.empty() && !p.disk_iops && p.disk_type_name.empty() &&
+         !p.encrypt_ebs_volume && p.instance_size_name.empty() && p.provider_name.empty() &&
+         p.region_name.empty() && p.volume_type.empty();
 }
 
 // True when an update request would ask the service to change nothing.
-bool requestEmpty(const Cluster& c) {
-  return !c.AutoScaling.DiskGBEnabled && !c.BackupEnabled && !c.BiConnector.Enabled &&
-         c.BiConnector.ReadPreference.empty() && c.ClusterType.empty() && !c.DiskSizeGB &&
-         c.EncryptionAtRestProvider.empty() && c.KorvaneMajorVersion.empty() && c.Name.empty() &&
-         !c.NumShards && !c.ProviderBackupEnabled && !c.ProviderSettings && !c.ReplicationFactor &&
-         c.ReplicationSpecs.empty();
+bool RequestEmpty(const Cluster& c) {
+  return !c.auto_scaling.disk_gb_enabled && !c.backup_enabled && !c.bi_connector.enabled &&
+         c.bi_connector.read_preference.empty() && c.cluster_type.empty() && !c.disk_size_gb &&
+         c.encryption_at_rest_provider.empty() && c.korvane_major_version.empty() &&
+         c.name.empty() && !c.num_shards && !c.provider_backup_enabled && !c.provider_settings &&
+         !c.replication_factor && c.replication_specs.empty();
 }
 
-Error resourceKorvaneOmbrixClusterRead(const Context* ctx, ResourceData& d, Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
+Error ReadCluster(const Context* ctx, ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
   const std::string failed = "error reading Korvane Cluster (" + name + ")";
-  auto got = c.Clusters->Get(ctx, project, name);
+  auto got = c.clusters->Get(ctx, project, name);
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, "Korvane Cluster");
+    MarkGone(d, "Korvane Cluster");
     return {};
   }
-  if (got.err) return prefixed(failed, got.err);
+  if (got.err) return Prefixed(failed, got.err);
   const Cluster& r = got.value;
-  if (r.Name != name)
-    return answerMismatch("Korvane Cluster", d.Id(), "it names the cluster \"" + r.Name + "\"");
+  if (r.name != name)
+    return AnswerMismatch("Korvane Cluster", d.Id(), "it names the cluster \"" + r.name + "\"");
 
   const std::string what = "Korvane Cluster (" + name + ")";
-  if (Error e =
-          setFields(d, what,
-                    {// The service's name (it cannot rename): a state that says otherwise
-                     // plans the replacement the configuration asks for.
-                     {"name", r.Name},
-                     {"cluster_id", r.ID},
-                     {"auto_scaling_disk_gb_enabled", r.AutoScaling.DiskGBEnabled.value_or(false)},
-                     {"backup_enabled", r.BackupEnabled.value_or(false)},
-                     {"provider_backup_enabled", r.ProviderBackupEnabled.value_or(false)},
-                     {"cluster_type", r.ClusterType},
-                     {"disk_size_gb", r.DiskSizeGB.value_or(0.0)},
-                     {"encryption_at_rest_provider", r.EncryptionAtRestProvider},
-                     {"korvane_major_version", r.KorvaneMajorVersion},
-                     {"korvane_version", r.KorvaneVersion},
-                     {"korvane_uri", r.KorvaneURI},
-                     {"korvane_uri_updated", r.KorvaneURIUpdated},
-                     {"korvane_uri_with_options", r.KorvaneURIWithOptions},
-                     {"paused", r.Paused.value_or(false)},
-                     {"srv_address", r.SrvAddress},
-                     {"state_name", r.StateName},
-                     {"replication_factor", r.ReplicationFactor.value_or(0)}}))
+  if (Error e = SetFields(
+          d, what,
+          {// The service's name (it cannot rename): a state that says otherwise
+           // plans the replacement the configuration asks for.
+           {"name", r.name},
+           {"cluster_id", r.id},
+           {"auto_scaling_disk_gb_enabled", r.auto_scaling.disk_gb_enabled.value_or(false)},
+           {"backup_enabled", r.backup_enabled.value_or(false)},
+           {"provider_backup_enabled", r.provider_backup_enabled.value_or(false)},
+           {"cluster_type", r.cluster_type},
+           {"disk_size_gb", r.disk_size_gb.value_or(0.0)},
+           {"encryption_at_rest_provider", r.encryption_at_rest_provider},
+           {"korvane_major_version", r.korvane_major_version},
+           {"korvane_version", r.korvane_version},
+           {"korvane_uri", r.korvane_uri},
+           {"korvane_uri_updated", r.korvane_uri_updated},
+           {"korvane_uri_with_options", r.korvane_uri_with_options},
+           {"paused", r.paused.value_or(false)},
+           {"srv_address", r.srv_address},
+           {"state_name", r.state_name},
+           {"replication_factor", r.replication_factor.value_or(0)}}))
     return e;
-  if (r.NumShards) {
-    if (Error e = setFields(d, what, {{"num_shards", *r.NumShards}})) return e;
+  if (r.num_shards) {
+    if (Error e = SetFields(d, what, {{"num_shards", *r.num_shards}})) return e;
   }
-  if (Error e = setKeepingWritten(d, "bi_connector", flattenBiConnector(r.BiConnector)))
-    return prefixed(failed, e);
-  if (r.ProviderSettings) flattenProviderSettings(d, *r.ProviderSettings);
+  if (Error e = SetKeepingWritten(d, "bi_connector", FlattenBiConnector(r.bi_connector)))
+    return Prefixed(failed, e);
+  if (r.provider_settings) FlattenProviderSettings(d, *r.provider_settings);
   if (Error e =
-          setKeepingWritten(d, "replication_specs", flattenReplicationSpecs(r.ReplicationSpecs)))
-    return prefixed(failed, e);
+          SetKeepingWritten(d, "replication_specs", FlattenReplicationSpecs(r.replication_specs)))
+    return Prefixed(failed, e);
 
-  auto args = c.Clusters->GetProcessArgs(ctx, project, name);
+  auto args = c.clusters->GetProcessArgs(ctx, project, name);
   const std::string args_failed =
       "error reading Advanced Configuration Option form Korvane Cluster (" + name + ")";
-  if (args.err) return prefixed(args_failed, args.err);
-  if (Error e = setKeepingWritten(d, "advanced_configuration", flattenProcessArgs(args.value)))
-    return prefixed(args_failed, e);
+  if (args.err) return Prefixed(args_failed, args.err);
+  if (Error e = SetKeepingWritten(d, "advanced_configuration", FlattenProcessArgs(args.value)))
+    return Prefixed(args_failed, e);
   return {};
 }
 
-Error resourceKorvaneOmbrixClusterCreate(const Context* ctx, ResourceData& d, Client& c,
-                                         plugin::Clock& clock) {
+Error CreateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
   const std::string project = d.Get("project_id").as_string();
-  if (Error e = clusterCreateChecks(d)) return e;
+  if (Error e = ClusterCreateChecks(d)) return e;
 
   Cluster req;
-  req.BiConnector = expandBiConnector(d);
-  req.ProviderSettings = expandProviderSetting(d);
-  auto specs = expandReplicationSpecs(d);
-  if (!specs.ok()) return prefixed("error creating Korvane Cluster", specs.err);
-  req.ReplicationSpecs = std::move(specs.value);
-  req.Name = d.Get("name").as_string();
-  req.EncryptionAtRestProvider = d.Get("encryption_at_rest_provider").as_string();
+  req.bi_connector = ExpandBiConnector(d);
+  req.provider_settings = ExpandProviderSetting(d);
+  auto specs = ExpandReplicationSpecs(d);
+  if (!specs.ok()) return Prefixed("error creating Korvane Cluster", specs.err);
+  req.replication_specs = std::move(specs.value);
+  req.name = d.Get("name").as_string();
+  req.encryption_at_rest_provider = d.Get("encryption_at_rest_provider").as_string();
   // Left out, the version and the disk size are the service's defaults, read back after.
   if (auto [v, ok] = d.GetOk("korvane_major_version"); ok)
-    req.KorvaneMajorVersion = formatKorvaneMajorVersion(v);
-  req.ClusterType = toText(d.Get("cluster_type"));
-  req.BackupEnabled = d.Get("backup_enabled").as_bool();
-  req.ProviderBackupEnabled = d.Get("provider_backup_enabled").as_bool();
-  req.AutoScaling.DiskGBEnabled = d.Get("auto_scaling_disk_gb_enabled").as_bool();
-  if (auto [v, ok] = d.GetOkExists("disk_size_gb"); ok) req.DiskSizeGB = v.as_float();
-  if (auto [v, ok] = d.GetOk("replication_factor"); ok) req.ReplicationFactor = toInt(v);
-  if (auto [v, ok] = d.GetOk("num_shards"); ok) req.NumShards = toInt(v);
+    req.korvane_major_version = FormatKorvaneMajorVersion(v);
+  req.cluster_type = ToText(d.Get("cluster_type"));
+  req.backup_enabled = d.Get("backup_enabled").as_bool();
+  req.provider_backup_enabled = d.Get("provider_backup_enabled").as_bool();
+  req.auto_scaling.disk_gb_enabled = d.Get("auto_scaling_disk_gb_enabled").as_bool();
+  if (auto [v, ok] = d.GetOkExists("disk_size_gb"); ok) req.disk_size_gb = v.as_float();
+  if (auto [v, ok] = d.GetOk("replication_factor"); ok) req.replication_factor = ToInt(v);
+  if (auto [v, ok] = d.GetOk("num_shards"); ok) req.num_shards = ToInt(v);
 
-  auto created = c.Clusters->Create(ctx, project, req);
-  if (alreadyExists(created.resp, created.err))
-    return prefixed(
+  auto created = c.clusters->Create(ctx, project, req);
+  if (AlreadyExists(created.resp, created.err))
+    return Prefixed(
         "error creating Korvane Cluster",
-        alreadyExistsError(created.err,
-                           "cluster " + base::QuoteString(req.Name) + " of project " + project,
-                           "korvaneombrix_cluster", project + "-" + req.Name));
-  if (created.err) return prefixed("error creating Korvane Cluster", created.err);
+        AlreadyExistsError(created.err,
+                           "cluster " + base::QuoteString(req.name) + " of project " + project,
+                           "korvaneombrix_cluster", project + "-" + req.name));
+  if (created.err) return Prefixed("error creating Korvane Cluster", created.err);
   // Recorded at once: a wait or a process-arguments call that fails from here on leaves the
   // running cluster in the state (the host marks it tainted) instead of orphaning it.
-  const std::string created_name = created.value.Name.empty() ? req.Name : created.value.Name;
-  d.SetId(clusterStateID(created.value.ID, project, created_name));
+  const std::string created_name = created.value.name.empty() ? req.name : created.value.name;
+  d.SetId(ClusterStateID(created.value.id, project, created_name));
 
-  auto refresh = resourceClusterRefreshFunc(ctx, req.Name, project, c);
+  auto refresh = ResourceClusterRefreshFunc(ctx, req.name, project, c);
   auto waited = plugin::WaitForStateContext(
-      ctx, clusterWaitConf(ClusterWait::Create, refresh, d.Timeout("create"), clock));
-  if (waited.err) return prefixed("error creating Korvane Cluster", waited.err);
+      ctx, ClusterWaitConf(ClusterWait::kCreate, refresh, d.Timeout("create"), clock));
+  if (waited.err) return Prefixed("error creating Korvane Cluster", waited.err);
 
   auto [adv, adv_set] = d.GetOk("advanced_configuration");
-  ProcessArgs args = expandProcessArgs(adv.as_map());
+  ProcessArgs args = ExpandProcessArgs(adv.as_map());
   if (adv_set) {
-    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, created_name, args);
+    auto sent = c.clusters->UpdateProcessArgs(ctx, project, created_name, args);
     if (sent.err)
-      return prefixed("error updating Advanced Configuration Option form Korvane Cluster (" +
+      return Prefixed("error updating Advanced Configuration Option form Korvane Cluster (" +
                           created_name + ")",
                       sent.err);
   }
-  return resourceKorvaneOmbrixClusterRead(ctx, d, c);
+  return ReadCluster(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixClusterUpdate(const Context* ctx, ResourceData& d, Client& c,
-                                         plugin::Clock& clock) {
-  StateIDValues ids = decodeStateID(d.Id());
+Error UpdateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
+  StateIDValues ids = DecodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
   const std::string failed = "error updating Korvane Cluster (" + name + ")";
   // Regions not known at plan time are checked here, before anything is sent.
   if (d.HasChange("provider_region_name") || d.HasChange("replication_specs"))
-    if (auto bad = clusterRegionErrors(d); !bad.empty()) return Error(failed + ": " + bad.front());
+    if (auto bad = ClusterRegionErrors(d); !bad.empty()) return Error(failed + ": " + bad.front());
 
   Cluster req;
-  if (d.HasChange("bi_connector")) req.BiConnector = expandBiConnector(d);
+  if (d.HasChange("bi_connector")) req.bi_connector = ExpandBiConnector(d);
   for (const char* key :
        {"provider_disk_iops", "provider_encrypt_ebs_volume", "backing_provider_name",
         "provider_disk_type_name", "provider_instance_size_name", "provider_name",
         "provider_region_name", "provider_volume_type"}) {
     if (!d.HasChange(key)) continue;
-    ProviderSettings p = expandProviderSetting(d);
-    if (!providerSettingsEmpty(p)) req.ProviderSettings = p;
+    ProviderSettings p = ExpandProviderSetting(d);
+    if (!ProviderSettingsEmpty(p)) req.provider_settings = p;
     break;
   }
   if (d.HasChange("replication_specs")) {
-    auto specs = expandReplicationSpecs(d);
-    if (!specs.ok()) return prefixed(failed, specs.err);
-    req.ReplicationSpecs = std::move(specs.value);
+    auto specs = ExpandReplicationSpecs(d);
+    if (!specs.ok()) return Prefixed(failed, specs.err);
+    req.replication_specs = std::move(specs.value);
   }
   if (d.HasChange("auto_scaling_disk_gb_enabled"))
-    req.AutoScaling.DiskGBEnabled = d.Get("auto_scaling_disk_gb_enabled").as_bool();
+    req.auto_scaling.disk_gb_enabled = d.Get("auto_scaling_disk_gb_enabled").as_bool();
   if (d.HasChange("encryption_at_rest_provider"))
-    req.EncryptionAtRestProvider = d.Get("encryption_at_rest_provider").as_string();
+    req.encryption_at_rest_provider = d.Get("encryption_at_rest_provider").as_string();
   if (auto [v, ok] = d.GetOk("korvane_major_version"); ok && d.HasChange("korvane_major_version"))
-    req.KorvaneMajorVersion = formatKorvaneMajorVersion(v);
-  if (d.HasChange("cluster_type")) req.ClusterType = d.Get("cluster_type").as_string();
-  if (d.HasChange("backup_enabled")) req.BackupEnabled = d.Get("backup_enabled").as_bool();
-  if (d.HasChange("disk_size_gb")) req.DiskSizeGB = d.Get("disk_size_gb").as_float();
+    req.korvane_major_version = FormatKorvaneMajorVersion(v);
+  if (d.HasChange("cluster_type")) req.cluster_type = d.Get("cluster_type").as_string();
+  if (d.HasChange("backup_enabled")) req.backup_enabled = d.Get("backup_enabled").as_bool();
+  if (d.HasChange("disk_size_gb")) req.disk_size_gb = d.Get("disk_size_gb").as_float();
   if (d.HasChange("provider_backup_enabled"))
-    req.ProviderBackupEnabled = d.Get("provider_backup_enabled").as_bool();
-  if (d.HasChange("replication_factor")) req.ReplicationFactor = toInt(d.Get("replication_factor"));
-  if (d.HasChange("num_shards")) req.NumShards = toInt(d.Get("num_shards"));
+    req.provider_backup_enabled = d.Get("provider_backup_enabled").as_bool();
+  if (d.HasChange("replication_factor"))
+    req.replication_factor = ToInt(d.Get("replication_factor"));
+  if (d.HasChange("num_shards")) req.num_shards = ToInt(d.Get("num_shards"));
 
-  if (!requestEmpty(req)) {
-    auto sent = c.Clusters->Update(ctx, project, name, req);
-    if (sent.err) return prefixed(failed, sent.err);
+  if (!RequestEmpty(req)) {
+    auto sent = c.clusters->Update(ctx, project, name, req);
+    if (sent.err) return Prefixed(failed, sent.err);
   }
 
-  auto refresh = resourceClusterRefreshFunc(ctx, name, project, c);
+  auto refresh = ResourceClusterRefreshFunc(ctx, name, project, c);
   auto waited = plugin::WaitForStateContext(
-      ctx, clusterWaitConf(ClusterWait::Update, refresh, d.Timeout("update"), clock));
-  if (waited.err) return prefixed("error creating Korvane Cluster", waited.err);
+      ctx, ClusterWaitConf(ClusterWait::kUpdate, refresh, d.Timeout("update"), clock));
+  if (waited.err) return Prefixed("error creating Korvane Cluster", waited.err);
 
   if (d.HasChange("advanced_configuration")) {
-    ProcessArgs args = expandProcessArgs(d.Get("advanced_configuration").as_map());
-    auto sent = c.Clusters->UpdateProcessArgs(ctx, project, name, args);
+    ProcessArgs args = ExpandProcessArgs(d.Get("advanced_configuration").as_map());
+    auto sent = c.clusters->UpdateProcessArgs(ctx, project, name, args);
     if (sent.err)
-      return prefixed(
+      return Prefixed(
           "error updating Advanced Configuration Option form Korvane Cluster (" + name + ")",
           sent.err);
   }
-  return resourceKorvaneOmbrixClusterRead(ctx, d, c);
+  return ReadCluster(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixClusterDelete(const Context* ctx, ResourceData& d, Client& c,
-                                         plugin::Clock& clock) {
-  StateIDValues ids = decodeStateID(d.Id());
+Error DeleteCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
+  StateIDValues ids = DecodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
   const std::string failed = "error deleting Korvane Cluster (" + name + ")";
-  auto res = c.Clusters->Delete(ctx, project, name);
+  auto res = c.clusters->Delete(ctx, project, name);
   if (IsNotFound(res.resp, res.err)) return {};
-  if (res.err) return prefixed(failed, res.err);
+  if (res.err) return Prefixed(failed, res.err);
   base::Log("INFO", "Waiting for Korvane Cluster to be destroyed");
-  auto refresh = resourceClusterRefreshFunc(ctx, name, project, c);
+  auto refresh = ResourceClusterRefreshFunc(ctx, name, project, c);
   auto waited = plugin::WaitForStateContext(
-      ctx, clusterWaitConf(ClusterWait::Delete, refresh, d.Timeout("delete"), clock));
-  if (waited.err) return prefixed(failed, waited.err);
+      ctx, ClusterWaitConf(ClusterWait::kDelete, refresh, d.Timeout("delete"), clock));
+  if (waited.err) return Prefixed(failed, waited.err);
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixClusterImportState(const Context* ctx,
-                                                             std::shared_ptr<ResourceData> d,
-                                                             Client& c) {
-  auto parts = parseImportID(d->Id(), {"project_id", "cluster_name"}, 1);
+plugin::ImportResult ImportCluster(const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
+  auto parts = ParseImportID(d->Id(), {"project_id", "cluster_name"}, 1);
   if (!parts)
     return Error("import format error: to import a cluster, use the format {project_id}-{name}");
   const std::string project = (*parts)["project_id"], name = (*parts)["cluster_name"];
-  auto got = c.Clusters->Get(ctx, project, name);
+  auto got = c.clusters->Get(ctx, project, name);
   if (got.err)
-    return prefixed("couldn't import cluster " + name + " in project " + project + ", error",
+    return Prefixed("couldn't import cluster " + name + " in project " + project + ", error",
                     got.err);
-  d->SetId(clusterStateID(got.value.ID, project, got.value.Name));
-  if (Error e = setFields(*d, "Korvane Cluster (" + got.value.Name + ")",
-                          {{"project_id", got.value.GroupID}, {"name", got.value.Name}}))
+  d->SetId(ClusterStateID(got.value.id, project, got.value.name));
+  if (Error e = SetFields(*d, "Korvane Cluster (" + got.value.name + ")",
+                          {{"project_id", got.value.group_id}, {"name", got.value.name}}))
     return e;
   return std::vector{d};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
+std::shared_ptr<plugin::Resource> ResourceCluster() {
   auto r = std::make_shared<plugin::Resource>();
   auto& s = r->schema;
   s["project_id"] = {.type = Kind::String,
@@ -287,14 +283,16 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   s["bi_connector"] = {.type = Kind::Map,
                        .optional = true,
                        .computed = true,
-                       .elem = biConnectorElement(true),
-                       .description = "BI connector settings: `enabled` and `read_preference`; "
-                                      "a key left out keeps the service's value."};
+                       .elem = BiConnectorElement(true),
+                       .description =
+                           "BI connector settings: `enabled` and `read_preference`; "
+                           "a key left out keeps the service's value."};
   s["cluster_type"] = {.type = Kind::String,
                        .optional = true,
                        .computed = true,
-                       .description = "Type of the cluster, such as REPLICASET or SHARDED; "
-                                      "required with `replication_specs`."};
+                       .description =
+                           "Type of the cluster, such as REPLICASET or SHARDED; "
+                           "required with `replication_specs`."};
   s["disk_size_gb"] = {.type = Kind::Float,
                        .optional = true,
                        .computed = true,
@@ -307,12 +305,13 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   s["name"] = {.type = Kind::String,
                .required = true,
                .force_new = true,
-               .description = "Name of the cluster, unique within its project; the service cannot "
-                              "rename a cluster, so a new name replaces it."};
+               .description =
+                   "Name of the cluster, unique within its project; the service cannot "
+                   "rename a cluster, so a new name replaces it."};
   s["korvane_major_version"] = {.type = Kind::String,
                                 .optional = true,
                                 .computed = true,
-                                .same_func = plugin::SameBy(formatKorvaneMajorVersion),
+                                .same_func = plugin::SameBy(FormatKorvaneMajorVersion),
                                 .description = "Major version of the database, such as 4.0."};
   s["num_shards"] = {.type = Kind::Int,
                      .optional = true,
@@ -348,8 +347,8 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .same_func = sameRegion,
-      .validate_func = validateRegion("provider_region_name"),
+      .same_func = SameRegion,
+      .validate_func = ValidateRegion("provider_region_name"),
       .description = "Region of the cluster, such as US_EAST_1 (us-east-1 names the same region)."};
   s["provider_volume_type"] = {.type = Kind::String,
                                .optional = true,
@@ -362,7 +361,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   s["replication_specs"] = {.type = Kind::List,
                             .optional = true,
                             .computed = true,
-                            .elem = replicationSpecElement(true),
+                            .elem = ReplicationSpecElement(true),
                             .description = "Region layout per zone; needs `cluster_type`."};
   const std::pair<const char*, const char*> service[] = {
       {"korvane_version", "Full version of the running database."},
@@ -379,20 +378,21 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixCluster() {
   s["advanced_configuration"] = {.type = Kind::Map,
                                  .optional = true,
                                  .computed = true,
-                                 .elem = advancedConfigurationElement(),
-                                 .description = "Process arguments of the cluster; only the "
-                                                "settings written are sent, the others keep the "
-                                                "service's values."};
+                                 .elem = AdvancedConfigurationElement(),
+                                 .description =
+                                     "Process arguments of the cluster; only the "
+                                     "settings written are sent, the others keep the "
+                                     "service's values."};
   r->timeouts = {{"create", kClusterWaitTimeout},
                  {"update", kClusterWaitTimeout},
                  {"delete", kClusterWaitTimeout}};
-  r->validate = validateClusterConfig(&r->schema);
+  r->validate = ValidateClusterConfig(&r->schema);
   r->validate_unknown = true;
-  r->create = operation(resourceKorvaneOmbrixClusterCreate);
-  r->read = operation(resourceKorvaneOmbrixClusterRead);
-  r->update = operation(resourceKorvaneOmbrixClusterUpdate);
-  r->del = operation(resourceKorvaneOmbrixClusterDelete);
-  r->importer = operation(resourceKorvaneOmbrixClusterImportState);
+  r->create = Operation(CreateCluster);
+  r->read = Operation(ReadCluster);
+  r->update = Operation(UpdateCluster);
+  r->del = Operation(DeleteCluster);
+  r->importer = Operation(ImportCluster);
   return r;
 }
 

@@ -8,10 +8,10 @@ namespace korvaneombrix {
 
 using plugin::RefreshResult;
 
-plugin::StateRefreshFunc resourceClusterRefreshFunc(const Context* ctx, const std::string& name,
+plugin::StateRefreshFunc ResourceClusterRefreshFunc(const Context* ctx, const std::string& name,
                                                     const std::string& project, Client& client) {
   return [ctx, name, project, &client]() -> RefreshResult {
-    auto got = client.Clusters->Get(ctx, project, name);
+    auto got = client.clusters->Get(ctx, project, name);
     if (got.err && got.err.message().find("reset by peer") != std::string::npos)
       return RefreshResult::NotFound(kClusterRepeating);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kClusterDeleted);
@@ -19,25 +19,25 @@ plugin::StateRefreshFunc resourceClusterRefreshFunc(const Context* ctx, const st
       base::LogLine("Error reading Korvane Cluster " + name + ": " + got.err.message());
       return RefreshResult::Failed(got.err);
     }
-    if (!got.value.StateName.empty())
-      base::Log("DEBUG", "status for Korvane cluster: " + name + ": " + got.value.StateName);
-    return RefreshResult::Seen(got.value.StateName);
+    if (!got.value.state_name.empty())
+      base::Log("DEBUG", "status for Korvane cluster: " + name + ": " + got.value.state_name);
+    return RefreshResult::Seen(got.value.state_name);
   };
 }
 
-plugin::StateChangeConf clusterWaitConf(ClusterWait which, plugin::StateRefreshFunc refresh,
+plugin::StateChangeConf ClusterWaitConf(ClusterWait which, plugin::StateRefreshFunc refresh,
                                         std::chrono::milliseconds timeout, plugin::Clock& clock) {
   plugin::StateChangeConf conf;
   switch (which) {
-    case ClusterWait::Create:
+    case ClusterWait::kCreate:
       conf.pending = {kClusterCreating, kClusterUpdating, kClusterRepairing, kClusterRepeating};
       conf.target = {kClusterIdle};
       break;
-    case ClusterWait::Update:
+    case ClusterWait::kUpdate:
       conf.pending = {kClusterCreating, kClusterUpdating, kClusterRepairing};
       conf.target = {kClusterIdle};
       break;
-    case ClusterWait::Delete:
+    case ClusterWait::kDelete:
       conf.pending = {kClusterIdle, kClusterCreating, kClusterUpdating, kClusterRepairing,
                       kClusterDeleting};
       conf.target = {kClusterDeleted};

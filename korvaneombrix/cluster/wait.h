@@ -23,15 +23,15 @@ inline constexpr const char* kClusterRepeating = "REPEATING";
 
 // Each call reads the cluster: its state; kClusterDeleted on 404; not found (as
 // kClusterRepeating) when the connection was reset; the error of any other failure.
-plugin::StateRefreshFunc resourceClusterRefreshFunc(const Context* ctx, const std::string& name,
+plugin::StateRefreshFunc ResourceClusterRefreshFunc(const Context* ctx, const std::string& name,
                                                     const std::string& project, Client& client);
 
 // The default time limit of each cluster wait.
 inline constexpr std::chrono::hours kClusterWaitTimeout{3};
 
-enum class ClusterWait { Create, Update, Delete };
+enum class ClusterWait { kCreate, kUpdate, kDelete };
 // The waiter settings of one operation, with the given time limit, on `clock`.
-plugin::StateChangeConf clusterWaitConf(ClusterWait which, plugin::StateRefreshFunc refresh,
+plugin::StateChangeConf ClusterWaitConf(ClusterWait which, plugin::StateRefreshFunc refresh,
                                         std::chrono::milliseconds timeout, plugin::Clock& clock);
 
 }  // namespace korvaneombrix

@@ -12,8 +12,8 @@ using plugin::Value;
 
 Seen SeenOf(const Value& v) {
   if (v.is_null()) return {};
-  if (v.is_unknown()) return {Seen::State::Unknown, {}};
-  return {Seen::State::Known, v};
+  if (v.is_unknown()) return {Seen::State::kUnknown, {}};
+  return {Seen::State::kKnown, v};
 }
 
 const Value& Member(const Value& obj, const std::string& name) {
@@ -47,13 +47,13 @@ bool Seen::set() const {
 }
 
 std::string Seen::shown() const {
-  if (state == State::Unknown) return "(known after apply)";
+  if (state == State::kUnknown) return "(known after apply)";
   if (!known()) return "null";
   if (value.kind() == Value::Kind::String) return base::QuoteString(value.as_string());
-  return toText(value);
+  return ToText(value);
 }
 
-ConfigView viewConfig(const plugin::SchemaMap& schema, const Value& config) {
+ConfigView ViewConfig(const plugin::SchemaMap& schema, const Value& config) {
   auto filled = plugin::ApplyDefaults(schema, config);
   Value obj = filled.ok() ? filled.value : config;
   return [obj = std::move(obj)](const std::string& name) {
@@ -63,20 +63,20 @@ ConfigView viewConfig(const plugin::SchemaMap& schema, const Value& config) {
   };
 }
 
-ConfigView viewData(const plugin::ResourceData& d) {
+ConfigView ViewData(const plugin::ResourceData& d) {
   return [&d](const std::string& name) {
     auto [v, ok] = d.GetOkExists(name);
-    return ok ? Seen{Seen::State::Known, v} : Seen{};
+    return ok ? Seen{Seen::State::kKnown, v} : Seen{};
   };
 }
 
-plugin::ValidationResult asValidation(const std::vector<std::string>& errors) {
+plugin::ValidationResult AsValidation(const std::vector<std::string>& errors) {
   plugin::ValidationResult r;
   for (const auto& e : errors) r.errors.emplace_back(e);
   return r;
 }
 
-std::string nameList(const std::vector<std::string>& names) {
+std::string NameList(const std::vector<std::string>& names) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) out += i + 1 == names.size() ? " and " : ", ";

@@ -14,15 +14,15 @@ namespace korvaneombrix {
 
 // What a rule sees of one attribute.
 struct Seen {
-  enum class State { Absent, Unknown, Known };
-  State state = State::Absent;
+  enum class State { kAbsent, kUnknown, kKnown };
+  State state = State::kAbsent;
   plugin::Value value;  // the value when Known
 
-  bool known() const { return state == State::Known; }
+  bool known() const { return state == State::kKnown; }
   // Known and not its kind's zero value ("", 0, false, empty): written, in the rules' sense.
   bool set() const;
   // Not written, or written as the zero value; an unknown value is not missing.
-  bool missing() const { return state == State::Absent || (known() && !set()); }
+  bool missing() const { return state == State::kAbsent || (known() && !set()); }
   // The value as a message shows it: texts quoted, numbers and truth values as they are.
   std::string shown() const;
 };
@@ -31,14 +31,14 @@ struct Seen {
 using ConfigView = std::function<Seen(const std::string& name)>;
 
 // The configuration object of `schema` with its declared defaults filled in.
-ConfigView viewConfig(const plugin::SchemaMap& schema, const plugin::Value& config);
+ConfigView ViewConfig(const plugin::SchemaMap& schema, const plugin::Value& config);
 // The values an operation reads; planned values not known are left out, as at create they are
 // attributes nobody wrote.
-ConfigView viewData(const plugin::ResourceData& d);
+ConfigView ViewData(const plugin::ResourceData& d);
 
 // The validation result of rule messages.
-plugin::ValidationResult asValidation(const std::vector<std::string>& errors);
+plugin::ValidationResult AsValidation(const std::vector<std::string>& errors);
 // "`a`", "`a` and `b`", "`a`, `b` and `c`".
-std::string nameList(const std::vector<std::string>& names);
+std::string NameList(const std::vector<std::string>& names);
 
 }  // namespace korvaneombrix

@@ -53,7 +53,7 @@ double TextToFloat(std::string_view s) {
 
 }  // namespace
 
-bool toBool(const Value& v) {
+bool ToBool(const Value& v) {
   switch (v.kind()) {
     case VK::Bool:
       return v.as_bool();
@@ -70,7 +70,7 @@ bool toBool(const Value& v) {
   }
 }
 
-int64_t toInt(const Value& v) {
+int64_t ToInt(const Value& v) {
   switch (v.kind()) {
     case VK::Int:
     case VK::Float:
@@ -84,7 +84,7 @@ int64_t toInt(const Value& v) {
   }
 }
 
-std::string toText(const Value& v) {
+std::string ToText(const Value& v) {
   switch (v.kind()) {
     case VK::String:
       return v.as_string();
@@ -104,9 +104,9 @@ std::string toText(const Value& v) {
   }
 }
 
-std::string toText(const Value* v) { return v ? toText(*v) : std::string(); }
+std::string ToText(const Value* v) { return v ? ToText(*v) : std::string(); }
 
-double toFloat(const Value& v) {
+double ToFloat(const Value& v) {
   switch (v.kind()) {
     case VK::Int:
     case VK::Float:

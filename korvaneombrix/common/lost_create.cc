@@ -22,17 +22,17 @@ struct Found {
 };
 
 // The host's import command for a resource of `type` (the address's name is the user's).
-std::string importCommand(const std::string& type, const std::string& import_id) {
+std::string ImportCommand(const std::string& type, const std::string& import_id) {
   return "\"tofu import " + type + ".<name> " + import_id + "\" (or terraform import)";
 }
 
-std::string causeText(const Error& cause) {
+std::string CauseText(const Error& cause) {
   return cause ? cause.message() : "the service's answer did not identify the object";
 }
 
 // The lookup of a single record: a 404 means absent, `matches` checks the identity.
 template <class T, class Pred>
-Found lookup(const Ret<T>& got, Pred matches) {
+Found Lookup(const Ret<T>& got, Pred matches) {
   if (got.err) {
     if (IsNotFound(got.resp, got.err)) return {};
     return {false, "", got.err};
@@ -40,31 +40,32 @@ Found lookup(const Ret<T>& got, Pred matches) {
   return matches(got.value);
 }
 
-LostCreate decide(LostAnswer how, const Error& cause, const Found& f, const std::string& what,
+LostCreate Decide(LostAnswer how, const Error& cause, const Found& f, const std::string& what,
                   const std::string& type, const std::string& import_id) {
   if (how == LostAnswer::kNone) return {false, "", cause};
   if (f.err) {
     return {false, "",
-            Error(causeText(cause) + "; whether " + what +
+            Error(CauseText(cause) + "; whether " + what +
                   " was made could not be checked: " + f.err.message())};
   }
   if (!f.exists) {
     if (how == LostAnswer::kNoAnswer) return {false, "", cause};
     return {false, "",
-            Error(causeText(cause) + "; the service accepted the create, but " + what +
+            Error(CauseText(cause) + "; the service accepted the create, but " + what +
                   " was not found afterwards")};
   }
   if (how == LostAnswer::kUndecoded) {
-    base::Log("WARN", "the answer to the create of " + what + " was lost (" + causeText(cause) +
+    base::Log("WARN", "the answer to the create of " + what + " was lost (" + CauseText(cause) +
                           "); found it at the service and recorded it");
     return {true, f.id, {}};
   }
-  return {false, "", lostCreateError(cause, what, type, import_id)};
+  return {false, "", LostCreateError(cause, what, type, import_id)};
 }
 
 }  // namespace
 
-LostAnswer lostAnswer(const ResponsePtr& resp, const base::Error& err, bool identity_missing) {
+LostAnswer ClassifyLostAnswer(const ResponsePtr& resp, const base::Error& err,
+                              bool identity_missing) {
   if (!err) return identity_missing ? LostAnswer::kUndecoded : LostAnswer::kNone;
   if (IsUndecodedAnswer(err)) return LostAnswer::kUndecoded;
   // An error status came with its Response: the service refused, nothing was made.
@@ -72,87 +73,87 @@ LostAnswer lostAnswer(const ResponsePtr& resp, const base::Error& err, bool iden
   return LostAnswer::kNoAnswer;
 }
 
-base::Error lostCreateError(const base::Error& cause, const std::string& what,
+base::Error LostCreateError(const base::Error& cause, const std::string& what,
                             const std::string& type, const std::string& import_id) {
-  return Error(causeText(cause) + "; found " + what +
+  return Error(CauseText(cause) + "; found " + what +
                " at the service, not in the state: if this apply made it, "
                "import it with " +
-               importCommand(type, import_id) + ", otherwise remove it or choose another name");
+               ImportCommand(type, import_id) + ", otherwise remove it or choose another name");
 }
 
-bool alreadyExists(const ResponsePtr& resp, const base::Error& err) {
+bool AlreadyExists(const ResponsePtr& resp, const base::Error& err) {
   return err && resp != nullptr && resp->StatusCode() == 409;
 }
 
-base::Error alreadyExistsError(const base::Error& cause, const std::string& what,
+base::Error AlreadyExistsError(const base::Error& cause, const std::string& what,
                                const std::string& type, const std::string& import_id) {
-  return Error(causeText(cause) + "; " + what +
+  return Error(CauseText(cause) + "; " + what +
                " already exists at the service and is not in this state: to manage it here, "
                "import it with " +
-               importCommand(type, import_id) + ", otherwise choose another name");
+               ImportCommand(type, import_id) + ", otherwise choose another name");
 }
 
-base::Error projectExistsError(const Context* ctx, Client& c, const base::Error& cause,
+base::Error ProjectExistsError(const Context* ctx, Client& c, const base::Error& cause,
                                const std::string& name) {
-  auto got = c.Projects->GetOneProjectByName(ctx, name);
-  const std::string id = got.err || got.value.ID.empty() ? "" : got.value.ID;
-  return alreadyExistsError(
+  auto got = c.projects->GetOneProjectByName(ctx, name);
+  const std::string id = got.err || got.value.id.empty() ? "" : got.value.id;
+  return AlreadyExistsError(
       cause, "project " + base::QuoteString(name) + (id.empty() ? "" : " (id " + id + ")"),
       "korvaneombrix_project", id.empty() ? "{project_id}" : id);
 }
 
-base::Error containerExistsError(const Context* ctx, Client& c, const base::Error& cause,
-                                 const std::string& projectID, const std::string& provider,
+base::Error ContainerExistsError(const Context* ctx, Client& c, const base::Error& cause,
+                                 const std::string& project_id, const std::string& provider,
                                  const std::string& region) {
   std::string id;
-  auto listed = c.Containers->List(ctx, projectID, nullptr);
+  auto listed = c.containers->List(ctx, project_id, nullptr);
   for (const Container& k : listed.err ? std::vector<Container>{} : listed.value) {
-    const std::string& at = provider == "AZURE" ? k.Region : k.RegionName;
-    if (k.ProviderName == provider && (region.empty() || at == region)) id = k.ID;
+    const std::string& at = provider == "AZURE" ? k.region : k.region_name;
+    if (k.provider_name == provider && (region.empty() || at == region)) id = k.id;
   }
   std::string what = "a " + provider + " network container";
   if (!region.empty()) what += " in " + region;
-  what += " of project " + projectID;
+  what += " of project " + project_id;
   if (!id.empty()) what += " (id " + id + ")";
-  return alreadyExistsError(cause, what, "korvaneombrix_network_container",
-                            projectID + "-" + (id.empty() ? "{container_id}" : id));
+  return AlreadyExistsError(cause, what, "korvaneombrix_network_container",
+                            project_id + "-" + (id.empty() ? "{container_id}" : id));
 }
 
-LostCreate recoverProjectCreate(const Context* ctx, Client& c, LostAnswer how,
-                                const base::Error& cause, const std::string& orgID,
+LostCreate RecoverProjectCreate(const Context* ctx, Client& c, LostAnswer how,
+                                const base::Error& cause, const std::string& org_id,
                                 const std::string& name) {
   if (how == LostAnswer::kNone) return {false, "", cause};
-  Found f = lookup(c.Projects->GetOneProjectByName(ctx, name), [&](const Project& p) {
-    const bool same = !p.ID.empty() && p.Name == name && (p.OrgID.empty() || p.OrgID == orgID);
-    return Found{same, p.ID, {}};
+  Found f = Lookup(c.projects->GetOneProjectByName(ctx, name), [&](const Project& p) {
+    const bool same = !p.id.empty() && p.name == name && (p.org_id.empty() || p.org_id == org_id);
+    return Found{same, p.id, {}};
   });
   const std::string what =
       "project " + base::QuoteString(name) + (f.id.empty() ? std::string() : " (id " + f.id + ")");
-  return decide(how, cause, f, what, "korvaneombrix_project", f.id);
+  return Decide(how, cause, f, what, "korvaneombrix_project", f.id);
 }
 
-LostCreate recoverDatabaseUserCreate(const Context* ctx, Client& c, LostAnswer how,
-                                     const base::Error& cause, const std::string& projectID,
+LostCreate RecoverDatabaseUserCreate(const Context* ctx, Client& c, LostAnswer how,
+                                     const base::Error& cause, const std::string& project_id,
                                      const std::string& username) {
   if (how == LostAnswer::kNone) return {false, "", cause};
-  Found f = lookup(c.DatabaseUsers->Get(ctx, projectID, username), [&](const DatabaseUser& u) {
-    return Found{u.Username == username, u.Username, {}};
+  Found f = Lookup(c.database_users->Get(ctx, project_id, username), [&](const DatabaseUser& u) {
+    return Found{u.username == username, u.username, {}};
   });
   const std::string what =
-      "database user " + base::QuoteString(username) + " of project " + projectID;
-  return decide(how, cause, f, what, "korvaneombrix_database_user", projectID + "-" + username);
+      "database user " + base::QuoteString(username) + " of project " + project_id;
+  return Decide(how, cause, f, what, "korvaneombrix_database_user", project_id + "-" + username);
 }
 
-LostCreate recoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
-                                  const base::Error& cause, const std::string& projectID,
+LostCreate RecoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
+                                  const base::Error& cause, const std::string& project_id,
                                   const std::vector<std::string>& entries) {
   if (how == LostAnswer::kNone) return {false, "", cause};
   std::vector<std::string> present;
   Found f;
   for (const std::string& key : entries) {
     Found one =
-        lookup(c.ProjectIPWhitelist->Get(ctx, projectID, key), [](const ProjectIPWhitelist& e) {
-          return Found{!e.CIDRBlock.empty() || !e.IPAddress.empty(), "", {}};
+        Lookup(c.project_ip_whitelist->Get(ctx, project_id, key), [](const ProjectIPWhitelist& e) {
+          return Found{!e.cidr_block.empty() || !e.ip_address.empty(), "", {}};
         });
     if (one.err) {
       f.err = one.err;
@@ -166,8 +167,8 @@ LostCreate recoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
   std::string list;
   for (const auto& k : (how == LostAnswer::kUndecoded ? entries : present))
     list += (list.empty() ? "" : ", ") + k;
-  const std::string what = "whitelist entries " + list + " of project " + projectID;
-  return decide(how, cause, f, what, "korvaneombrix_project_ip_whitelist", projectID);
+  const std::string what = "whitelist entries " + list + " of project " + project_id;
+  return Decide(how, cause, f, what, "korvaneombrix_project_ip_whitelist", project_id);
 }
 
 }  // namespace korvaneombrix

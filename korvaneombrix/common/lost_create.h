@@ -21,7 +21,8 @@ enum class LostAnswer {
 
 // Classifies a create's result; `identity_missing` tells that the decoded answer lacks the
 // object's identity (e.g. an empty id in a `{}` answer).
-LostAnswer lostAnswer(const ResponsePtr& resp, const base::Error& err, bool identity_missing);
+LostAnswer ClassifyLostAnswer(const ResponsePtr& resp, const base::Error& err,
+                              bool identity_missing);
 
 // What the lookup after a lost answer decided.
 struct LostCreate {
@@ -31,38 +32,38 @@ struct LostCreate {
 };
 
 // A lost project create: looks the project up by name (and organisation).
-LostCreate recoverProjectCreate(const Context* ctx, Client& c, LostAnswer how,
-                                const base::Error& cause, const std::string& orgID,
+LostCreate RecoverProjectCreate(const Context* ctx, Client& c, LostAnswer how,
+                                const base::Error& cause, const std::string& org_id,
                                 const std::string& name);
 // A lost database user create: looks the user up by project and username.
-LostCreate recoverDatabaseUserCreate(const Context* ctx, Client& c, LostAnswer how,
-                                     const base::Error& cause, const std::string& projectID,
+LostCreate RecoverDatabaseUserCreate(const Context* ctx, Client& c, LostAnswer how,
+                                     const base::Error& cause, const std::string& project_id,
                                      const std::string& username);
 // A lost whitelist create: looks up each entry (CIDR block or IP address) of the request.
-LostCreate recoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
-                                  const base::Error& cause, const std::string& projectID,
+LostCreate RecoverWhitelistCreate(const Context* ctx, Client& c, LostAnswer how,
+                                  const base::Error& cause, const std::string& project_id,
                                   const std::vector<std::string>& entries);
 
 // The error after a failed exchange when `what` exists at the service: names it and gives
 // the import command for `type` with `import_id`.
-base::Error lostCreateError(const base::Error& cause, const std::string& what,
+base::Error LostCreateError(const base::Error& cause, const std::string& what,
                             const std::string& type, const std::string& import_id);
 
 // True when the service refused a create with 409 Conflict: the object exists already.
-bool alreadyExists(const ResponsePtr& resp, const base::Error& err);
+bool AlreadyExists(const ResponsePtr& resp, const base::Error& err);
 
 // The error of a create refused because `what` already exists at the service: names it and
 // gives the import command for `type` with `import_id`.
-base::Error alreadyExistsError(const base::Error& cause, const std::string& what,
+base::Error AlreadyExistsError(const base::Error& cause, const std::string& what,
                                const std::string& type, const std::string& import_id);
 
-// alreadyExistsError for a project named `name`: looks the project up for its identifier.
-base::Error projectExistsError(const Context* ctx, Client& c, const base::Error& cause,
+// AlreadyExistsError for a project named `name`: looks the project up for its identifier.
+base::Error ProjectExistsError(const Context* ctx, Client& c, const base::Error& cause,
                                const std::string& name);
-// alreadyExistsError for a network container of `provider` (and AWS or Azure region) in a
+// AlreadyExistsError for a network container of `provider` (and AWS or Azure region) in a
 // project: looks the container up for its identifier.
-base::Error containerExistsError(const Context* ctx, Client& c, const base::Error& cause,
-                                 const std::string& projectID, const std::string& provider,
+base::Error ContainerExistsError(const Context* ctx, Client& c, const base::Error& cause,
+                                 const std::string& project_id, const std::string& provider,
                                  const std::string& region);
 
 }  // namespace korvaneombrix

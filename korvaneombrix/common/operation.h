@@ -23,25 +23,25 @@ struct Configured {
 };
 
 // An operation body (create, read, update, delete, a data source's read) given the client.
-using Operation = base::Error (*)(const Context* ctx, plugin::ResourceData& d, Client& c);
+using OperationBody = base::Error (*)(const Context* ctx, plugin::ResourceData& d, Client& c);
 // An operation body that waits, given the clock of its waits as well.
-using WaitingOperation = base::Error (*)(const Context* ctx, plugin::ResourceData& d, Client& c,
-                                         plugin::Clock& clock);
+using WaitingOperationBody = base::Error (*)(const Context* ctx, plugin::ResourceData& d, Client& c,
+                                             plugin::Clock& clock);
 // An importer body given the client.
-using ImportOperation = plugin::ImportResult (*)(const Context* ctx,
-                                                 std::shared_ptr<plugin::ResourceData> d,
-                                                 Client& c);
+using ImportOperationBody = plugin::ImportResult (*)(const Context* ctx,
+                                                     std::shared_ptr<plugin::ResourceData> d,
+                                                     Client& c);
 
-// The framework's operation around `op`: refused with notConfigured() before configure.
-plugin::CrudFunc operation(Operation op);
-plugin::CrudFunc operation(WaitingOperation op);
-plugin::ImportFunc operation(ImportOperation op);
+// The framework's operation around `op`: refused with NotConfigured() before configure.
+plugin::CrudFunc Operation(OperationBody op);
+plugin::CrudFunc Operation(WaitingOperationBody op);
+plugin::ImportFunc Operation(ImportOperationBody op);
 
 // The error of an operation that runs before the provider was configured.
-base::Error notConfigured();
+base::Error NotConfigured();
 
 // "<prefix>: <cause>", keeping the cause's detail (e.g. the service's error answer).
-base::Error prefixed(const std::string& prefix, const base::Error& cause);
+base::Error Prefixed(const std::string& prefix, const base::Error& cause);
 
 // One attribute and the value to write into it.
 struct FieldValue {
@@ -51,7 +51,7 @@ struct FieldValue {
 // Writes the fields in order; the first failure as
 // "error setting `<name>` for <what>: <cause>", where `what` names the object, e.g.
 // "project (5a0a1e7e)".
-base::Error setFields(plugin::ResourceData& d, const std::string& what,
+base::Error SetFields(plugin::ResourceData& d, const std::string& what,
                       const std::vector<FieldValue>& fields);
 
 }  // namespace korvaneombrix

@@ -146,7 +146,7 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-base::Result<std::string> valRegion(const Value& value, const std::vector<std::string>& opts) {
+base::Result<std::string> ValRegion(const Value& value, const std::vector<std::string>& opts) {
   std::optional<std::string> text = ToText(value);
   if (!text) return {"", CastError(value)};
   std::string key = *text;
@@ -163,9 +163,9 @@ base::Result<std::string> valRegion(const Value& value, const std::vector<std::s
   return {"", CastError(value)};
 }
 
-bool sameRegion(const Value& a, const Value& b) {
-  auto ra = valRegion(a);
-  auto rb = valRegion(b);
+bool SameRegion(const Value& a, const Value& b) {
+  auto ra = ValRegion(a);
+  auto rb = ValRegion(b);
   if (!ra.err && !rb.err) return ra.value == rb.value;
   return a == b;
 }

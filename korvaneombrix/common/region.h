@@ -15,11 +15,11 @@ extern const std::array<const char*, 65> kRegions;
 
 // Checks `value` against the region table and returns the service's form, or
 // the lower-case hyphenated form when the first option is "network_peering".
-base::Result<std::string> valRegion(const plugin::Value& value,
+base::Result<std::string> ValRegion(const plugin::Value& value,
                                     const std::vector<std::string>& opts = {});
 
 // True when both values name the same row of the region table (in any accepted spelling), or,
 // when either names none, are the same text.
-bool sameRegion(const plugin::Value& a, const plugin::Value& b);
+bool SameRegion(const plugin::Value& a, const plugin::Value& b);
 
 }  // namespace korvaneombrix

@@ -52,7 +52,7 @@ std::string InForm(const std::string& row, const std::vector<std::string>& opts)
 
 }  // namespace
 
-std::string nearestRegion(const std::string& text, const std::vector<std::string>& opts) {
+std::string NearestRegion(const std::string& text, const std::vector<std::string>& opts) {
   // Longer input is given more room; very long input (no region is) is not compared at all.
   if (text.empty() || text.size() > 64) return "";
   const std::string key = Canonical(text);
@@ -69,13 +69,13 @@ std::string nearestRegion(const std::string& text, const std::vector<std::string
   return found ? InForm(found, opts) : "";
 }
 
-base::Error checkRegion(const std::string& attribute, const Value& value,
+base::Error CheckRegion(const std::string& attribute, const Value& value,
                         const std::vector<std::string>& opts) {
-  if (valRegion(value, opts).ok()) return {};
+  if (ValRegion(value, opts).ok()) return {};
   const std::string text = value.kind() == Value::Kind::String ? value.as_string() : "";
   std::string message =
       "`" + attribute + "` = " + base::QuoteString(text) + " is not a region the service knows";
-  const std::string near = nearestRegion(text, opts);
+  const std::string near = NearestRegion(text, opts);
   if (!near.empty()) {
     message += "; did you mean \"" + near + "\"?";
   } else {
@@ -85,7 +85,7 @@ base::Error checkRegion(const std::string& attribute, const Value& value,
   return base::Error(message);
 }
 
-plugin::ValidateFunc validateRegion(std::string attribute, std::vector<std::string> opts) {
+plugin::ValidateFunc ValidateRegion(std::string attribute, std::vector<std::string> opts) {
   return [attribute = std::move(attribute), opts = std::move(opts)](const Value& v,
                                                                     const std::string&) {
     plugin::ValidationResult r;
@@ -95,7 +95,7 @@ plugin::ValidateFunc validateRegion(std::string attribute, std::vector<std::stri
       return r;
     }
     if (v.as_string().empty()) return r;
-    if (base::Error e = checkRegion(attribute, v, opts)) r.errors.push_back(e);
+    if (base::Error e = CheckRegion(attribute, v, opts)) r.errors.push_back(e);
     return r;
   };
 }

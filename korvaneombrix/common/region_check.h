@@ -13,15 +13,15 @@ namespace korvaneombrix {
 // The table row nearest to `text` (letter case and "-"/"_" ignored) when it is close enough to
 // be a slip of the keyboard, in the form the attribute takes ("us-east-1" with the option
 // "network_peering", else "US_EAST_1"); "" when none is.
-std::string nearestRegion(const std::string& text, const std::vector<std::string>& opts = {});
+std::string NearestRegion(const std::string& text, const std::vector<std::string>& opts = {});
 
 // Nothing when `value` is a region of the table; else an error naming `attribute` and the value,
 // with the nearest region when one is close.
-base::Error checkRegion(const std::string& attribute, const plugin::Value& value,
+base::Error CheckRegion(const std::string& attribute, const plugin::Value& value,
                         const std::vector<std::string>& opts = {});
 
 // A validator of a region attribute: known, non-empty texts must be regions of the table (an
 // empty text is a region left out). Errors name `attribute` as given.
-plugin::ValidateFunc validateRegion(std::string attribute, std::vector<std::string> opts = {});
+plugin::ValidateFunc ValidateRegion(std::string attribute, std::vector<std::string> opts = {});
 
 }  // namespace korvaneombrix

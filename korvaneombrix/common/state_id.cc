@@ -88,7 +88,7 @@ std::string DecodePart(std::string_view part) {
   return d.text;
 }
 
-// True when every "-"-separated piece is "name:value" in the base64 alphabet, as encodeStateID
+// True when every "-"-separated piece is "name:value" in the base64 alphabet, as EncodeStateID
 // writes them; a user's "{project_id}-{name}" text never is (it holds no ":").
 bool LooksComposite(std::string_view id) {
   if (id.empty()) return false;
@@ -106,7 +106,7 @@ bool LooksComposite(std::string_view id) {
 
 }  // namespace
 
-std::string encodeStateID(const StateIDValues& values) {
+std::string EncodeStateID(const StateIDValues& values) {
   std::string out;
   for (const auto& [name, value] : values) {
     if (!out.empty()) out += '-';
@@ -115,9 +115,9 @@ std::string encodeStateID(const StateIDValues& values) {
   return out;
 }
 
-StateIDValues decodeStateID(const std::string& stateID) {
+StateIDValues DecodeStateID(const std::string& state_id) {
   StateIDValues out;
-  std::string_view rest = stateID;
+  std::string_view rest = state_id;
   while (!rest.empty()) {
     size_t dash = rest.find('-');
     std::string_view piece = rest.substr(0, dash);
@@ -131,10 +131,10 @@ StateIDValues decodeStateID(const std::string& stateID) {
   return out;
 }
 
-std::optional<StateIDValues> parseImportID(const std::string& id,
+std::optional<StateIDValues> ParseImportID(const std::string& id,
                                            const std::vector<std::string>& names, size_t free) {
   if (LooksComposite(id)) {
-    StateIDValues all = decodeStateID(id), out;
+    StateIDValues all = DecodeStateID(id), out;
     for (const std::string& n : names) {
       auto it = all.find(n);
       if (it == all.end() || it->second.empty()) return std::nullopt;

@@ -12,19 +12,19 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string username = d.Get("username").as_string();
-  auto got = c.DatabaseUsers->Get(ctx, project, username);
-  if (got.err) return prefixed("error getting database user information", got.err);
-  if (Error e = setDatabaseUserAttributes(d, got.value, d.Id())) return e;
-  d.SetId(got.value.Username);
+  auto got = c.database_users->Get(ctx, project, username);
+  if (got.err) return Prefixed("error getting database user information", got.err);
+  if (Error e = SetDatabaseUserAttributes(d, got.value, d.Id())) return e;
+  d.SetId(got.value.username);
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
+std::shared_ptr<plugin::Resource> DataSourceDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -36,9 +36,9 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUser() {
                                 .description = "Database against which the user authenticates."};
   r->schema["roles"] = {.type = Kind::List,
                         .computed = true,
-                        .elem = roleBlock(false, true),
+                        .elem = RoleBlock(false, true),
                         .description = "Roles granted to the user, in the service's order."};
-  r->read = operation(dataSourceKorvaneOmbrixDatabaseUserRead);
+  r->read = Operation(ReadDataSourceDatabaseUser);
   return r;
 }
 

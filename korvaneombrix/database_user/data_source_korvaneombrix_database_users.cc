@@ -13,12 +13,12 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceDatabaseUsers(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  auto listed = listEveryPage<DatabaseUser>(
-      [&](const ListOptions* opts) { return c.DatabaseUsers->List(ctx, project, opts); });
-  if (listed.err) return prefixed("error getting database users information", listed.err);
-  if (Error e = setFields(d, "database users", {{"results", flattenDBUsers(listed.value)}}))
+  auto listed = ListEveryPage<DatabaseUser>(
+      [&](const ListOptions* opts) { return c.database_users->List(ctx, project, opts); });
+  if (listed.err) return Prefixed("error getting database users information", listed.err);
+  if (Error e = SetFields(d, "database users", {{"results", FlattenDBUsers(listed.value)}}))
     return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
@@ -26,7 +26,7 @@ Error dataSourceKorvaneOmbrixDatabaseUsersRead(const Context* ctx, ResourceData&
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
+std::shared_ptr<plugin::Resource> DataSourceDatabaseUsers() {
   auto user = std::make_shared<plugin::Resource>();
   user->schema["project_id"] = {.type = Kind::String,
                                 .computed = true,
@@ -38,7 +38,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
                                    .description = "Database against which the user authenticates."};
   user->schema["roles"] = {.type = Kind::List,
                            .computed = true,
-                           .elem = roleBlock(false, true),
+                           .elem = RoleBlock(false, true),
                            .description = "Roles granted to the user, in the service's order."};
 
   auto r = std::make_shared<plugin::Resource>();
@@ -50,7 +50,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixDatabaseUsers() {
                           .computed = true,
                           .elem = user,
                           .description = "One block per database user of the project."};
-  r->read = operation(dataSourceKorvaneOmbrixDatabaseUsersRead);
+  r->read = Operation(ReadDataSourceDatabaseUsers);
   return r;
 }
 

@@ -8,7 +8,7 @@ namespace korvaneombrix {
 
 using plugin::Value;
 
-std::vector<Role> expandRoles(const plugin::ResourceData& d) {
+std::vector<Role> ExpandRoles(const plugin::ResourceData& d) {
   std::vector<Role> roles;
   for (const Value& b : d.Get("roles").as_list()) {
     const auto& m = b.as_map();
@@ -21,36 +21,36 @@ std::vector<Role> expandRoles(const plugin::ResourceData& d) {
   return roles;
 }
 
-Value flattenRoles(const std::vector<Role>& roles) {
+Value FlattenRoles(const std::vector<Role>& roles) {
   plugin::ValueList out;
   for (const Role& r : roles) {
-    out.push_back(plugin::ValueMap{{"role_name", r.RoleName},
-                                   {"database_name", r.DatabaseName},
-                                   {"collection_name", r.CollectionName}});
+    out.push_back(plugin::ValueMap{{"role_name", r.role_name},
+                                   {"database_name", r.database_name},
+                                   {"collection_name", r.collection_name}});
   }
   return out;
 }
 
-Value flattenDBUsers(const std::vector<DatabaseUser>& users) {
+Value FlattenDBUsers(const std::vector<DatabaseUser>& users) {
   plugin::ValueList out;
   for (const DatabaseUser& u : users) {
-    out.push_back(plugin::ValueMap{{"roles", flattenRoles(u.Roles)},
-                                   {"username", u.Username},
-                                   {"project_id", u.GroupID},
-                                   {"database_name", u.DatabaseName}});
+    out.push_back(plugin::ValueMap{{"roles", FlattenRoles(u.roles)},
+                                   {"username", u.username},
+                                   {"project_id", u.group_id},
+                                   {"database_name", u.database_name}});
   }
   return out;
 }
 
-base::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
+base::Error SetDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
                                       const std::string& id) {
-  return setFields(d, "database user (" + id + ")",
-                   {{"username", u.Username},
-                    {"database_name", u.DatabaseName},
-                    {"roles", flattenRoles(u.Roles)}});
+  return SetFields(d, "database user (" + id + ")",
+                   {{"username", u.username},
+                    {"database_name", u.database_name},
+                    {"roles", FlattenRoles(u.roles)}});
 }
 
-std::shared_ptr<plugin::Resource> roleBlock(bool optional, bool computed) {
+std::shared_ptr<plugin::Resource> RoleBlock(bool optional, bool computed) {
   auto r = std::make_shared<plugin::Resource>();
   auto attr = [&](const char* description) {
     return plugin::Schema{.type = plugin::Kind::String,

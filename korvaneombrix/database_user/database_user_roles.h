@@ -13,17 +13,17 @@
 namespace korvaneombrix {
 
 // The configured `roles` as records, in list order (none when unset or empty).
-std::vector<Role> expandRoles(const plugin::ResourceData& d);
+std::vector<Role> ExpandRoles(const plugin::ResourceData& d);
 // The role blocks of the records, in the order received.
-plugin::Value flattenRoles(const std::vector<Role>& roles);
+plugin::Value FlattenRoles(const std::vector<Role>& roles);
 // The user blocks of the list data source, in the order received.
-plugin::Value flattenDBUsers(const std::vector<DatabaseUser>& users);
+plugin::Value FlattenDBUsers(const std::vector<DatabaseUser>& users);
 
 // Sets `username`, `database_name` and `roles` from the record; `id` names the user in errors.
-base::Error setDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
+base::Error SetDatabaseUserAttributes(plugin::ResourceData& d, const DatabaseUser& u,
                                       const std::string& id);
 
 // The role block: role_name, database_name, collection_name, all with the given flags.
-std::shared_ptr<plugin::Resource> roleBlock(bool optional, bool computed);
+std::shared_ptr<plugin::Resource> RoleBlock(bool optional, bool computed);
 
 }  // namespace korvaneombrix

@@ -16,12 +16,12 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-std::string userStateID(const std::string& project, const std::string& username) {
-  return encodeStateID({{"project_id", project}, {"username", username}});
+std::string UserStateID(const std::string& project, const std::string& username) {
+  return EncodeStateID({{"project_id", project}, {"username", username}});
 }
 
 // `password` and `password_wo` are two ways of giving the same password: at most one is set.
-plugin::ValidationResult validateDatabaseUserPasswords(const plugin::Value& obj) {
+plugin::ValidationResult ValidateDatabaseUserPasswords(const plugin::Value& obj) {
   plugin::ValidationResult r;
   const auto& m = obj.as_map();
   auto set = [&](const char* name) {
@@ -33,103 +33,102 @@ plugin::ValidationResult validateDatabaseUserPasswords(const plugin::Value& obj)
   return r;
 }
 
-Error resourceKorvaneOmbrixDatabaseUserRead(const Context* ctx, ResourceData& d,
-                                            Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
-  auto got = c.DatabaseUsers->Get(ctx, ids["project_id"], ids["username"]);
+Error ReadDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
+  auto got = c.database_users->Get(ctx, ids["project_id"], ids["username"]);
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, "database user");
+    MarkGone(d, "database user");
     return {};
   }
-  if (got.err) return prefixed("error getting database user information", got.err);
-  if (got.value.Username != ids["username"])
-    return answerMismatch("database user", d.Id(), "it names user \"" + got.value.Username + "\"");
-  return setDatabaseUserAttributes(d, got.value, d.Id());
+  if (got.err) return Prefixed("error getting database user information", got.err);
+  if (got.value.username != ids["username"])
+    return AnswerMismatch("database user", d.Id(), "it names user \"" + got.value.username + "\"");
+  return SetDatabaseUserAttributes(d, got.value, d.Id());
 }
 
-Error resourceKorvaneOmbrixDatabaseUserCreate(const Context* ctx, ResourceData& d, Client& c) {
+Error CreateDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   DatabaseUser req;
-  req.Roles = expandRoles(d);
-  req.GroupID = project;
-  req.Username = d.Get("username").as_string();
-  req.DatabaseName = d.Get("database_name").as_string();
+  req.roles = ExpandRoles(d);
+  req.group_id = project;
+  req.username = d.Get("username").as_string();
+  req.database_name = d.Get("database_name").as_string();
   if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
-    req.Password = wo.as_string();
+    req.password = wo.as_string();
   } else if (auto [pw, ok] = d.GetOk("password"); ok) {
-    req.Password = pw.as_string();
+    req.password = pw.as_string();
   }
-  auto created = c.DatabaseUsers->Create(ctx, project, req);
-  if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.Username.empty());
+  auto created = c.database_users->Create(ctx, project, req);
+  if (LostAnswer how =
+          ClassifyLostAnswer(created.resp, created.err, created.value.username.empty());
       how != LostAnswer::kNone) {
-    LostCreate found = recoverDatabaseUserCreate(ctx, c, how, created.err, project, req.Username);
-    if (!found.adopt) return prefixed("error creating database user", found.err);
-    created.value.Username = req.Username;
-  } else if (alreadyExists(created.resp, created.err)) {
+    LostCreate found = RecoverDatabaseUserCreate(ctx, c, how, created.err, project, req.username);
+    if (!found.adopt) return Prefixed("error creating database user", found.err);
+    created.value.username = req.username;
+  } else if (AlreadyExists(created.resp, created.err)) {
     return Error("error creating database user: " +
-                 alreadyExistsError(
+                 AlreadyExistsError(
                      created.err,
-                     "database user " + base::QuoteString(req.Username) + " of project " + project,
-                     "korvaneombrix_database_user", project + "-" + req.Username)
+                     "database user " + base::QuoteString(req.username) + " of project " + project,
+                     "korvaneombrix_database_user", project + "-" + req.username)
                      .message());
   } else if (created.err) {
-    return prefixed("error creating database user", created.err);
+    return Prefixed("error creating database user", created.err);
   }
-  d.SetId(userStateID(project, created.value.Username));
-  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, c);
+  d.SetId(UserStateID(project, created.value.username));
+  return ReadDatabaseUser(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixDatabaseUserUpdate(const Context* ctx, ResourceData& d, Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
+Error UpdateDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
   const std::string project = ids["project_id"], username = ids["username"];
-  auto got = c.DatabaseUsers->Get(ctx, project, username);
-  if (got.err) return prefixed("error getting database user information", got.err);
+  auto got = c.database_users->Get(ctx, project, username);
+  if (got.err) return Prefixed("error getting database user information", got.err);
   DatabaseUser rec = std::move(got.value);
   // The write-only password, never stored, is sent again when its version changes or when it
   // takes the place of a stored one; the stored one whenever it changes.
   if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
     if (d.HasChange("password_wo_version") || d.HasChange("password"))
-      rec.Password = wo.as_string();
+      rec.password = wo.as_string();
   } else if (d.HasChange("password")) {
-    rec.Password = d.Get("password").as_string();
+    rec.password = d.Get("password").as_string();
   }
-  if (d.HasChange("roles")) rec.Roles = expandRoles(d);
-  auto updated = c.DatabaseUsers->Update(ctx, project, username, rec);
-  if (updated.err) return prefixed("error updating database user(" + username + ")", updated.err);
-  return resourceKorvaneOmbrixDatabaseUserRead(ctx, d, c);
+  if (d.HasChange("roles")) rec.roles = ExpandRoles(d);
+  auto updated = c.database_users->Update(ctx, project, username, rec);
+  if (updated.err) return Prefixed("error updating database user(" + username + ")", updated.err);
+  return ReadDatabaseUser(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixDatabaseUserDelete(const Context* ctx, ResourceData& d, Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
-  auto res = c.DatabaseUsers->Delete(ctx, ids["project_id"], ids["username"]);
+Error DeleteDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
+  auto res = c.database_users->Delete(ctx, ids["project_id"], ids["username"]);
   if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
-  if (res.err) return prefixed("error deleting database user (" + ids["username"] + ")", res.err);
+  if (res.err) return Prefixed("error deleting database user (" + ids["username"] + ")", res.err);
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixDatabaseUserImportState(const Context* ctx,
-                                                                  std::shared_ptr<ResourceData> d,
-                                                                  Client& c) {
-  auto parts = parseImportID(d->Id(), {"project_id", "username"}, 1);
+plugin::ImportResult ImportDatabaseUser(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                        Client& c) {
+  auto parts = ParseImportID(d->Id(), {"project_id", "username"}, 1);
   if (!parts)
     return Error(
         "import format error: to import a database user, use the format "
         "{project_id}-{username}");
   const std::string project = (*parts)["project_id"], username = (*parts)["username"];
-  auto got = c.DatabaseUsers->Get(ctx, project, username);
+  auto got = c.database_users->Get(ctx, project, username);
   if (got.err)
-    return prefixed("couldn't import user " + username + " in project " + project + ", error",
+    return Prefixed("couldn't import user " + username + " in project " + project + ", error",
                     got.err);
-  d->SetId(userStateID(project, got.value.Username));
-  if (Error e = setFields(*d, "database user (" + got.value.Username + ")",
-                          {{"project_id", got.value.GroupID}}))
+  d->SetId(UserStateID(project, got.value.username));
+  if (Error e = SetFields(*d, "database user (" + got.value.username + ")",
+                          {{"project_id", got.value.group_id}}))
     return e;
   return std::vector{d};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
+std::shared_ptr<plugin::Resource> ResourceDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {
       .type = Kind::String,
@@ -169,14 +168,14 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixDatabaseUser() {
   r->schema["roles"] = {.type = Kind::List,
                         .optional = true,
                         .computed = true,
-                        .elem = roleBlock(true, true),
+                        .elem = RoleBlock(true, true),
                         .description = "Roles granted to the user, in the configured order."};
-  r->validate = validateDatabaseUserPasswords;
-  r->create = operation(resourceKorvaneOmbrixDatabaseUserCreate);
-  r->read = operation(resourceKorvaneOmbrixDatabaseUserRead);
-  r->update = operation(resourceKorvaneOmbrixDatabaseUserUpdate);
-  r->del = operation(resourceKorvaneOmbrixDatabaseUserDelete);
-  r->importer = operation(resourceKorvaneOmbrixDatabaseUserImportState);
+  r->validate = ValidateDatabaseUserPasswords;
+  r->create = Operation(CreateDatabaseUser);
+  r->read = Operation(ReadDatabaseUser);
+  r->update = Operation(UpdateDatabaseUser);
+  r->del = Operation(DeleteDatabaseUser);
+  r->importer = Operation(ImportDatabaseUser);
   return r;
 }
 

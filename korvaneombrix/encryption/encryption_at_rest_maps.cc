@@ -16,7 +16,7 @@ using plugin::Schema;
 using plugin::Value;
 
 // The entry `key` of a map value; null when the value is no map or lacks the key.
-Value entry(const Value& map, const std::string& key) {
+Value Entry(const Value& map, const std::string& key) {
   if (map.kind() != Value::Kind::Map) return Value();
   const auto& m = map.as_map();
   auto it = m.find(key);
@@ -35,78 +35,78 @@ const SecretForm kSecretForms[] = {
     {"google_cloud_kms", "service_account_key", "google_cloud_kms_wo"}};
 
 // The secret entry `key` of write-only map `wo_map`; "" when it is not given.
-std::string writeOnlySecret(const plugin::ResourceData& d, const char* wo_map, const char* key) {
-  return toText(d.Get(std::string(wo_map) + "." + key));
+std::string WriteOnlySecret(const plugin::ResourceData& d, const char* wo_map, const char* key) {
+  return ToText(d.Get(std::string(wo_map) + "." + key));
 }
 
 }  // namespace
 
-AwsKms expandAwsKms(const Value& awsKms) {
+AwsKms ExpandAwsKms(const Value& aws_kms) {
   AwsKms out;
-  out.Enabled = toBool(entry(awsKms, "enabled"));
-  out.AccessKeyID = toText(entry(awsKms, "access_key_id"));
-  out.SecretAccessKey = toText(entry(awsKms, "secret_access_key"));
-  out.CustomerMasterKeyID = toText(entry(awsKms, "customer_master_key_id"));
-  const Value region = entry(awsKms, "region");
-  if (!toText(region).empty()) {
-    auto r = valRegion(Value(toText(region)));
-    if (!r.err) out.Region = r.value;
+  out.enabled = ToBool(Entry(aws_kms, "enabled"));
+  out.access_key_id = ToText(Entry(aws_kms, "access_key_id"));
+  out.secret_access_key = ToText(Entry(aws_kms, "secret_access_key"));
+  out.customer_master_key_id = ToText(Entry(aws_kms, "customer_master_key_id"));
+  const Value region = Entry(aws_kms, "region");
+  if (!ToText(region).empty()) {
+    auto r = ValRegion(Value(ToText(region)));
+    if (!r.err) out.region = r.value;
   }
   return out;
 }
 
-base::Error checkAwsKmsRegion(const Value& awsKms) {
-  const Value region = entry(awsKms, "region");
+base::Error CheckAwsKmsRegion(const Value& aws_kms) {
+  const Value region = Entry(aws_kms, "region");
   if (region.kind() != Value::Kind::String || region.as_string().empty()) return {};
-  return checkRegion("aws_kms.region", region);
+  return CheckRegion("aws_kms.region", region);
 }
 
-plugin::ValidationResult validateEncryptionAtRestConfig(const Value& config) {
+plugin::ValidationResult ValidateEncryptionAtRestConfig(const Value& config) {
   plugin::ValidationResult r;
-  if (base::Error e = checkAwsKmsRegion(entry(config, "aws_kms"))) r.errors.push_back(e);
+  if (base::Error e = CheckAwsKmsRegion(Entry(config, "aws_kms"))) r.errors.push_back(e);
   return r;
 }
 
-AzureKeyVault expandAzureKeyVault(const plugin::ResourceData& d) {
-  auto text = [&](const char* key) { return toText(d.Get(std::string("azure_key_vault.") + key)); };
+AzureKeyVault ExpandAzureKeyVault(const plugin::ResourceData& d) {
+  auto text = [&](const char* key) { return ToText(d.Get(std::string("azure_key_vault.") + key)); };
   AzureKeyVault out;
-  out.Enabled = toBool(d.Get("azure_key_vault.enabled"));
-  out.ClientID = text("client_id");
-  out.AzureEnvironment = text("azure_environment");
-  out.SubscriptionID = text("subscription_id");
-  out.ResourceGroupName = text("resource_group_name");
-  out.KeyVaultName = text("key_vault_name");
-  out.KeyIdentifier = text("key_identifier");
-  out.Secret = text("secret");
-  out.TenantID = text("tenant_id");
+  out.enabled = ToBool(d.Get("azure_key_vault.enabled"));
+  out.client_id = text("client_id");
+  out.azure_environment = text("azure_environment");
+  out.subscription_id = text("subscription_id");
+  out.resource_group_name = text("resource_group_name");
+  out.key_vault_name = text("key_vault_name");
+  out.key_identifier = text("key_identifier");
+  out.secret = text("secret");
+  out.tenant_id = text("tenant_id");
   return out;
 }
 
-GoogleCloudKms expandGoogleCloudKms(const plugin::ResourceData& d) {
+GoogleCloudKms ExpandGoogleCloudKms(const plugin::ResourceData& d) {
   GoogleCloudKms out;
-  out.Enabled = toBool(d.Get("google_cloud_kms.enabled"));
-  out.ServiceAccountKey = toText(d.Get("google_cloud_kms.service_account_key"));
-  out.KeyVersionResourceID = toText(d.Get("google_cloud_kms.key_version_resource_id"));
+  out.enabled = ToBool(d.Get("google_cloud_kms.enabled"));
+  out.service_account_key = ToText(d.Get("google_cloud_kms.service_account_key"));
+  out.key_version_resource_id = ToText(d.Get("google_cloud_kms.key_version_resource_id"));
   return out;
 }
 
-void addWriteOnlySecrets(const plugin::ResourceData& d, WriteOnlySecrets which,
+void AddWriteOnlySecrets(const plugin::ResourceData& d, WriteOnlySecrets which,
                          EncryptionAtRest* rec) {
   auto put = [&](bool wanted, const SecretForm& f, std::string* into) {
     if (!wanted) return;
-    std::string secret = writeOnlySecret(d, f.wo_map, f.entry);
+    std::string secret = WriteOnlySecret(d, f.wo_map, f.entry);
     if (!secret.empty()) *into = std::move(secret);
   };
-  put(which.aws, kSecretForms[0], &rec->AwsKms.SecretAccessKey);
-  put(which.azure, kSecretForms[1], &rec->AzureKeyVault.Secret);
-  put(which.google, kSecretForms[2], &rec->GoogleCloudKms.ServiceAccountKey);
+  put(which.aws, kSecretForms[0], &rec->aws_kms.secret_access_key);
+  put(which.azure, kSecretForms[1], &rec->azure_key_vault.secret);
+  put(which.google, kSecretForms[2], &rec->google_cloud_kms.service_account_key);
 }
 
-plugin::ValidationResult validateSecretForms(const Value& config) {
+plugin::ValidationResult ValidateSecretForms(const Value& config) {
   plugin::ValidationResult r;
   for (const auto& f : kSecretForms) {
-    if (entry(entry(config, f.map), f.entry).is_null()) continue;
-    if (entry(entry(config, f.wo_map), f.entry).is_null()) continue;
+    if (Entry(Entry(config, f.map), f.entry).is_null()) continue;
+    if (Entry(Entry(config, f.wo_map), f.entry).is_null()) continue;
     r.errors.push_back(plugin::Error(std::string("\"") + f.map + "." + f.entry +
                                      "\" conflicts with \"" + f.wo_map + "." + f.entry +
                                      "\": give the secret in only one of them"));
@@ -114,7 +114,7 @@ plugin::ValidationResult validateSecretForms(const Value& config) {
   return r;
 }
 
-std::shared_ptr<plugin::Resource> awsKmsEntries() {
+std::shared_ptr<plugin::Resource> AwsKmsEntries() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["enabled"] = {
       .type = Kind::Bool, .required = true, .description = "Whether AWS KMS encrypts the data."};
@@ -131,12 +131,12 @@ std::shared_ptr<plugin::Resource> awsKmsEntries() {
       .type = Kind::String, .required = true, .description = "ID of the AWS customer master key."};
   r->schema["region"] = {.type = Kind::String,
                          .required = true,
-                         .same_func = sameRegion,
+                         .same_func = SameRegion,
                          .description = "AWS region of the key."};
   return r;
 }
 
-std::shared_ptr<plugin::Resource> azureKeyVaultEntries() {
+std::shared_ptr<plugin::Resource> AzureKeyVaultEntries() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["enabled"] = {.type = Kind::Bool,
                           .required = true,
@@ -177,7 +177,7 @@ std::shared_ptr<plugin::Resource> azureKeyVaultEntries() {
   return r;
 }
 
-std::shared_ptr<plugin::Resource> googleCloudKmsEntries() {
+std::shared_ptr<plugin::Resource> GoogleCloudKmsEntries() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["enabled"] = {.type = Kind::Bool,
                           .required = true,
@@ -198,7 +198,7 @@ std::shared_ptr<plugin::Resource> googleCloudKmsEntries() {
   return r;
 }
 
-void addWriteOnlySecretAttributes(plugin::SchemaMap* schema) {
+void AddWriteOnlySecretAttributes(plugin::SchemaMap* schema) {
   auto wo = [](const char* entry, const char* entry_description, const char* description) {
     auto r = std::make_shared<plugin::Resource>();
     r->schema[entry] = {.type = Kind::String,

@@ -4,8 +4,8 @@
 // write-only (`*_wo` maps), so that none is kept in the state; `secrets_wo_version` resends them.
 #include "base/log.h"
 #include "client/korvaneombrix/encryptions_at_rest.h"
-#include "korvaneombrix/encryption/encryption_at_rest_maps.h"
 #include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/encryption/encryption_at_rest_maps.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -16,76 +16,71 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error resourceKorvaneOmbrixEncryptionAtRestRead(const Context* ctx, ResourceData& d,
-                                                Client& c) {
-  auto got = c.EncryptionsAtRest->Get(ctx, d.Id());
+Error ReadEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
+  auto got = c.encryptions_at_rest->Get(ctx, d.Id());
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, "the encryption at rest of project");
+    MarkGone(d, "the encryption at rest of project");
     return {};
   }
-  if (got.err) return prefixed("error getting Encryption at Rest information", got.err);
-  if (!got.value.GroupID.empty() && got.value.GroupID != d.Id())
-    return answerMismatch("encryption at rest", d.Id(), "project " + got.value.GroupID);
+  if (got.err) return Prefixed("error getting Encryption at Rest information", got.err);
+  if (!got.value.group_id.empty() && got.value.group_id != d.Id())
+    return AnswerMismatch("encryption at rest", d.Id(), "project " + got.value.group_id);
   return {};
 }
 
-Error resourceKorvaneOmbrixEncryptionAtRestCreate(const Context* ctx, ResourceData& d,
-                                                  Client& c) {
+Error CreateEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  if (Error e = checkAwsKmsRegion(d.Get("aws_kms"))) return e;
+  if (Error e = CheckAwsKmsRegion(d.Get("aws_kms"))) return e;
   EncryptionAtRest req;
-  req.GroupID = project;
-  req.AwsKms = expandAwsKms(d.Get("aws_kms"));
-  req.AzureKeyVault = expandAzureKeyVault(d);
-  req.GoogleCloudKms = expandGoogleCloudKms(d);
-  addWriteOnlySecrets(d, {.aws = true, .azure = true, .google = true}, &req);
-  auto created = c.EncryptionsAtRest->Create(ctx, req);
-  if (created.err) return prefixed("error creating Encryption at Rest", created.err);
+  req.group_id = project;
+  req.aws_kms = ExpandAwsKms(d.Get("aws_kms"));
+  req.azure_key_vault = ExpandAzureKeyVault(d);
+  req.google_cloud_kms = ExpandGoogleCloudKms(d);
+  AddWriteOnlySecrets(d, {.aws = true, .azure = true, .google = true}, &req);
+  auto created = c.encryptions_at_rest->Create(ctx, req);
+  if (created.err) return Prefixed("error creating Encryption at Rest", created.err);
   d.SetId(project);
-  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, c);
+  return ReadEncryptionAtRest(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixEncryptionAtRestUpdate(const Context* ctx, ResourceData& d,
-                                                  Client& c) {
-  if (Error e = checkAwsKmsRegion(d.Get("aws_kms"))) return e;
-  auto got = c.EncryptionsAtRest->Get(ctx, d.Id());
-  if (got.err) return prefixed("error getting encryption at rest information", got.err);
+Error UpdateEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
+  if (Error e = CheckAwsKmsRegion(d.Get("aws_kms"))) return e;
+  auto got = c.encryptions_at_rest->Get(ctx, d.Id());
+  if (got.err) return Prefixed("error getting encryption at rest information", got.err);
   EncryptionAtRest rec = std::move(got.value);
   const bool aws_changed = d.HasChange("aws_kms");
-  if (aws_changed) rec.AwsKms = expandAwsKms(d.Get("aws_kms"));
+  if (aws_changed) rec.aws_kms = ExpandAwsKms(d.Get("aws_kms"));
   // A new version resends every write-only secret; new AWS settings go with their secret.
   const bool rotate = d.HasChange("secrets_wo_version");
-  addWriteOnlySecrets(d, {.aws = rotate || aws_changed, .azure = rotate, .google = rotate}, &rec);
-  rec.GroupID = d.Id();
-  auto updated = c.EncryptionsAtRest->Create(ctx, rec);
+  AddWriteOnlySecrets(d, {.aws = rotate || aws_changed, .azure = rotate, .google = rotate}, &rec);
+  rec.group_id = d.Id();
+  auto updated = c.encryptions_at_rest->Create(ctx, rec);
   if (updated.err)
-    return prefixed("error updating encryption at rest (" + d.Id() + ")", updated.err);
-  return resourceKorvaneOmbrixEncryptionAtRestRead(ctx, d, c);
+    return Prefixed("error updating encryption at rest (" + d.Id() + ")", updated.err);
+  return ReadEncryptionAtRest(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixEncryptionAtRestDelete(const Context* ctx, ResourceData& d,
-                                                  Client& c) {
-  auto res = c.EncryptionsAtRest->Delete(ctx, d.Id());
+Error DeleteEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
+  auto res = c.encryptions_at_rest->Delete(ctx, d.Id());
   if (IsNotFound(res.resp, res.err)) return {};
-  if (res.err)
-    return prefixed("error deleting a encryptionAtRest (" + d.Id() + ")", res.err);
+  if (res.err) return Prefixed("error deleting a encryptionAtRest (" + d.Id() + ")", res.err);
   return {};
 }
 
 // The identifier is the project's; it is also recorded as `project_id`, so that the imported
 // state plans no replacement. The secrets cannot be read back and stay unset.
-plugin::ImportResult resourceKorvaneOmbrixEncryptionAtRestImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, const plugin::Meta& meta) {
+plugin::ImportResult ImportEncryptionAtRest(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                            const plugin::Meta& meta) {
   plugin::ImportResult r = plugin::ImportStatePassthrough(ctx, d, meta);
   if (r.err) return r;
-  if (Error e = setFields(*d, "encryption at rest (" + d->Id() + ")", {{"project_id", d->Id()}}))
+  if (Error e = SetFields(*d, "encryption at rest (" + d->Id() + ")", {{"project_id", d->Id()}}))
     return e;
   return r;
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest() {
+std::shared_ptr<plugin::Resource> ResourceEncryptionAtRest() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -94,39 +89,39 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixEncryptionAtRest() {
   r->schema["aws_kms"] = {.type = Kind::Map,
                           .optional = true,
                           .sensitive = true,
-                          .elem = awsKmsEntries(),
+                          .elem = AwsKmsEntries(),
                           .description = "Settings of the customer key held in AWS KMS."};
   r->schema["azure_key_vault"] = {
       .type = Kind::Map,
       .optional = true,
       .force_new = true,
       .sensitive = true,
-      .elem = azureKeyVaultEntries(),
+      .elem = AzureKeyVaultEntries(),
       .description = "Settings of the customer key held in Azure Key Vault."};
   r->schema["google_cloud_kms"] = {
       .type = Kind::Map,
       .optional = true,
       .force_new = true,
       .sensitive = true,
-      .elem = googleCloudKmsEntries(),
+      .elem = GoogleCloudKmsEntries(),
       .description = "Settings of the customer key held in Google Cloud KMS."};
-  addWriteOnlySecretAttributes(&r->schema);
+  AddWriteOnlySecretAttributes(&r->schema);
   // The secret forms are checked once every value is known; the regions whenever theirs is.
   r->validate = [](const plugin::Value& config) {
-    plugin::ValidationResult r = validateEncryptionAtRestConfig(config);
+    plugin::ValidationResult r = ValidateEncryptionAtRestConfig(config);
     if (!config.contains_unknown()) {
-      plugin::ValidationResult forms = validateSecretForms(config);
+      plugin::ValidationResult forms = ValidateSecretForms(config);
       r.warnings.insert(r.warnings.end(), forms.warnings.begin(), forms.warnings.end());
       r.errors.insert(r.errors.end(), forms.errors.begin(), forms.errors.end());
     }
     return r;
   };
   r->validate_unknown = true;
-  r->create = operation(resourceKorvaneOmbrixEncryptionAtRestCreate);
-  r->read = operation(resourceKorvaneOmbrixEncryptionAtRestRead);
-  r->update = operation(resourceKorvaneOmbrixEncryptionAtRestUpdate);
-  r->del = operation(resourceKorvaneOmbrixEncryptionAtRestDelete);
-  r->importer = resourceKorvaneOmbrixEncryptionAtRestImportState;
+  r->create = Operation(CreateEncryptionAtRest);
+  r->read = Operation(ReadEncryptionAtRest);
+  r->update = Operation(UpdateEncryptionAtRest);
+  r->del = Operation(DeleteEncryptionAtRest);
+  r->importer = ImportEncryptionAtRest;
   return r;
 }
 

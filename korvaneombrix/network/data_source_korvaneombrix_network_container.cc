@@ -12,28 +12,28 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  const std::string containerID = d.Get("container_id").as_string();
-  auto got = c.Containers->Get(ctx, project, containerID);
+  const std::string container_id = d.Get("container_id").as_string();
+  auto got = c.containers->Get(ctx, project, container_id);
   if (IsNotFound(got.resp, got.err)) return {};
   if (got.err)
-    return prefixed("error reading Korvane Network Peering Container (" + containerID + ")",
+    return Prefixed("error reading Korvane Network Peering Container (" + container_id + ")",
                     got.err);
-  plugin::ValueMap values = flattenContainer(got.value);
+  plugin::ValueMap values = FlattenContainer(got.value);
   std::vector<FieldValue> fields;
   for (const char* name :
        {"ombrix_cidr_block", "provider_name", "region_name", "region", "azure_subscription_id",
         "provisioned", "gcp_project_id", "network_name", "vpc_id", "vnet_name"})
     fields.push_back({name, values[name]});
-  if (Error e = setFields(d, "Network Container (" + containerID + ")", fields)) return e;
-  d.SetId(got.value.ID);
+  if (Error e = SetFields(d, "Network Container (" + container_id + ")", fields)) return e;
+  d.SetId(got.value.id);
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainer() {
+std::shared_ptr<plugin::Resource> DataSourceNetworkContainer() {
   auto r = std::make_shared<plugin::Resource>();
   auto computed = [](Kind kind, const char* description) {
     return plugin::Schema{.type = kind, .computed = true, .description = description};
@@ -57,7 +57,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainer() {
   r->schema["network_name"] = computed(Kind::String, "Name of the container's GCP network.");
   r->schema["vpc_id"] = computed(Kind::String, "Identifier of the container's AWS VPC.");
   r->schema["vnet_name"] = computed(Kind::String, "Name of the container's Azure virtual network.");
-  r->read = operation(dataSourceKorvaneOmbrixNetworkContainerRead);
+  r->read = Operation(ReadDataSourceNetworkContainer);
   return r;
 }
 

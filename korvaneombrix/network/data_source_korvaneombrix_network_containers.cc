@@ -13,22 +13,22 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkContainersRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceNetworkContainers(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  auto listed = listEveryPage<Container>(
-      [&](const ListOptions* opts) { return c.Containers->List(ctx, project, opts); });
+  auto listed = ListEveryPage<Container>(
+      [&](const ListOptions* opts) { return c.containers->List(ctx, project, opts); });
   if (listed.err)
-    return prefixed("error getting network peering containers information", listed.err);
+    return Prefixed("error getting network peering containers information", listed.err);
   plugin::ValueList results;
-  for (const Container& item : listed.value) results.push_back(flattenContainer(item));
-  if (Error e = setFields(d, "network containers", {{"results", results}})) return e;
+  for (const Container& item : listed.value) results.push_back(FlattenContainer(item));
+  if (Error e = SetFields(d, "network containers", {{"results", results}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainers() {
+std::shared_ptr<plugin::Resource> DataSourceNetworkContainers() {
   auto computed = [](Kind kind, const char* description) {
     return plugin::Schema{.type = kind, .computed = true, .description = description};
   };
@@ -62,7 +62,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkContainers() {
                           .computed = true,
                           .elem = item,
                           .description = "The containers of the project, one element each."};
-  r->read = operation(dataSourceKorvaneOmbrixNetworkContainersRead);
+  r->read = Operation(ReadDataSourceNetworkContainers);
   return r;
 }
 

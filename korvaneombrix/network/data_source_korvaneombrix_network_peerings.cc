@@ -13,32 +13,32 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixNetworkPeeringsRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceNetworkPeerings(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  auto listed = listEveryPage<Peer>(
-      [&](const ListOptions* opts) { return c.Peers->List(ctx, project, opts); });
+  auto listed = ListEveryPage<Peer>(
+      [&](const ListOptions* opts) { return c.peers->List(ctx, project, opts); });
   if (listed.err)
-    return prefixed("error getting network peering connections information", listed.err);
+    return Prefixed("error getting network peering connections information", listed.err);
   plugin::ValueList results;
   for (const Peer& p : listed.value) {
-    plugin::ValueMap item = flattenPeer(p);
-    item["peering_id"] = p.ID;
-    item["accepter_region_name"] = p.AccepterRegionName;
+    plugin::ValueMap item = FlattenPeer(p);
+    item["peering_id"] = p.id;
+    item["accepter_region_name"] = p.accepter_region_name;
     results.push_back(std::move(item));
   }
-  if (Error e = setFields(d, "network peering connections", {{"results", results}})) return e;
+  if (Error e = SetFields(d, "network peering connections", {{"results", results}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings() {
+std::shared_ptr<plugin::Resource> DataSourceNetworkPeerings() {
   auto item = std::make_shared<plugin::Resource>();
   item->schema["peering_id"] = {.type = Kind::String,
                                 .computed = true,
                                 .description = "The service's identifier of the connection."};
-  for (const auto& [name, description] : peerAttributeDescriptions()) {
+  for (const auto& [name, description] : PeerAttributeDescriptions()) {
     item->schema[name] = {.type = Kind::String, .computed = true, .description = description};
   }
   auto r = std::make_shared<plugin::Resource>();
@@ -50,7 +50,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixNetworkPeerings() {
                           .computed = true,
                           .elem = item,
                           .description = "The connections of the project, one element each."};
-  r->read = operation(dataSourceKorvaneOmbrixNetworkPeeringsRead);
+  r->read = Operation(ReadDataSourceNetworkPeerings);
   return r;
 }
 

@@ -11,7 +11,7 @@
 
 namespace korvaneombrix {
 
-base::Result<CIDR> parseCIDR(const std::string& text) {
+base::Result<CIDR> ParseCIDR(const std::string& text) {
   const base::Error bad("invalid CIDR address: " + text);
   size_t slash = text.find('/');
   if (slash == std::string::npos || text.find('\0') != std::string::npos) return bad;
@@ -44,7 +44,7 @@ base::Result<CIDR> parseCIDR(const std::string& text) {
   return {c, {}};
 }
 
-plugin::ValidateFunc validateNetworkCIDR() {
+plugin::ValidateFunc ValidateNetworkCIDR() {
   return [](const plugin::Value& v, const std::string& key) {
     plugin::ValidationResult res;
     if (v.kind() != plugin::Value::Kind::String) {
@@ -52,7 +52,7 @@ plugin::ValidateFunc validateNetworkCIDR() {
       return res;
     }
     const std::string& text = v.as_string();
-    auto parsed = parseCIDR(text);
+    auto parsed = ParseCIDR(text);
     if (parsed.err) {
       res.errors.emplace_back("expected " + key + " to contain a valid CIDR, got: " + text +
                               " with err: " + parsed.err.message());
@@ -64,8 +64,8 @@ plugin::ValidateFunc validateNetworkCIDR() {
   };
 }
 
-base::Error checkCIDRSyntax(const std::string& attribute, const std::string& text) {
-  auto parsed = parseCIDR(text);
+base::Error CheckCIDRSyntax(const std::string& attribute, const std::string& text) {
+  auto parsed = ParseCIDR(text);
   if (!parsed.err && text.find(':') == std::string::npos) return {};
   std::string why = "an IPv4 address, \"/\" and a prefix length of 0 to 32";
   if (text.find('/') == std::string::npos) why = "the \"/\" and prefix length are missing";
@@ -73,7 +73,7 @@ base::Error checkCIDRSyntax(const std::string& attribute, const std::string& tex
                      why + ", such as \"10.8.0.0/21\")");
 }
 
-plugin::ValidateFunc validateCIDRSyntax(std::string attribute) {
+plugin::ValidateFunc ValidateCIDRSyntax(std::string attribute) {
   return [attribute = std::move(attribute)](const plugin::Value& v, const std::string&) {
     plugin::ValidationResult res;
     if (v.is_null() || v.is_unknown()) return res;
@@ -82,7 +82,7 @@ plugin::ValidateFunc validateCIDRSyntax(std::string attribute) {
       return res;
     }
     if (v.as_string().empty()) return res;
-    if (base::Error e = checkCIDRSyntax(attribute, v.as_string())) res.errors.push_back(e);
+    if (base::Error e = CheckCIDRSyntax(attribute, v.as_string())) res.errors.push_back(e);
     return res;
   };
 }

@@ -15,15 +15,15 @@ struct CIDR {
 };
 
 // Parses "address/prefix" (IPv4 or IPv6).
-base::Result<CIDR> parseCIDR(const std::string& text);
+base::Result<CIDR> ParseCIDR(const std::string& text);
 
 // Accepts a text that is a CIDR block written as its own canonical network.
-plugin::ValidateFunc validateNetworkCIDR();
+plugin::ValidateFunc ValidateNetworkCIDR();
 
 // Nothing when `text` is an IPv4 block in CIDR notation ("10.8.0.0/21"); else an error naming
 // `attribute`, the value and the form expected.
-base::Error checkCIDRSyntax(const std::string& attribute, const std::string& text);
+base::Error CheckCIDRSyntax(const std::string& attribute, const std::string& text);
 // A validator of an IPv4 CIDR block attribute (an empty text is a block left out).
-plugin::ValidateFunc validateCIDRSyntax(std::string attribute);
+plugin::ValidateFunc ValidateCIDRSyntax(std::string attribute);
 
 }  // namespace korvaneombrix

@@ -6,28 +6,28 @@
 
 namespace korvaneombrix {
 
-std::string containerRegionState(const plugin::Value& v) {
-  auto r = valRegion(v);
+std::string ContainerRegionState(const plugin::Value& v) {
+  auto r = ValRegion(v);
   if (!r.err) return r.value;
   return v.as_string();
 }
 
-std::string containerStateID(const std::string& projectID, const std::string& containerID) {
-  return encodeStateID({{"project_id", projectID}, {"container_id", containerID}});
+std::string ContainerStateID(const std::string& project_id, const std::string& container_id) {
+  return EncodeStateID({{"project_id", project_id}, {"container_id", container_id}});
 }
 
-plugin::ValueMap flattenContainer(const Container& c) {
-  return {{"id", c.ID},
-          {"ombrix_cidr_block", c.OmbrixCIDRBlock},
-          {"provider_name", c.ProviderName},
-          {"region_name", c.RegionName},
-          {"region", c.Region},
-          {"azure_subscription_id", c.AzureSubscriptionID},
-          {"provisioned", c.Provisioned.value_or(false)},
-          {"gcp_project_id", c.GCPProjectID},
-          {"network_name", c.NetworkName},
-          {"vpc_id", c.VPCID},
-          {"vnet_name", c.VNetName}};
+plugin::ValueMap FlattenContainer(const Container& c) {
+  return {{"id", c.id},
+          {"ombrix_cidr_block", c.ombrix_cidr_block},
+          {"provider_name", c.provider_name},
+          {"region_name", c.region_name},
+          {"region", c.region},
+          {"azure_subscription_id", c.azure_subscription_id},
+          {"provisioned", c.provisioned.value_or(false)},
+          {"gcp_project_id", c.gcp_project_id},
+          {"network_name", c.network_name},
+          {"vpc_id", c.vpc_id},
+          {"vnet_name", c.vnet_name}};
 }
 
 }  // namespace korvaneombrix

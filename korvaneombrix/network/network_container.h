@@ -11,12 +11,12 @@ namespace korvaneombrix {
 
 // The service's spelling of a container region ("us-east-1" -> "US_EAST_1"); text that the
 // region table does not hold is kept as written.
-std::string containerRegionState(const plugin::Value& v);
+std::string ContainerRegionState(const plugin::Value& v);
 
 // The resource identifier of a container: project_id and container_id.
-std::string containerStateID(const std::string& projectID, const std::string& containerID);
+std::string ContainerStateID(const std::string& project_id, const std::string& container_id);
 
 // The read-back attributes of a container as one object value (the list element form).
-plugin::ValueMap flattenContainer(const Container& c);
+plugin::ValueMap FlattenContainer(const Container& c);
 
 }  // namespace korvaneombrix

@@ -6,39 +6,39 @@
 
 namespace korvaneombrix {
 
-std::string accepterRegionState(const plugin::Value& v) {
-  auto r = valRegion(v, {"network_peering"});
+std::string AccepterRegionState(const plugin::Value& v) {
+  auto r = ValRegion(v, {"network_peering"});
   return r.err ? v.as_string() : r.value;
 }
 
-std::string peerStateID(const std::string& projectID, const std::string& peerID,
-                        const std::string& providerName) {
-  return encodeStateID(
-      {{"project_id", projectID}, {"peer_id", peerID}, {"provider_name", providerName}});
+std::string PeerStateID(const std::string& project_id, const std::string& peer_id,
+                        const std::string& provider_name) {
+  return EncodeStateID(
+      {{"project_id", project_id}, {"peer_id", peer_id}, {"provider_name", provider_name}});
 }
 
-plugin::ValueMap flattenPeer(const Peer& p) {
-  return {{"container_id", p.ContainerID},
-          {"aws_account_id", p.AWSAccountId},
-          {"provider_name", peerProviderName(p)},
-          {"route_table_cidr_block", p.RouteTableCIDRBlock},
-          {"vpc_id", p.VpcID},
-          {"connection_id", p.ConnectionID},
-          {"error_state_name", p.ErrorStateName},
-          {"status_name", p.StatusName},
-          {"ombrix_cidr_block", p.OmbrixCIDRBlock},
-          {"azure_directory_id", p.AzureDirectoryID},
-          {"azure_subscription_id", p.AzureSubscriptionId},
-          {"resource_group_name", p.ResourceGroupName},
-          {"vnet_name", p.VNetName},
-          {"error_state", p.ErrorState},
-          {"status", p.Status},
-          {"gcp_project_id", p.GCPProjectID},
-          {"network_name", p.NetworkName},
-          {"error_message", p.ErrorMessage}};
+plugin::ValueMap FlattenPeer(const Peer& p) {
+  return {{"container_id", p.container_id},
+          {"aws_account_id", p.aws_account_id},
+          {"provider_name", PeerProviderName(p)},
+          {"route_table_cidr_block", p.route_table_cidr_block},
+          {"vpc_id", p.vpc_id},
+          {"connection_id", p.connection_id},
+          {"error_state_name", p.error_state_name},
+          {"status_name", p.status_name},
+          {"ombrix_cidr_block", p.ombrix_cidr_block},
+          {"azure_directory_id", p.azure_directory_id},
+          {"azure_subscription_id", p.azure_subscription_id},
+          {"resource_group_name", p.resource_group_name},
+          {"vnet_name", p.vnet_name},
+          {"error_state", p.error_state},
+          {"status", p.status},
+          {"gcp_project_id", p.gcp_project_id},
+          {"network_name", p.network_name},
+          {"error_message", p.error_message}};
 }
 
-const std::vector<std::pair<std::string, std::string>>& peerAttributeDescriptions() {
+const std::vector<std::pair<std::string, std::string>>& PeerAttributeDescriptions() {
   static const std::vector<std::pair<std::string, std::string>> kDescriptions = {
       {"container_id", "Identifier of the network container of the connection."},
       {"accepter_region_name", "AWS region of the peer VPC."},
@@ -63,9 +63,9 @@ const std::vector<std::pair<std::string, std::string>>& peerAttributeDescription
   return kDescriptions;
 }
 
-std::string peerProviderName(const Peer& p) {
-  if (!p.VNetName.empty()) return "AZURE";
-  if (!p.NetworkName.empty()) return "GCP";
+std::string PeerProviderName(const Peer& p) {
+  if (!p.vnet_name.empty()) return "AZURE";
+  if (!p.network_name.empty()) return "GCP";
   return "AWS";
 }
 

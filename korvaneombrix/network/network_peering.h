@@ -12,21 +12,21 @@ namespace korvaneombrix {
 
 // The service's spelling of an AWS accepter region ("US_EAST_1" -> "us-east-1"); text that the
 // region table does not hold is kept as written.
-std::string accepterRegionState(const plugin::Value& v);
+std::string AccepterRegionState(const plugin::Value& v);
 
 // The resource identifier of a connection: project_id, peer_id and provider_name.
-std::string peerStateID(const std::string& projectID, const std::string& peerID,
-                        const std::string& providerName);
+std::string PeerStateID(const std::string& project_id, const std::string& peer_id,
+                        const std::string& provider_name);
 
 // "AZURE" when the connection has a vnet name, else "GCP" when it has a network name, else "AWS".
-std::string peerProviderName(const Peer& p);
+std::string PeerProviderName(const Peer& p);
 
 // The attributes of a connection shared by both data sources, from the record (peering_id,
 // ombrix_id and accepter_region_name are left to the caller).
-plugin::ValueMap flattenPeer(const Peer& p);
+plugin::ValueMap FlattenPeer(const Peer& p);
 
 // Name and description of each read-back attribute of a connection that both data sources
 // offer (all texts).
-const std::vector<std::pair<std::string, std::string>>& peerAttributeDescriptions();
+const std::vector<std::pair<std::string, std::string>>& PeerAttributeDescriptions();
 
 }  // namespace korvaneombrix

@@ -19,24 +19,24 @@ base::Error Joined(const std::vector<std::string>& all) {
 // The provider when it is known, else "".
 std::string KnownProvider(const ConfigView& at) {
   const Seen p = at("provider_name");
-  return p.known() ? toText(p.value) : "";
+  return p.known() ? ToText(p.value) : "";
 }
 
 void CheckRegionOf(const plugin::ResourceData& d, const char* attribute,
                    const std::vector<std::string>& opts, std::vector<std::string>* out) {
   if (auto [v, ok] = d.GetOk(attribute); ok)
-    if (base::Error e = checkRegion(attribute, v, opts)) out->push_back(e.message());
+    if (base::Error e = CheckRegion(attribute, v, opts)) out->push_back(e.message());
 }
 
 void CheckCIDROf(const plugin::ResourceData& d, const char* attribute,
                  std::vector<std::string>* out) {
   if (auto [v, ok] = d.GetOk(attribute); ok)
-    if (base::Error e = checkCIDRSyntax(attribute, toText(v))) out->push_back(e.message());
+    if (base::Error e = CheckCIDRSyntax(attribute, ToText(v))) out->push_back(e.message());
 }
 
 }  // namespace
 
-std::vector<std::string> containerRuleErrors(const ConfigView& at) {
+std::vector<std::string> ContainerRuleErrors(const ConfigView& at) {
   const std::string provider = KnownProvider(at);
   if (provider == "AWS" && at("region_name").missing())
     return {"`region_name` must be set when `provider_name` is AWS"};
@@ -45,7 +45,7 @@ std::vector<std::string> containerRuleErrors(const ConfigView& at) {
   return {};
 }
 
-std::vector<std::string> peeringRuleErrors(const ConfigView& at) {
+std::vector<std::string> PeeringRuleErrors(const ConfigView& at) {
   const std::string provider = KnownProvider(at);
   std::vector<std::string> needed;
   if (provider == "AWS") {
@@ -60,23 +60,23 @@ std::vector<std::string> peeringRuleErrors(const ConfigView& at) {
   for (const std::string& name : needed)
     if (at(name).missing()) missing.push_back(name);
   if (missing.empty()) return {};
-  return {nameList(missing) + " must be set when `provider_name` is `" + provider + "`"};
+  return {NameList(missing) + " must be set when `provider_name` is `" + provider + "`"};
 }
 
-plugin::ObjectValidateFunc validateContainerConfig(const plugin::SchemaMap* schema) {
+plugin::ObjectValidateFunc ValidateContainerConfig(const plugin::SchemaMap* schema) {
   return [schema](const Value& obj) {
-    return asValidation(containerRuleErrors(viewConfig(*schema, obj)));
+    return AsValidation(ContainerRuleErrors(ViewConfig(*schema, obj)));
   };
 }
 
-plugin::ObjectValidateFunc validatePeeringConfig(const plugin::SchemaMap* schema) {
+plugin::ObjectValidateFunc ValidatePeeringConfig(const plugin::SchemaMap* schema) {
   return [schema](const Value& obj) {
-    return asValidation(peeringRuleErrors(viewConfig(*schema, obj)));
+    return AsValidation(PeeringRuleErrors(ViewConfig(*schema, obj)));
   };
 }
 
-base::Error containerCreateChecks(const plugin::ResourceData& d) {
-  std::vector<std::string> all = containerRuleErrors(viewData(d));
+base::Error ContainerCreateChecks(const plugin::ResourceData& d) {
+  std::vector<std::string> all = ContainerRuleErrors(ViewData(d));
   const std::string provider = d.Get("provider_name").as_string();
   if (provider == "AWS") CheckRegionOf(d, "region_name", {}, &all);
   if (provider == "AZURE") CheckRegionOf(d, "region", {}, &all);
@@ -84,8 +84,8 @@ base::Error containerCreateChecks(const plugin::ResourceData& d) {
   return Joined(all);
 }
 
-base::Error peeringCreateChecks(const plugin::ResourceData& d) {
-  std::vector<std::string> all = peeringRuleErrors(viewData(d));
+base::Error PeeringCreateChecks(const plugin::ResourceData& d) {
+  std::vector<std::string> all = PeeringRuleErrors(ViewData(d));
   const std::string provider = d.Get("provider_name").as_string();
   if (provider == "AWS") {
     CheckRegionOf(d, "accepter_region_name", {"network_peering"}, &all);

@@ -13,18 +13,18 @@
 namespace korvaneombrix {
 
 // The container's provider rules: AWS needs `region_name`, AZURE needs `region`.
-std::vector<std::string> containerRuleErrors(const ConfigView& at);
+std::vector<std::string> ContainerRuleErrors(const ConfigView& at);
 // The connection's provider rules: every attribute its provider needs and that is missing, in
 // one message.
-std::vector<std::string> peeringRuleErrors(const ConfigView& at);
+std::vector<std::string> PeeringRuleErrors(const ConfigView& at);
 
 // Plan-time checks of a container or connection configuration over `schema` (which must
 // outlive them).
-plugin::ObjectValidateFunc validateContainerConfig(const plugin::SchemaMap* schema);
-plugin::ObjectValidateFunc validatePeeringConfig(const plugin::SchemaMap* schema);
+plugin::ObjectValidateFunc ValidateContainerConfig(const plugin::SchemaMap* schema);
+plugin::ObjectValidateFunc ValidatePeeringConfig(const plugin::SchemaMap* schema);
 
 // What create checks before any request: the rules, then the regions and CIDR blocks it sends.
-base::Error containerCreateChecks(const plugin::ResourceData& d);
-base::Error peeringCreateChecks(const plugin::ResourceData& d);
+base::Error ContainerCreateChecks(const plugin::ResourceData& d);
+base::Error PeeringCreateChecks(const plugin::ResourceData& d);
 
 }  // namespace korvaneombrix

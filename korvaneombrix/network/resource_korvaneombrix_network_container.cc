@@ -27,127 +27,127 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWhat = "Korvane Network Peering Container";
 
-Error resourceKorvaneOmbrixNetworkContainerRead(const Context* ctx, ResourceData& d, Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
-  const std::string containerID = ids["container_id"];
-  auto got = c.Containers->Get(ctx, ids["project_id"], containerID);
+Error ReadNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
+  const std::string container_id = ids["container_id"];
+  auto got = c.containers->Get(ctx, ids["project_id"], container_id);
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, kWhat);
+    MarkGone(d, kWhat);
     return {};
   }
   if (got.err)
-    return prefixed("error reading " + std::string(kWhat) + " (" + containerID + ")", got.err);
-  if (got.value.ID != containerID)
-    return answerMismatch(kWhat, containerID,
-                          got.value.ID.empty() ? "no id" : "id " + got.value.ID);
+    return Prefixed("error reading " + std::string(kWhat) + " (" + container_id + ")", got.err);
+  if (got.value.id != container_id)
+    return AnswerMismatch(kWhat, container_id,
+                          got.value.id.empty() ? "no id" : "id " + got.value.id);
   const Container& rec = got.value;
   // A region the service does not report for this provider keeps what the user wrote, so
   // that a region configured on a container of another provider does not read back empty.
   auto region = [&d](const char* name, const std::string& reported) {
     return reported.empty() ? plugin::Value(d.Get(name).as_string()) : plugin::Value(reported);
   };
-  return setFields(d, "Network Container (" + containerID + ")",
+  return SetFields(d, "Network Container (" + container_id + ")",
                    {
-                       {"region_name", region("region_name", rec.RegionName)},
-                       {"region", region("region", rec.Region)},
-                       {"azure_subscription_id", rec.AzureSubscriptionID},
-                       {"provisioned", rec.Provisioned.value_or(false)},
-                       {"gcp_project_id", rec.GCPProjectID},
-                       {"network_name", rec.NetworkName},
-                       {"vpc_id", rec.VPCID},
-                       {"vnet_name", rec.VNetName},
-                       {"container_id", rec.ID},
+                       {"region_name", region("region_name", rec.region_name)},
+                       {"region", region("region", rec.region)},
+                       {"azure_subscription_id", rec.azure_subscription_id},
+                       {"provisioned", rec.provisioned.value_or(false)},
+                       {"gcp_project_id", rec.gcp_project_id},
+                       {"network_name", rec.network_name},
+                       {"vpc_id", rec.vpc_id},
+                       {"vnet_name", rec.vnet_name},
+                       {"container_id", rec.id},
                    });
 }
 
-Error resourceKorvaneOmbrixNetworkContainerCreate(const Context* ctx, ResourceData& d, Client& c) {
+Error CreateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string provider = d.Get("provider_name").as_string();
-  if (Error e = containerCreateChecks(d)) return e;
+  if (Error e = ContainerCreateChecks(d)) return e;
   Container req;
-  req.OmbrixCIDRBlock = d.Get("ombrix_cidr_block").as_string();
-  req.ProviderName = provider;
-  if (provider == "AWS") req.RegionName = valRegion(d.Get("region_name")).value;
-  if (provider == "AZURE") req.Region = valRegion(d.Get("region")).value;
-  auto created = c.Containers->Create(ctx, project, req);
-  if (alreadyExists(created.resp, created.err))
+  req.ombrix_cidr_block = d.Get("ombrix_cidr_block").as_string();
+  req.provider_name = provider;
+  if (provider == "AWS") req.region_name = ValRegion(d.Get("region_name")).value;
+  if (provider == "AZURE") req.region = ValRegion(d.Get("region")).value;
+  auto created = c.containers->Create(ctx, project, req);
+  if (AlreadyExists(created.resp, created.err))
     return Error("error creating " + std::string(kWhat) + ": " +
-                 containerExistsError(ctx, c, created.err, project, provider,
-                                      provider == "AZURE" ? req.Region : req.RegionName)
+                 ContainerExistsError(ctx, c, created.err, project, provider,
+                                      provider == "AZURE" ? req.region : req.region_name)
                      .message());
-  if (created.err) return prefixed("error creating " + std::string(kWhat), created.err);
-  d.SetId(containerStateID(project, created.value.ID));
-  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, c);
+  if (created.err) return Prefixed("error creating " + std::string(kWhat), created.err);
+  d.SetId(ContainerStateID(project, created.value.id));
+  return ReadNetworkContainer(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixNetworkContainerUpdate(const Context* ctx, ResourceData& d, Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
+Error UpdateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
   // Values not known at plan time are checked here, before anything is sent.
   for (const char* name : {"region_name", "region"}) {
     if (auto [v, ok] = d.GetOk(name); ok && d.HasChange(name))
-      if (Error e = checkRegion(name, v)) return e;
+      if (Error e = CheckRegion(name, v)) return e;
   }
   if (d.HasChange("ombrix_cidr_block"))
-    if (Error e = checkCIDRSyntax("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
+    if (Error e = CheckCIDRSyntax("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
       return e;
   Container req;
   if (d.HasChange("ombrix_cidr_block")) {
-    req.OmbrixCIDRBlock = d.Get("ombrix_cidr_block").as_string();
-    req.ProviderName = d.Get("provider_name").as_string();
+    req.ombrix_cidr_block = d.Get("ombrix_cidr_block").as_string();
+    req.provider_name = d.Get("provider_name").as_string();
   }
-  if (d.HasChange("provider_name")) req.ProviderName = d.Get("provider_name").as_string();
-  if (d.HasChange("region_name")) req.RegionName = valRegion(d.Get("region_name")).value;
-  if (d.HasChange("region")) req.Region = valRegion(d.Get("region")).value;
-  const bool any = !req.OmbrixCIDRBlock.empty() || !req.ProviderName.empty() ||
-                   !req.RegionName.empty() || !req.Region.empty();
+  if (d.HasChange("provider_name")) req.provider_name = d.Get("provider_name").as_string();
+  if (d.HasChange("region_name")) req.region_name = ValRegion(d.Get("region_name")).value;
+  if (d.HasChange("region")) req.region = ValRegion(d.Get("region")).value;
+  const bool any = !req.ombrix_cidr_block.empty() || !req.provider_name.empty() ||
+                   !req.region_name.empty() || !req.region.empty();
   if (any) {
-    auto updated = c.Containers->Update(ctx, ids["project_id"], ids["container_id"], req);
+    auto updated = c.containers->Update(ctx, ids["project_id"], ids["container_id"], req);
     if (updated.err)
-      return prefixed("error updating " + std::string(kWhat) + " (" + ids["container_id"] + ")",
+      return Prefixed("error updating " + std::string(kWhat) + " (" + ids["container_id"] + ")",
                       updated.err);
   }
-  return resourceKorvaneOmbrixNetworkContainerRead(ctx, d, c);
+  return ReadNetworkContainer(ctx, d, c);
 }
 
 // Sends no request itself: the refresh function deletes the container once it is free.
-Error resourceKorvaneOmbrixNetworkContainerDelete(const Context* ctx, ResourceData& d, Client& c,
-                                                  plugin::Clock& clock) {
-  StateIDValues ids = decodeStateID(d.Id());
+Error DeleteNetworkContainer(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
+  StateIDValues ids = DecodeStateID(d.Id());
   auto refresh =
-      resourceNetworkContainerRefreshFunc(ctx, ids["project_id"], ids["container_id"], c);
+      ResourceNetworkContainerRefreshFunc(ctx, ids["project_id"], ids["container_id"], c);
   auto waited = plugin::WaitForStateContext(
-      ctx, containerDeleteWaitConf(std::move(refresh), d.Timeout("delete"), clock));
+      ctx, ContainerDeleteWaitConf(std::move(refresh), d.Timeout("delete"), clock));
   if (waited.err)
-    return prefixed("error deleting " + std::string(kWhat) + " (" + ids["container_id"] + ")",
+    return Prefixed("error deleting " + std::string(kWhat) + " (" + ids["container_id"] + ")",
                     waited.err);
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixNetworkContainerImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
-  auto parts = parseImportID(d->Id(), {"project_id", "container_id"}, 1);
+plugin::ImportResult ImportNetworkContainer(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                            Client& c) {
+  auto parts = ParseImportID(d->Id(), {"project_id", "container_id"}, 1);
   if (!parts)
     return Error(
         "import format error: to import a container, use the format "
         "{project_id}-{container_id}");
-  const std::string project = (*parts)["project_id"], containerID = (*parts)["container_id"];
-  auto got = c.Containers->Get(ctx, project, containerID);
+  const std::string project = (*parts)["project_id"], container_id = (*parts)["container_id"];
+  auto got = c.containers->Get(ctx, project, container_id);
   if (got.err)
-    return prefixed(
-        "couldn't import container " + containerID + " in project " + project + ", error", got.err);
-  d->SetId(containerStateID(project, got.value.ID));
-  if (Error e = setFields(*d, "Network Container (" + containerID + ")",
+    return Prefixed(
+        "couldn't import container " + container_id + " in project " + project + ", error",
+        got.err);
+  d->SetId(ContainerStateID(project, got.value.id));
+  if (Error e = SetFields(*d, "Network Container (" + container_id + ")",
                           {{"project_id", project},
-                           {"provider_name", got.value.ProviderName},
-                           {"ombrix_cidr_block", got.value.OmbrixCIDRBlock},
-                           {"container_id", got.value.ID}}))
+                           {"provider_name", got.value.provider_name},
+                           {"ombrix_cidr_block", got.value.ombrix_cidr_block},
+                           {"container_id", got.value.id}}))
     return e;
   return std::vector{d};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
+std::shared_ptr<plugin::Resource> ResourceNetworkContainer() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -156,7 +156,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
   r->schema["ombrix_cidr_block"] = {
       .type = Kind::String,
       .required = true,
-      .validate_func = validateCIDRSyntax("ombrix_cidr_block"),
+      .validate_func = ValidateCIDRSyntax("ombrix_cidr_block"),
       .description = "CIDR block of the container's network; a change is sent as an update."};
   r->schema["provider_name"] = {
       .type = Kind::String,
@@ -168,16 +168,16 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .same_func = sameRegion,
-      .validate_func = validateRegion("region_name"),
+      .same_func = SameRegion,
+      .validate_func = ValidateRegion("region_name"),
       .description =
           "AWS region of the container, required for AWS, such as US_EAST_1 "
           "(us-east-1 names the same region)."};
   r->schema["region"] = {.type = Kind::String,
                          .optional = true,
                          .computed = true,
-                         .same_func = sameRegion,
-                         .validate_func = validateRegion("region"),
+                         .same_func = SameRegion,
+                         .validate_func = ValidateRegion("region"),
                          .description =
                              "Azure region of the container, required for AZURE, "
                              "such as US_EAST_2 (us-east-2 names the same region)."};
@@ -204,13 +204,13 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixNetworkContainer() {
   r->schema["container_id"] = {.type = Kind::String,
                                .computed = true,
                                .description = "The service's identifier of the container."};
-  r->validate = validateContainerConfig(&r->schema);
+  r->validate = ValidateContainerConfig(&r->schema);
   r->validate_unknown = true;
-  r->create = operation(resourceKorvaneOmbrixNetworkContainerCreate);
-  r->read = operation(resourceKorvaneOmbrixNetworkContainerRead);
-  r->update = operation(resourceKorvaneOmbrixNetworkContainerUpdate);
-  r->del = operation(resourceKorvaneOmbrixNetworkContainerDelete);
-  r->importer = operation(resourceKorvaneOmbrixNetworkContainerImportState);
+  r->create = Operation(CreateNetworkContainer);
+  r->read = Operation(ReadNetworkContainer);
+  r->update = Operation(UpdateNetworkContainer);
+  r->del = Operation(DeleteNetworkContainer);
+  r->importer = Operation(ImportNetworkContainer);
   r->timeouts = {{"delete", std::chrono::hours(1)}};
   return r;
 }

@@ -9,19 +9,19 @@ namespace korvaneombrix {
 using plugin::RefreshResult;
 using namespace std::chrono_literals;
 
-plugin::StateRefreshFunc resourceNetworkContainerRefreshFunc(const Context* ctx,
-                                                             std::string projectID,
-                                                             std::string containerID, Client& c) {
-  return [ctx, projectID = std::move(projectID), containerID = std::move(containerID),
+plugin::StateRefreshFunc ResourceNetworkContainerRefreshFunc(const Context* ctx,
+                                                             std::string project_id,
+                                                             std::string container_id, Client& c) {
+  return [ctx, project_id = std::move(project_id), container_id = std::move(container_id),
           &c]() -> RefreshResult {
-    auto got = c.Containers->Get(ctx, projectID, containerID);
+    auto got = c.containers->Get(ctx, project_id, container_id);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kContainerDeleted);
     if (got.err) return RefreshResult::Failed(got.err);
     // An answer without the flag counts as free: the delete decides.
-    if (got.value.Provisioned.value_or(false)) return RefreshResult::Seen(kContainerProvisioned);
-    auto deleted = c.Containers->Delete(ctx, projectID, containerID);
+    if (got.value.provisioned.value_or(false)) return RefreshResult::Seen(kContainerProvisioned);
+    auto deleted = c.containers->Delete(ctx, project_id, container_id);
     if (deleted.err) {
-      base::Log("DEBUG", "the delete of Korvane Network Peering Container " + containerID +
+      base::Log("DEBUG", "the delete of Korvane Network Peering Container " + container_id +
                              " was refused, waiting: " + deleted.err.message());
       return RefreshResult::Seen(kContainerProvisioned);
     }
@@ -29,36 +29,36 @@ plugin::StateRefreshFunc resourceNetworkContainerRefreshFunc(const Context* ctx,
   };
 }
 
-plugin::StateRefreshFunc resourceNetworkPeeringRefreshFunc(const Context* ctx, std::string peerID,
-                                                           std::string projectID,
-                                                           std::string containerID, Client& c) {
-  return [ctx, peerID = std::move(peerID), projectID = std::move(projectID),
-          containerID = std::move(containerID), &c]() -> RefreshResult {
-    auto got = c.Peers->Get(ctx, projectID, peerID);
+plugin::StateRefreshFunc ResourceNetworkPeeringRefreshFunc(const Context* ctx, std::string peer_id,
+                                                           std::string project_id,
+                                                           std::string container_id, Client& c) {
+  return [ctx, peer_id = std::move(peer_id), project_id = std::move(project_id),
+          container_id = std::move(container_id), &c]() -> RefreshResult {
+    auto got = c.peers->Get(ctx, project_id, peer_id);
     if (IsNotFound(got.resp, got.err)) return RefreshResult::Seen(kPeerDeleted);
     if (got.err) {
-      base::LogLine("error reading Korvane Network Peering Connection " + peerID + ": " +
+      base::LogLine("error reading Korvane Network Peering Connection " + peer_id + ": " +
                     got.err.message());
       return RefreshResult::Failed(got.err);
     }
     const std::string status =
-        got.value.StatusName.empty() ? got.value.Status : got.value.StatusName;
-    base::Log("DEBUG", "status for Korvane Network Peering Connection: " + peerID + ": " + status);
+        got.value.status_name.empty() ? got.value.status : got.value.status_name;
+    base::Log("DEBUG", "status for Korvane Network Peering Connection: " + peer_id + ": " + status);
     if (status == kPeerWaitingForUser) {
-      auto container = c.Containers->Get(ctx, projectID, containerID);
+      auto container = c.containers->Get(ctx, project_id, container_id);
       if (container.err)
         return RefreshResult::Failed(
-            prefixed("error reading Korvane Network Peering Container (" + containerID + ")",
+            Prefixed("error reading Korvane Network Peering Container (" + container_id + ")",
                      container.err));
       // An answer without the flag counts as not provisioned: the wait goes on.
-      if (container.value.Provisioned.value_or(false))
+      if (container.value.provisioned.value_or(false))
         return RefreshResult::Seen(kPeerPendingAcceptance);
     }
     return RefreshResult::Seen(status);
   };
 }
 
-plugin::StateChangeConf containerDeleteWaitConf(plugin::StateRefreshFunc refresh,
+plugin::StateChangeConf ContainerDeleteWaitConf(plugin::StateRefreshFunc refresh,
                                                 std::chrono::milliseconds timeout,
                                                 plugin::Clock& clock) {
   plugin::StateChangeConf conf;
@@ -72,18 +72,18 @@ plugin::StateChangeConf containerDeleteWaitConf(plugin::StateRefreshFunc refresh
   return conf;
 }
 
-plugin::StateChangeConf peeringWaitConf(PeeringWait which, plugin::StateRefreshFunc refresh,
+plugin::StateChangeConf PeeringWaitConf(PeeringWait which, plugin::StateRefreshFunc refresh,
                                         std::chrono::milliseconds timeout, plugin::Clock& clock) {
   plugin::StateChangeConf conf;
   switch (which) {
-    case PeeringWait::Create:
-    case PeeringWait::Update:
+    case PeeringWait::kCreate:
+    case PeeringWait::kUpdate:
       conf.pending = {kPeerInitiating, kPeerFinalizing, kPeerAddingPeer, kPeerWaitingForUser};
       conf.target = {kPeerAvailable, kPeerPendingAcceptance};
-      conf.min_timeout = which == PeeringWait::Create ? 10s : 30s;
-      conf.delay = which == PeeringWait::Create ? 30s : 1min;
+      conf.min_timeout = which == PeeringWait::kCreate ? 10s : 30s;
+      conf.delay = which == PeeringWait::kCreate ? 30s : 1min;
       break;
-    case PeeringWait::Delete:
+    case PeeringWait::kDelete:
       conf.pending = {kPeerAvailable,  kPeerInitiating,     kPeerPendingAcceptance, kPeerFinalizing,
                       kPeerAddingPeer, kPeerWaitingForUser, kPeerTerminating,       kPeerDeleting};
       conf.target = {kPeerDeleted};

@@ -30,28 +30,28 @@ inline constexpr const char* kPeerDeleted = "DELETED";
 // One poll of the container delete wait: kContainerDeleted when the container is gone or its
 // delete was accepted (the delete is sent once the container is free), else
 // kContainerProvisioned, so that a busy container keeps the wait going.
-plugin::StateRefreshFunc resourceNetworkContainerRefreshFunc(const Context* ctx,
-                                                             std::string projectID,
-                                                             std::string containerID, Client& c);
+plugin::StateRefreshFunc ResourceNetworkContainerRefreshFunc(const Context* ctx,
+                                                             std::string project_id,
+                                                             std::string container_id, Client& c);
 
 // One poll of a peering wait: the connection's status (kPeerDeleted once it is gone), with
 // WAITING_FOR_USER reported as PENDING_ACCEPTANCE while the connection's container is provisioned.
-plugin::StateRefreshFunc resourceNetworkPeeringRefreshFunc(const Context* ctx, std::string peerID,
-                                                           std::string projectID,
-                                                           std::string containerID, Client& c);
+plugin::StateRefreshFunc ResourceNetworkPeeringRefreshFunc(const Context* ctx, std::string peer_id,
+                                                           std::string project_id,
+                                                           std::string container_id, Client& c);
 
 // The container delete wait: first poll after 2 minutes, then at least 10 seconds apart.
-plugin::StateChangeConf containerDeleteWaitConf(plugin::StateRefreshFunc refresh,
+plugin::StateChangeConf ContainerDeleteWaitConf(plugin::StateRefreshFunc refresh,
                                                 std::chrono::milliseconds timeout,
                                                 plugin::Clock& clock);
 
 enum class PeeringWait {
-  Create,  // until available or waiting for the user's acceptance
-  Update,  // the same, polled less often
-  Delete,  // until gone
+  kCreate,  // until available or waiting for the user's acceptance
+  kUpdate,  // the same, polled less often
+  kDelete,  // until gone
 };
 // The waiter settings of one peering operation, with the given time limit, on `clock`.
-plugin::StateChangeConf peeringWaitConf(PeeringWait which, plugin::StateRefreshFunc refresh,
+plugin::StateChangeConf PeeringWaitConf(PeeringWait which, plugin::StateRefreshFunc refresh,
                                         std::chrono::milliseconds timeout, plugin::Clock& clock);
 
 }  // namespace korvaneombrix

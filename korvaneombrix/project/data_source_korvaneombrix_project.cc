@@ -11,25 +11,25 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error dataSourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceProject(const Context* ctx, ResourceData& d, Client& c) {
   const std::string name = d.Get("name").as_string();
-  auto got = c.Projects->GetOneProjectByName(ctx, name);
-  if (got.err) return prefixed("error getting project information", got.err);
+  auto got = c.projects->GetOneProjectByName(ctx, name);
+  if (got.err) return Prefixed("error getting project information", got.err);
   const Project& p = got.value;
   // The name stays as configured, whatever spelling the service answers with.
-  if (Error e = setFields(d, "project (" + p.ID + ")",
+  if (Error e = SetFields(d, "project (" + p.id + ")",
                           {{"name", name},
-                           {"org_id", p.OrgID},
-                           {"cluster_count", p.ClusterCount},
-                           {"created", p.Created}}))
+                           {"org_id", p.org_id},
+                           {"cluster_count", p.cluster_count},
+                           {"created", p.created}}))
     return e;
-  d.SetId(p.ID);
+  d.SetId(p.id);
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProject() {
+std::shared_ptr<plugin::Resource> DataSourceProject() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["name"] = {
       .type = Kind::String, .required = true, .description = "Name of the project to look up."};
@@ -41,7 +41,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProject() {
   r->schema["created"] = {.type = Kind::String,
                           .computed = true,
                           .description = "Time the project was created, as the service wrote it."};
-  r->read = operation(dataSourceKorvaneOmbrixProjectRead);
+  r->read = Operation(ReadDataSourceProject);
   return r;
 }
 

@@ -14,41 +14,41 @@ using plugin::Kind;
 using plugin::ResourceData;
 using plugin::Value;
 
-Value flattenProjects(const std::vector<Project>& projects) {
+Value FlattenProjects(const std::vector<Project>& projects) {
   plugin::ValueList out;
   for (const Project& p : projects) {
-    out.push_back(plugin::ValueMap{{"id", p.ID},
-                                   {"org_id", p.OrgID},
-                                   {"name", p.Name},
-                                   {"cluster_count", p.ClusterCount},
-                                   {"created", p.Created}});
+    out.push_back(plugin::ValueMap{{"id", p.id},
+                                   {"org_id", p.org_id},
+                                   {"name", p.name},
+                                   {"cluster_count", p.cluster_count},
+                                   {"created", p.created}});
   }
   return out;
 }
 
 // One page of GET groups.
-Ret<Projects> projectsPage(const Context* ctx, const Client& c, int page) {
+Ret<Projects> ProjectsPage(const Context* ctx, const Client& c, int page) {
   ListOptions opts;
-  opts.PageNum = page;
-  auto path = setListOptions("groups", &opts);
+  opts.page_num = page;
+  auto path = SetListOptions("groups", &opts);
   if (path.err) return {{}, nullptr, path.err};
   return service_call::FetchWithLinks<Projects>(
       c, ctx, c.NewRequest(ctx, "GET", path.value, service_call::kNoBody));
 }
 
-Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d, Client& c) {
+Error ReadDataSourceProjects(const Context* ctx, ResourceData& d, Client& c) {
   std::vector<Project> all;
   int total = 0;
   for (int page = 1;; ++page) {
-    if (page > kMaxListPages) return tooManyPages("projects");
-    auto got = projectsPage(ctx, c, page);
-    if (got.err) return prefixed("error getting projects information", got.err);
-    if (page == 1) total = got.value.TotalCount;
-    for (Project& p : got.value.Results) all.push_back(std::move(p));
-    if (!got.resp || got.resp->IsLastPage() || got.value.Results.empty()) break;
+    if (page > kMaxListPages) return TooManyPages("projects");
+    auto got = ProjectsPage(ctx, c, page);
+    if (got.err) return Prefixed("error getting projects information", got.err);
+    if (page == 1) total = got.value.total_count;
+    for (Project& p : got.value.results) all.push_back(std::move(p));
+    if (!got.resp || got.resp->IsLastPage() || got.value.results.empty()) break;
   }
   if (Error e =
-          setFields(d, "projects", {{"results", flattenProjects(all)}, {"total_count", total}}))
+          SetFields(d, "projects", {{"results", FlattenProjects(all)}, {"total_count", total}}))
     return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
@@ -56,7 +56,7 @@ Error dataSourceKorvaneOmbrixProjectsRead(const Context* ctx, ResourceData& d, C
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects() {
+std::shared_ptr<plugin::Resource> DataSourceProjects() {
   auto block = std::make_shared<plugin::Resource>();
   block->schema["id"] = {
       .type = Kind::String, .computed = true, .description = "Identifier of the project."};
@@ -81,7 +81,7 @@ std::shared_ptr<plugin::Resource> dataSourceKorvaneOmbrixProjects() {
   r->schema["total_count"] = {.type = Kind::Int,
                               .computed = true,
                               .description = "Number of projects the service reports in total."};
-  r->read = operation(dataSourceKorvaneOmbrixProjectsRead);
+  r->read = Operation(ReadDataSourceProjects);
   return r;
 }
 

@@ -13,13 +13,13 @@ namespace korvaneombrix {
 
 // The set hash of one whitelist block: its IP address as written, else the
 // canonical network text of its CIDR block (prefix length included).
-int64_t filterParamsHash(const plugin::Value& block);
+int64_t FilterParamsHash(const plugin::Value& block);
 
 // The keys of the entries in list order (CIDR block, else IP address); entries without one are
 // skipped.
-std::vector<std::string> whiteListMap(const std::vector<ProjectIPWhitelist>& entries);
+std::vector<std::string> WhiteListMap(const std::vector<ProjectIPWhitelist>& entries);
 
 // Refuses a whitelist entry that sets both cidr_block and ip_address, or neither.
-plugin::ValidationResult validateWhitelistEntry(const plugin::Value& entry);
+plugin::ValidationResult ValidateWhitelistEntry(const plugin::Value& entry);
 
 }  // namespace korvaneombrix

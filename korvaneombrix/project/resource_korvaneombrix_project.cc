@@ -12,51 +12,51 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
-Error resourceKorvaneOmbrixProjectRead(const Context* ctx, ResourceData& d, Client& c) {
-  auto got = c.Projects->GetOneProject(ctx, d.Id());
+Error ReadProject(const Context* ctx, ResourceData& d, Client& c) {
+  auto got = c.projects->GetOneProject(ctx, d.Id());
   if (IsNotFound(got.resp, got.err)) {
-    markGone(d, "project");
+    MarkGone(d, "project");
     return {};
   }
-  if (got.err) return prefixed("error getting project information", got.err);
+  if (got.err) return Prefixed("error getting project information", got.err);
   const Project& p = got.value;
-  if (p.ID != d.Id()) return answerMismatch("project", d.Id(), "it names project \"" + p.ID + "\"");
-  return setFields(d, "project (" + d.Id() + ")",
-                   {{"name", p.Name},
-                    {"org_id", p.OrgID},
-                    {"cluster_count", p.ClusterCount},
-                    {"created", p.Created}});
+  if (p.id != d.Id()) return AnswerMismatch("project", d.Id(), "it names project \"" + p.id + "\"");
+  return SetFields(d, "project (" + d.Id() + ")",
+                   {{"name", p.name},
+                    {"org_id", p.org_id},
+                    {"cluster_count", p.cluster_count},
+                    {"created", p.created}});
 }
 
-Error resourceKorvaneOmbrixProjectCreate(const Context* ctx, ResourceData& d, Client& c) {
+Error CreateProject(const Context* ctx, ResourceData& d, Client& c) {
   Project req;
-  req.OrgID = d.GetOk("org_id").first.as_string();
-  req.Name = d.GetOk("name").first.as_string();
-  auto created = c.Projects->Create(ctx, req);
-  if (LostAnswer how = lostAnswer(created.resp, created.err, created.value.ID.empty());
+  req.org_id = d.GetOk("org_id").first.as_string();
+  req.name = d.GetOk("name").first.as_string();
+  auto created = c.projects->Create(ctx, req);
+  if (LostAnswer how = ClassifyLostAnswer(created.resp, created.err, created.value.id.empty());
       how != LostAnswer::kNone) {
-    LostCreate found = recoverProjectCreate(ctx, c, how, created.err, req.OrgID, req.Name);
-    if (!found.adopt) return prefixed("error creating project", found.err);
-    created.value.ID = found.id;
-  } else if (alreadyExists(created.resp, created.err)) {
-    return prefixed("error creating project", projectExistsError(ctx, c, created.err, req.Name));
+    LostCreate found = RecoverProjectCreate(ctx, c, how, created.err, req.org_id, req.name);
+    if (!found.adopt) return Prefixed("error creating project", found.err);
+    created.value.id = found.id;
+  } else if (AlreadyExists(created.resp, created.err)) {
+    return Prefixed("error creating project", ProjectExistsError(ctx, c, created.err, req.name));
   } else if (created.err) {
-    return prefixed("error creating project", created.err);
+    return Prefixed("error creating project", created.err);
   }
-  d.SetId(created.value.ID);
-  return resourceKorvaneOmbrixProjectRead(ctx, d, c);
+  d.SetId(created.value.id);
+  return ReadProject(ctx, d, c);
 }
 
-Error resourceKorvaneOmbrixProjectDelete(const Context* ctx, ResourceData& d, Client& c) {
-  auto res = c.Projects->Delete(ctx, d.Id());
+Error DeleteProject(const Context* ctx, ResourceData& d, Client& c) {
+  auto res = c.projects->Delete(ctx, d.Id());
   if (IsNotFound(res.resp, res.err)) return {};  // already gone: the goal is reached
-  if (res.err) return prefixed("error deleting project (" + d.Id() + ")", res.err);
+  if (res.err) return Prefixed("error deleting project (" + d.Id() + ")", res.err);
   return {};
 }
 
 }  // namespace
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject() {
+std::shared_ptr<plugin::Resource> ResourceProject() {
   auto r = std::make_shared<plugin::Resource>();
   r->schema["name"] = {.type = Kind::String,
                        .required = true,
@@ -71,9 +71,9 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProject() {
   r->schema["created"] = {.type = Kind::String,
                           .computed = true,
                           .description = "Time the project was created, as the service wrote it."};
-  r->create = operation(resourceKorvaneOmbrixProjectCreate);
-  r->read = operation(resourceKorvaneOmbrixProjectRead);
-  r->del = operation(resourceKorvaneOmbrixProjectDelete);
+  r->create = Operation(CreateProject);
+  r->read = Operation(ReadProject);
+  r->del = Operation(DeleteProject);
   r->importer = plugin::ImportStatePassthrough;
   return r;
 }

@@ -23,7 +23,7 @@ using plugin::ResourceData;
 using plugin::Value;
 using Entries = std::vector<ProjectIPWhitelist>;
 
-int64_t filterParamsHash(const Value& block) {
+int64_t FilterParamsHash(const Value& block) {
   const auto& m = block.as_map();
   auto text = [&m](const char* name) -> std::string {
     auto it = m.find(name);
@@ -31,17 +31,17 @@ int64_t filterParamsHash(const Value& block) {
   };
   const std::string ip = text("ip_address");
   if (!ip.empty()) return plugin::HashString(ip);
-  auto parsed = parseCIDR(text("cidr_block"));
+  auto parsed = ParseCIDR(text("cidr_block"));
   return plugin::HashString(parsed.err ? "<nil>" : parsed.value.network);
 }
 
-std::vector<std::string> whiteListMap(const Entries& entries) {
+std::vector<std::string> WhiteListMap(const Entries& entries) {
   std::vector<std::string> keys;
   for (const auto& e : entries) {
-    if (!e.CIDRBlock.empty()) {
-      keys.push_back(e.CIDRBlock);
-    } else if (!e.IPAddress.empty()) {
-      keys.push_back(e.IPAddress);
+    if (!e.cidr_block.empty()) {
+      keys.push_back(e.cidr_block);
+    } else if (!e.ip_address.empty()) {
+      keys.push_back(e.ip_address);
     }
   }
   return keys;
@@ -49,13 +49,13 @@ std::vector<std::string> whiteListMap(const Entries& entries) {
 
 namespace {
 
-std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+std::string Join(const std::vector<std::string>& parts, const std::string& sep) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
   return out;
 }
 
-std::vector<std::string> split(const std::string& s, char sep) {
+std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
   size_t start = 0;
   while (true) {
@@ -68,59 +68,59 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 // A text the service sent, or null when it sent none, so that a configuration generated from
 // an imported state leaves the attribute out instead of writing "".
-Value sentOrNull(const std::string& text) { return text.empty() ? Value::Null() : Value(text); }
+Value SentOrNull(const std::string& text) { return text.empty() ? Value::Null() : Value(text); }
 
-Value flattenWhitelist(const Entries& entries) {
+Value FlattenWhitelist(const Entries& entries) {
   plugin::ValueList out;
   for (const auto& e : entries) {
-    out.push_back(plugin::ValueMap{{"cidr_block", sentOrNull(e.CIDRBlock)},
-                                   {"ip_address", sentOrNull(e.IPAddress)},
-                                   {"comment", sentOrNull(e.Comment)}});
+    out.push_back(plugin::ValueMap{{"cidr_block", SentOrNull(e.cidr_block)},
+                                   {"ip_address", SentOrNull(e.ip_address)},
+                                   {"comment", SentOrNull(e.comment)}});
   }
   return out;
 }
 
-std::string entriesID(const std::string& project, const Entries& entries) {
-  return encodeStateID({{"project_id", project}, {"entries", join(whiteListMap(entries), ",")}});
+std::string EntriesID(const std::string& project, const Entries& entries) {
+  return EncodeStateID({{"project_id", project}, {"entries", Join(WhiteListMap(entries), ",")}});
 }
 
 // Fetches every entry named in the identifier, in the identifier's order; entries the service
 // no longer has (404) are left out.
-base::Result<Entries> getProjectIPWhitelist(const Context* ctx, const ResourceData& d, Client& c) {
-  StateIDValues ids = decodeStateID(d.Id());
+base::Result<Entries> GetProjectIPWhitelist(const Context* ctx, const ResourceData& d, Client& c) {
+  StateIDValues ids = DecodeStateID(d.Id());
   Entries out;
-  for (const std::string& key : split(ids["entries"], ',')) {
-    auto got = c.ProjectIPWhitelist->Get(ctx, ids["project_id"], key);
+  for (const std::string& key : Split(ids["entries"], ',')) {
+    auto got = c.project_ip_whitelist->Get(ctx, ids["project_id"], key);
     if (IsNotFound(got.resp, got.err)) {
       base::Log("WARN", "project IP whitelist entry " + key + " of project " + ids["project_id"] +
                             " was not found at the service: dropping it from the state");
       continue;
     }
-    if (got.err) return prefixed("error getting project IP whitelist information", got.err);
-    if (got.value.CIDRBlock.empty() && got.value.IPAddress.empty())
-      return answerMismatch("project IP whitelist entry", key,
+    if (got.err) return Prefixed("error getting project IP whitelist information", got.err);
+    if (got.value.cidr_block.empty() && got.value.ip_address.empty())
+      return AnswerMismatch("project IP whitelist entry", key,
                             "it holds neither a CIDR block nor an IP address");
     out.push_back(std::move(got.value));
   }
   return {std::move(out), {}};
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistRead(const Context* ctx, ResourceData& d, Client& c) {
-  auto got = getProjectIPWhitelist(ctx, d, c);
+Error ReadProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
+  auto got = GetProjectIPWhitelist(ctx, d, c);
   if (got.err) return got.err;
   if (got.value.empty()) {
-    markGone(d, "project IP whitelist");
+    MarkGone(d, "project IP whitelist");
     return {};
   }
-  if (Error e = d.Set("whitelist", flattenWhitelist(got.value)))
-    return prefixed("error getting project IP whitelist information", e);
+  if (Error e = d.Set("whitelist", FlattenWhitelist(got.value)))
+    return Prefixed("error getting project IP whitelist information", e);
   // Entries found gone leave the identifier too, so that delete does not ask for them again.
-  d.SetId(entriesID(decodeStateID(d.Id())["project_id"], got.value));
+  d.SetId(EntriesID(DecodeStateID(d.Id())["project_id"], got.value));
   return {};
 }
 
 // The planned `whitelist` blocks as entries (a comment left unknown reads as none).
-Entries plannedEntries(const ResourceData& d) {
+Entries PlannedEntries(const ResourceData& d) {
   Entries entries;
   for (const Value& b : d.Get("whitelist").as_list()) {
     ProjectIPWhitelist e;
@@ -130,116 +130,114 @@ Entries plannedEntries(const ResourceData& d) {
       return it == m.end() || it->second.kind() != Value::Kind::String ? std::string()
                                                                        : it->second.as_string();
     };
-    e.CIDRBlock = text("cidr_block");
-    e.IPAddress = text("ip_address");
-    e.Comment = text("comment");
+    e.cidr_block = text("cidr_block");
+    e.ip_address = text("ip_address");
+    e.comment = text("comment");
     entries.push_back(std::move(e));
   }
   return entries;
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistCreate(const Context* ctx, ResourceData& d,
-                                                    Client& c) {
+Error CreateProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   if (!d.GetOk("whitelist").second)
     return Error("error creating project IP whitelist: the whitelist holds no entry");
-  Entries entries = plannedEntries(d);
-  auto created = c.ProjectIPWhitelist->Create(ctx, project, entries);
-  if (LostAnswer how = lostAnswer(created.resp, created.err, false); how != LostAnswer::kNone) {
+  Entries entries = PlannedEntries(d);
+  auto created = c.project_ip_whitelist->Create(ctx, project, entries);
+  if (LostAnswer how = ClassifyLostAnswer(created.resp, created.err, false);
+      how != LostAnswer::kNone) {
     LostCreate found =
-        recoverWhitelistCreate(ctx, c, how, created.err, project, whiteListMap(entries));
-    if (!found.adopt) return prefixed("error creating project IP whitelist", found.err);
+        RecoverWhitelistCreate(ctx, c, how, created.err, project, WhiteListMap(entries));
+    if (!found.adopt) return Prefixed("error creating project IP whitelist", found.err);
   } else if (created.err) {
-    return prefixed("error creating project IP whitelist", created.err);
+    return Prefixed("error creating project IP whitelist", created.err);
   }
-  d.SetId(entriesID(project, entries));
-  return resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, c);
+  d.SetId(EntriesID(project, entries));
+  return ReadProjectIPWhitelist(ctx, d, c);
 }
 
 // An entry the service holds as `have` already says what `want` asks for (no comment asked for
 // keeps the service's).
-bool sameEntry(const ProjectIPWhitelist& want, const ProjectIPWhitelist& have) {
-  return want.Comment.empty() || want.Comment == have.Comment;
+bool SameEntry(const ProjectIPWhitelist& want, const ProjectIPWhitelist& have) {
+  return want.comment.empty() || want.comment == have.comment;
 }
 
 // Changes the group in place without a moment in which an entry still wanted is missing: the
 // new and changed entries are added first, in one request, then only the entries no longer
 // wanted are deleted. Entries that stay as they are get no request.
-Error resourceKorvaneOmbrixProjectIPWhitelistUpdate(const Context* ctx, ResourceData& d,
-                                                    Client& c) {
-  auto have = getProjectIPWhitelist(ctx, d, c);
+Error UpdateProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
+  auto have = GetProjectIPWhitelist(ctx, d, c);
   if (have.err) return have.err;
-  const std::string project = decodeStateID(d.Id())["project_id"];
-  const Entries want = plannedEntries(d);
+  const std::string project = DecodeStateID(d.Id())["project_id"];
+  const Entries want = PlannedEntries(d);
   std::map<std::string, const ProjectIPWhitelist*> held;
-  for (const auto& e : have.value) held[whiteListMap({e}).front()] = &e;
+  for (const auto& e : have.value) held[WhiteListMap({e}).front()] = &e;
 
   Entries add;
   std::set<std::string> wanted;
   for (const auto& e : want) {
-    const std::vector<std::string> key = whiteListMap({e});
+    const std::vector<std::string> key = WhiteListMap({e});
     if (key.empty()) continue;
     wanted.insert(key.front());
     auto it = held.find(key.front());
-    if (it == held.end() || !sameEntry(e, *it->second)) add.push_back(e);
+    if (it == held.end() || !SameEntry(e, *it->second)) add.push_back(e);
   }
   if (!add.empty()) {
-    auto added = c.ProjectIPWhitelist->Create(ctx, project, add);
-    if (added.err) return prefixed("error updating project IP whitelist", added.err);
+    auto added = c.project_ip_whitelist->Create(ctx, project, add);
+    if (added.err) return Prefixed("error updating project IP whitelist", added.err);
   }
   // From here the identifier names what the service holds: every wanted entry, and the
   // entries whose delete failed, so that the next plan deletes them again.
-  std::vector<std::string> keys = whiteListMap(want);
+  std::vector<std::string> keys = WhiteListMap(want);
   Error last;
   for (const auto& [key, e] : held) {
     if (wanted.count(key)) continue;
-    auto res = c.ProjectIPWhitelist->Delete(ctx, project, key);
+    auto res = c.project_ip_whitelist->Delete(ctx, project, key);
     if (res.err && !IsNotFound(res.resp, res.err)) {
       last = res.err;
       keys.push_back(key);
     }
   }
-  d.SetId(encodeStateID({{"project_id", project}, {"entries", join(keys, ",")}}));
-  Error read = resourceKorvaneOmbrixProjectIPWhitelistRead(ctx, d, c);
-  if (last) return prefixed("error updating project IP whitelist", last);
+  d.SetId(EncodeStateID({{"project_id", project}, {"entries", Join(keys, ",")}}));
+  Error read = ReadProjectIPWhitelist(ctx, d, c);
+  if (last) return Prefixed("error updating project IP whitelist", last);
   return read;
 }
 
-Error resourceKorvaneOmbrixProjectIPWhitelistDelete(const Context* ctx, ResourceData& d,
-                                                    Client& c) {
-  auto got = getProjectIPWhitelist(ctx, d, c);
+Error DeleteProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
+  auto got = GetProjectIPWhitelist(ctx, d, c);
   if (got.err) return got.err;
-  const std::string project = decodeStateID(d.Id())["project_id"];
+  const std::string project = DecodeStateID(d.Id())["project_id"];
   Error last;
-  for (const std::string& key : whiteListMap(got.value)) {
-    auto res = c.ProjectIPWhitelist->Delete(ctx, project, key);
+  for (const std::string& key : WhiteListMap(got.value)) {
+    auto res = c.project_ip_whitelist->Delete(ctx, project, key);
     if (res.err && !IsNotFound(res.resp, res.err)) last = res.err;
   }
-  if (last) return prefixed("error deleting project IP whitelist", last);
+  if (last) return Prefixed("error deleting project IP whitelist", last);
   return {};
 }
 
-plugin::ImportResult resourceKorvaneOmbrixProjectIPWhitelistImportState(
-    const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
+plugin::ImportResult ImportProjectIPWhitelist(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                              Client& c) {
   // The project's identifier, or the resource identifier the host shows in state.
-  auto parts = parseImportID(d->Id(), {"project_id"}, 0);
+  auto parts = ParseImportID(d->Id(), {"project_id"}, 0);
   if (!parts)
     return Error("import format error: to import an IP whitelist, use the format {project_id}");
   const std::string project = (*parts)["project_id"];
-  auto listed = c.ProjectIPWhitelist->List(ctx, project, nullptr);
+  auto listed = c.project_ip_whitelist->List(ctx, project, nullptr);
   if (listed.err)
-    return prefixed("Couldn't import ip whitelist [] in project_id " + project + ", error",
+    return Prefixed("Couldn't import ip whitelist [] in project_id " + project + ", error",
                     listed.err);
-  if (Error e = setFields(*d, "IP whitelist (" + project + ")",
-                          {{"project_id", project}, {"whitelist", flattenWhitelist(listed.value)}}))
+  if (Error e = SetFields(*d, "IP whitelist (" + project + ")",
+                          {{"project_id", project}, {"whitelist", FlattenWhitelist(listed.value)}}))
     return e;
-  d->SetId(entriesID(project, listed.value));
+  d->SetId(EntriesID(project, listed.value));
   return std::vector{d};
 }
 
 }  // namespace
 
-plugin::ValidationResult validateWhitelistEntry(const Value& entry) {
+plugin::ValidationResult ValidateWhitelistEntry(const Value& entry) {
   plugin::ValidationResult res;
   if (entry.kind() != Value::Kind::Map) return res;
   const auto& m = entry.as_map();
@@ -258,13 +256,13 @@ plugin::ValidationResult validateWhitelistEntry(const Value& entry) {
   return res;
 }
 
-std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
+std::shared_ptr<plugin::Resource> ResourceProjectIPWhitelist() {
   auto block = std::make_shared<plugin::Resource>();
   block->schema["cidr_block"] = {
       .type = Kind::String,
       .optional = true,
       .computed = true,
-      .validate_func = validateNetworkCIDR(),
+      .validate_func = ValidateNetworkCIDR(),
       .description = "Network allowed to connect, as a CIDR block; set this or ip_address."};
   block->schema["ip_address"] = {
       .type = Kind::String,
@@ -277,7 +275,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
                               .computed = true,
                               .validate_func = plugin::NoZeroValues(),
                               .description = "Free text that says what the entry is for."};
-  block->validate = validateWhitelistEntry;
+  block->validate = ValidateWhitelistEntry;
 
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {
@@ -289,7 +287,7 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
       .type = Kind::Set,
       .required = true,
       .elem = block,
-      .set_func = filterParamsHash,
+      .set_func = FilterParamsHash,
       .description =
           "Entries of the project's IP whitelist. A change is made in place: new and changed "
           "entries are added first, then removed ones are deleted; unchanged entries are left "
@@ -299,11 +297,11 @@ std::shared_ptr<plugin::Resource> resourceKorvaneOmbrixProjectIPWhitelist() {
                      .computed = true,
                      .changed_by = {"whitelist"},
                      .description = "The project and the keys of its entries, as one identifier."};
-  r->create = operation(resourceKorvaneOmbrixProjectIPWhitelistCreate);
-  r->read = operation(resourceKorvaneOmbrixProjectIPWhitelistRead);
-  r->update = operation(resourceKorvaneOmbrixProjectIPWhitelistUpdate);
-  r->del = operation(resourceKorvaneOmbrixProjectIPWhitelistDelete);
-  r->importer = operation(resourceKorvaneOmbrixProjectIPWhitelistImportState);
+  r->create = Operation(CreateProjectIPWhitelist);
+  r->read = Operation(ReadProjectIPWhitelist);
+  r->update = Operation(UpdateProjectIPWhitelist);
+  r->del = Operation(DeleteProjectIPWhitelist);
+  r->importer = Operation(ImportProjectIPWhitelist);
   return r;
 }
 

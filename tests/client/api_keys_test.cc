@@ -14,35 +14,36 @@ TEST_F(APIKeysTest, Paths) {
   static const AssignAPIKey kAssign{};
   static const Reqs kReqs{};
   ExpectLines({
-      {"list", [](Client& c) { return Of(c.APIKeys->List(Bg(), "o1", nullptr)); },
+      {"list", [](Client& c) { return Of(c.api_keys->List(Bg(), "o1", nullptr)); },
        "GET orgs/o1/apiKeys"},
-      {"get", [](Client& c) { return Of(c.APIKeys->Get(Bg(), "o1", "a/b")); },
+      {"get", [](Client& c) { return Of(c.api_keys->Get(Bg(), "o1", "a/b")); },
        "GET orgs/o1/apiKeys/a%2Fb"},
-      {"update", [](Client& c) { return Of(c.APIKeys->Update(Bg(), "o1", "a/b", kInput)); },
+      {"update", [](Client& c) { return Of(c.api_keys->Update(Bg(), "o1", "a/b", kInput)); },
        "PATCH orgs/o1/apiKeys/a%2Fb"},
-      {"create", [](Client& c) { return Of(c.APIKeys->Create(Bg(), "o 1", kInput)); },
+      {"create", [](Client& c) { return Of(c.api_keys->Create(Bg(), "o 1", kInput)); },
        "POST orgs/o%201/apiKeys"},
-      {"delete", [](Client& c) { return Of(c.APIKeys->Delete(Bg(), "o1", "k1")); },
+      {"delete", [](Client& c) { return Of(c.api_keys->Delete(Bg(), "o1", "k1")); },
        "DELETE orgs/o1/apiKeys/k1"},
-      {"project list", [](Client& c) { return Of(c.ProjectAPIKeys->List(Bg(), "p1", nullptr)); },
+      {"project list", [](Client& c) { return Of(c.project_api_keys->List(Bg(), "p1", nullptr)); },
        "GET groups/p1/apiKeys"},
-      {"project create", [](Client& c) { return Of(c.ProjectAPIKeys->Create(Bg(), "p1", kInput)); },
+      {"project create",
+       [](Client& c) { return Of(c.project_api_keys->Create(Bg(), "p1", kInput)); },
        "POST groups/p1/apiKeys"},
       {"assign",
-       [](Client& c) { return Of(c.ProjectAPIKeys->Assign(Bg(), "p1", "k/1", &kAssign)); },
+       [](Client& c) { return Of(c.project_api_keys->Assign(Bg(), "p1", "k/1", &kAssign)); },
        "PATCH groups/p1/apiKeys/k%2F1"},
-      {"unassign", [](Client& c) { return Of(c.ProjectAPIKeys->Unassign(Bg(), "p1", "k1")); },
+      {"unassign", [](Client& c) { return Of(c.project_api_keys->Unassign(Bg(), "p1", "k1")); },
        "DELETE groups/p1/apiKeys/k1"},
-      {"wl list", [](Client& c) { return Of(c.WhitelistAPIKeys->List(Bg(), "o1", "k1")); },
+      {"wl list", [](Client& c) { return Of(c.whitelist_api_keys->List(Bg(), "o1", "k1")); },
        "GET orgs/o1/apiKeys/k1/whitelist"},
       {"wl get",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Get(Bg(), "o1", "k1", "10.0.0.0/8")); },
+       [](Client& c) { return Of(c.whitelist_api_keys->Get(Bg(), "o1", "k1", "10.0.0.0/8")); },
        "GET orgs/o1/apiKeys/k1/whitelist/10.0.0.0%2F8"},
       {"wl create",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "o1", "k 1", kReqs)); },
+       [](Client& c) { return Of(c.whitelist_api_keys->Create(Bg(), "o1", "k 1", kReqs)); },
        "POST orgs/o1/apiKeys/k%201/whitelist"},
       {"wl delete",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Delete(Bg(), "o1", "k1", "1.2.3.4")); },
+       [](Client& c) { return Of(c.whitelist_api_keys->Delete(Bg(), "o1", "k1", "1.2.3.4")); },
        "DELETE orgs/o1/apiKeys/k1/whitelist/1.2.3.4"},
   });
 }
@@ -50,67 +51,68 @@ TEST_F(APIKeysTest, Paths) {
 TEST_F(APIKeysTest, ArgumentChecksMakeNoRequest) {
   static const Reqs kReqs{};
   ExpectArgErrors({
-      {"get", [](Client& c) { return Of(c.APIKeys->Get(Bg(), "o1", "")); }, "name", "must be set"},
-      {"delete", [](Client& c) { return Of(c.APIKeys->Delete(Bg(), "o1", "")); }, "apiKeyID",
+      {"get", [](Client& c) { return Of(c.api_keys->Get(Bg(), "o1", "")); }, "name", "must be set"},
+      {"delete", [](Client& c) { return Of(c.api_keys->Delete(Bg(), "o1", "")); }, "apiKeyID",
        "must be set"},
       {"assign no project",
-       [](Client& c) { return Of(c.ProjectAPIKeys->Assign(Bg(), "", "k", nullptr)); }, "groupID",
+       [](Client& c) { return Of(c.project_api_keys->Assign(Bg(), "", "k", nullptr)); }, "groupID",
        "must be set"},
       {"assign no key",
-       [](Client& c) { return Of(c.ProjectAPIKeys->Assign(Bg(), "p1", "", nullptr)); }, "keyID",
+       [](Client& c) { return Of(c.project_api_keys->Assign(Bg(), "p1", "", nullptr)); }, "keyID",
        "must be set"},
       {"unassign no project",
-       [](Client& c) { return Of(c.ProjectAPIKeys->Unassign(Bg(), "", "")); }, "groupID",
+       [](Client& c) { return Of(c.project_api_keys->Unassign(Bg(), "", "")); }, "groupID",
        "must be set"},
-      {"unassign no key", [](Client& c) { return Of(c.ProjectAPIKeys->Unassign(Bg(), "p1", "")); },
-       "keyID", "must be set"},
-      {"wl list no org", [](Client& c) { return Of(c.WhitelistAPIKeys->List(Bg(), "", "")); },
+      {"unassign no key",
+       [](Client& c) { return Of(c.project_api_keys->Unassign(Bg(), "p1", "")); }, "keyID",
+       "must be set"},
+      {"wl list no org", [](Client& c) { return Of(c.whitelist_api_keys->List(Bg(), "", "")); },
        "orgID", "must be set"},
-      {"wl list no key", [](Client& c) { return Of(c.WhitelistAPIKeys->List(Bg(), "o1", "")); },
+      {"wl list no key", [](Client& c) { return Of(c.whitelist_api_keys->List(Bg(), "o1", "")); },
        "apiKeyID", "must be set"},
       {"wl get no address",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Get(Bg(), "o1", "k1", "")); }, "ipAddress",
+       [](Client& c) { return Of(c.whitelist_api_keys->Get(Bg(), "o1", "k1", "")); }, "ipAddress",
        "must be set"},
       {"wl delete no address",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Delete(Bg(), "o1", "k1", "")); }, "ipAddress",
-       "must be set"},
+       [](Client& c) { return Of(c.whitelist_api_keys->Delete(Bg(), "o1", "k1", "")); },
+       "ipAddress", "must be set"},
       {"wl delete no key",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Delete(Bg(), "o1", "", "")); }, "apiKeyID",
+       [](Client& c) { return Of(c.whitelist_api_keys->Delete(Bg(), "o1", "", "")); }, "apiKeyID",
        "must be set"},
       {"wl create no org",
-       [](Client& c) { return Of(c.WhitelistAPIKeys->Create(Bg(), "", "k1", {})); }, "orgID",
+       [](Client& c) { return Of(c.whitelist_api_keys->Create(Bg(), "", "k1", {})); }, "orgID",
        "must be set"},
   });
 }
 
 TEST_F(APIKeysTest, Bodies) {
   Reqs two(2);
-  two[0].IPAddress = "1.2.3.4";
-  two[1].CidrBlock = "10.0.0.0/8";
-  ASSERT_FALSE(client_->WhitelistAPIKeys->Create(ctx(), "o1", "k1", two).err);
+  two[0].ip_address = "1.2.3.4";
+  two[1].cidr_block = "10.0.0.0/8";
+  ASSERT_FALSE(client_->whitelist_api_keys->Create(ctx(), "o1", "k1", two).err);
   EXPECT_EQ(Sent().body, R"([{"ipAddress":"1.2.3.4"},{"cidrBlock":"10.0.0.0/8"}])"
                          "\n");
 
   transport_->requests.clear();
   Reqs none;
-  ASSERT_FALSE(client_->WhitelistAPIKeys->Create(ctx(), "o1", "k1", none).err);
+  ASSERT_FALSE(client_->whitelist_api_keys->Create(ctx(), "o1", "k1", none).err);
   EXPECT_EQ(Sent().body, "[]\n");
 
   transport_->requests.clear();
   AssignAPIKey assign;
-  ASSERT_FALSE(client_->ProjectAPIKeys->Assign(ctx(), "p1", "k1", &assign).err);
+  ASSERT_FALSE(client_->project_api_keys->Assign(ctx(), "p1", "k1", &assign).err);
   EXPECT_EQ(Sent().body, R"({"roles":[]})"
                          "\n");
 
   // An absent assignment is not checked; it goes out as JSON null rather than crashing.
   transport_->requests.clear();
-  ASSERT_FALSE(client_->ProjectAPIKeys->Assign(ctx(), "p1", "k1", nullptr).err);
+  ASSERT_FALSE(client_->project_api_keys->Assign(ctx(), "p1", "k1", nullptr).err);
   EXPECT_EQ(Sent().body, "null\n");
 
   transport_->requests.clear();
   APIKeyInput input;
-  input.Desc = "ci";
-  ASSERT_FALSE(client_->APIKeys->Create(ctx(), "o1", input).err);
+  input.desc = "ci";
+  ASSERT_FALSE(client_->api_keys->Create(ctx(), "o1", input).err);
   EXPECT_EQ(Sent().body, R"({"desc":"ci"})"
                          "\n");
 }
@@ -119,23 +121,23 @@ TEST_F(APIKeysTest, Answers) {
   Answer(200, R"({"links":[{"rel":"self","href":"h"}],
                   "results":[{"id":"k1","publicKey":"pub","roles":[{"roleName":"ORG_OWNER"}]}],
                   "totalCount":1})");
-  auto keys = client_->APIKeys->List(ctx(), "o1", nullptr);
+  auto keys = client_->api_keys->List(ctx(), "o1", nullptr);
   ASSERT_FALSE(keys.err) << keys.err.message();
   ASSERT_EQ(keys.value.size(), 1u);
-  EXPECT_EQ(keys.value[0].Roles.at(0).RoleName, "ORG_OWNER");
-  EXPECT_EQ(keys.resp->Links.size(), 1u);
+  EXPECT_EQ(keys.value[0].roles.at(0).role_name, "ORG_OWNER");
+  EXPECT_EQ(keys.resp->links.size(), 1u);
 
   Answer(200, R"({"results":[{"ipAddress":"1.2.3.4","count":3}],"totalCount":1})");
-  auto wl = client_->WhitelistAPIKeys->List(ctx(), "o1", "k1");
+  auto wl = client_->whitelist_api_keys->List(ctx(), "o1", "k1");
   ASSERT_FALSE(wl.err) << wl.err.message();
-  EXPECT_EQ(wl.value.TotalCount, 1);
-  EXPECT_EQ(wl.value.Results.at(0).Count, 3);
-  EXPECT_TRUE(wl.resp->Links.empty());
+  EXPECT_EQ(wl.value.total_count, 1);
+  EXPECT_EQ(wl.value.results.at(0).count, 3);
+  EXPECT_TRUE(wl.resp->links.empty());
 
   // The assignment answer is not decoded.
   Answer(200, "not json");
   AssignAPIKey assign{{"GROUP_READ_ONLY"}};
-  RespErr assigned = client_->ProjectAPIKeys->Assign(ctx(), "p1", "k1", &assign);
+  RespErr assigned = client_->project_api_keys->Assign(ctx(), "p1", "k1", &assign);
   EXPECT_FALSE(assigned.err) << assigned.err.message();
   ASSERT_NE(assigned.resp, nullptr);
 }

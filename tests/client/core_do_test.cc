@@ -31,9 +31,9 @@ TEST_F(DoTest, NotFoundKeepsResponseAndFormatsTheError) {
                                  ": 404 (request \"Not Found\") No group with ID abc exists.");
   ErrorResponsePtr er = AsErrorResponse(r.err);
   ASSERT_NE(er, nullptr);
-  EXPECT_EQ(er->ErrorCode, 404);
-  EXPECT_EQ(er->Detail, "No group with ID abc exists.");
-  EXPECT_EQ(er->Response->status_code, 404);
+  EXPECT_EQ(er->error_code, 404);
+  EXPECT_EQ(er->detail, "No group with ID abc exists.");
+  EXPECT_EQ(er->response->status_code, 404);
 }
 
 TEST_F(DoTest, NonJsonErrorBodyBecomesTheReason) {
@@ -44,7 +44,7 @@ TEST_F(DoTest, NonJsonErrorBodyBecomesTheReason) {
   EXPECT_EQ(log.rfind("[DEBUG] unmarshal error response: ", 0), 0u) << log;
   ASSERT_NE(r.resp, nullptr);
   EXPECT_FALSE(IsNotFound(r.resp, r.err));
-  EXPECT_EQ(AsErrorResponse(r.err)->Reason, "upstream \"broke\"\n");
+  EXPECT_EQ(AsErrorResponse(r.err)->reason, "upstream \"broke\"\n");
   // An empty detail leaves the trailing blank.
   EXPECT_EQ(r.err.message(),
             std::string("GET ") + kUrl + ": 500 (request \"upstream \\\"broke\\\"\\n\") ");
@@ -56,7 +56,7 @@ TEST_F(DoTest, LongErrorPageIsShortenedInTheMessageOnly) {
   ::testing::internal::CaptureStderr();
   RespErr r = Get();
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(AsErrorResponse(r.err)->Reason, page);
+  EXPECT_EQ(AsErrorResponse(r.err)->reason, page);
   EXPECT_LT(r.err.message().size(), 1200u);
   EXPECT_NE(r.err.message().find("... (" + std::to_string(page.size()) + " bytes)"),
             std::string::npos)
@@ -68,9 +68,9 @@ TEST_F(DoTest, ErrorFieldsMatchWithoutRegardToCase) {
   t_->Answer(401, "");
   ErrorResponsePtr er = AsErrorResponse(Get().err);
   ASSERT_NE(er, nullptr);
-  EXPECT_EQ(er->ErrorCode, 409);
-  EXPECT_EQ(er->Reason, "Conflict");
-  EXPECT_EQ(er->Detail, "taken");
+  EXPECT_EQ(er->error_code, 409);
+  EXPECT_EQ(er->reason, "Conflict");
+  EXPECT_EQ(er->detail, "taken");
   RespErr empty = Get();
   EXPECT_EQ(empty.err.message(), std::string("GET ") + kUrl + ": 401 (request \"\") ");
 }
@@ -96,8 +96,8 @@ TEST_F(DoTest, DecodesOneValueIntoRecordOrSink) {
   t_->Answer(200, "raw bytes");
   Link l;
   ASSERT_FALSE(Get(Into(l)).err);
-  EXPECT_EQ(l.Rel, "self");
-  EXPECT_EQ(l.Href, "h");
+  EXPECT_EQ(l.rel, "self");
+  EXPECT_EQ(l.href, "h");
   RespErr mismatch = Get(Into(l));
   EXPECT_EQ(mismatch.err.message(),
             "json: cannot unmarshal number into field Link.rel of type string");

@@ -105,8 +105,8 @@ TEST_F(EmulatorChainTest, WrongKeyIsA401ErrorResponse) {
   EXPECT_EQ(r.resp->StatusCode(), 401);
   ErrorResponsePtr er = AsErrorResponse(r.err);
   ASSERT_NE(er, nullptr);
-  EXPECT_EQ(er->ErrorCode, 401);
-  EXPECT_EQ(er->Response->status_code, 401);
+  EXPECT_EQ(er->error_code, 401);
+  EXPECT_EQ(er->response->status_code, 401);
   EXPECT_EQ(emu_.Journal().size(), 2u);
 }
 
@@ -116,9 +116,9 @@ TEST_F(EmulatorChainTest, NotFoundAndEscapedSegmentsOnTheWire) {
   EXPECT_TRUE(IsNotFound(r.resp, r.err));
   ErrorResponsePtr er = AsErrorResponse(r.err);
   ASSERT_NE(er, nullptr);
-  EXPECT_FALSE(er->Detail.empty());
+  EXPECT_FALSE(er->detail.empty());
   EXPECT_EQ(r.err.message(),
-            "GET " + base_ + "groups/no%2Fsuch%20id: 404 (request \"Not Found\") " + er->Detail);
+            "GET " + base_ + "groups/no%2Fsuch%20id: 404 (request \"Not Found\") " + er->detail);
   EXPECT_EQ(emu_.Journal().back()["path"], "/api/ombrix/v1.0/groups/no%2Fsuch%20id");
 }
 
@@ -165,7 +165,8 @@ TEST_F(EmulatorChainTest, ConcurrentCallsShareTheClient) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(emu_.Journal().size(), 120u);
+  // One challenge for the first call; every call sent once, answering the kept nonce.
+  EXPECT_EQ(emu_.Journal().size(), 61u);
 }
 
 }  // namespace

@@ -10,13 +10,13 @@ namespace korvaneombrix {
 namespace {
 
 struct Sample {
-  std::string Name;
-  std::string Note;
-  std::optional<bool> Paused;
-  std::optional<int> Count;
-  bool Flag = false;
-  double Size = 0;
-  std::vector<Link> Links;
+  std::string name;
+  std::string note;
+  std::optional<bool> paused;
+  std::optional<int> count;
+  bool flag = false;
+  double size = 0;
+  std::vector<Link> links;
 };
 
 }  // namespace
@@ -25,10 +25,10 @@ template <>
 struct JsonRecord<Sample> {
   static constexpr const char* name = "Sample";
   static constexpr auto fields = std::make_tuple(
-      Field{"name", &Sample::Name, kOmitEmpty}, Field{"note", &Sample::Note, kOmitEmpty},
-      Field{"paused", &Sample::Paused, kOmitEmpty}, Field{"count", &Sample::Count, kOmitEmpty},
-      Field{"flag", &Sample::Flag, kOmitEmpty}, Field{"size", &Sample::Size, kOmitEmpty},
-      Field{"links", &Sample::Links, kOmitEmpty});
+      Field{"name", &Sample::name, kOmitEmpty}, Field{"note", &Sample::note, kOmitEmpty},
+      Field{"paused", &Sample::paused, kOmitEmpty}, Field{"count", &Sample::count, kOmitEmpty},
+      Field{"flag", &Sample::flag, kOmitEmpty}, Field{"size", &Sample::size, kOmitEmpty},
+      Field{"links", &Sample::links, kOmitEmpty});
 };
 
 namespace {
@@ -57,16 +57,16 @@ TEST_F(RequestTest, GetCarriesJsonHeadersAndKeepsEscapes) {
 
 TEST_F(RequestTest, RecordBodyEscapesHtmlAndKeepsPresentFalseAndZero) {
   Sample s;
-  s.Name = "a<b>&c";
-  s.Paused = false;
-  s.Count = 0;
-  s.Size = 10;
+  s.name = "a<b>&c";
+  s.paused = false;
+  s.count = 0;
+  s.size = 10;
   auto r = c_->NewRequest(ctx_, "POST", "groups", s);
   ASSERT_FALSE(r.err);
   EXPECT_EQ(r.value.body,
             "{\"name\":\"a\\u003cb\\u003e\\u0026c\",\"paused\":false,\"count\":0,\"size\":10}\n");
   Sample frac;
-  frac.Size = 10.5;
+  frac.size = 10.5;
   EXPECT_EQ(c_->NewRequest(ctx_, "POST", "groups", frac).value.body, "{\"size\":10.5}\n");
 }
 
@@ -102,7 +102,7 @@ TEST_F(RequestTest, SetBaseURLKeepsTheApiPath) {
   };
   for (const auto& c : cases) {
     ASSERT_FALSE(c_->SetBaseURL(c.in)) << c.in;
-    EXPECT_EQ(c_->BaseURL, c.base) << c.in;
+    EXPECT_EQ(c_->base_url, c.base) << c.in;
     EXPECT_EQ(c_->NewRequest(ctx_, "GET", "groups", nullptr).value.url, c.base + "groups");
   }
   for (const char* bad : {"ftp://h/api/", "groups/x", "", "http://",
@@ -112,7 +112,7 @@ TEST_F(RequestTest, SetBaseURLKeepsTheApiPath) {
     EXPECT_TRUE(err) << bad;
     EXPECT_EQ(err.message().find("secret"), std::string::npos) << err.message();
   }
-  EXPECT_EQ(c_->BaseURL, "https://gw.example/korvane/");
+  EXPECT_EQ(c_->base_url, "https://gw.example/korvane/");
 }
 
 TEST(PathEscapeTest, KeepsOneSegment) {
@@ -145,7 +145,7 @@ TEST(ListOptionsTest, MergesSortsAndEncodes) {
       {"groups?z=a+b&a=%2F", &page2, "groups?a=%2F&pageNum=2&z=a+b"},
   };
   for (const auto& c : cases) {
-    auto r = setListOptions(c.path, c.opts);
+    auto r = SetListOptions(c.path, c.opts);
     EXPECT_FALSE(r.err) << c.path;
     EXPECT_EQ(r.value, c.out) << c.path;
   }
@@ -155,13 +155,13 @@ TEST(PagingTest, CurrentPageAndLastPage) {
   Response r(std::make_shared<http::HttpResponse>());
   EXPECT_EQ(r.CurrentPage().err.message(), "no self link found");
   EXPECT_TRUE(r.IsLastPage());
-  r.Links = {{"self", "https://h/api/groups?itemsPerPage=10&pageNum=3"}, {"next", "https://h/x"}};
+  r.links = {{"self", "https://h/api/groups?itemsPerPage=10&pageNum=3"}, {"next", "https://h/x"}};
   EXPECT_EQ(r.CurrentPage().value, 3);
   EXPECT_FALSE(r.IsLastPage());
-  r.Links = {{"self", "https://h/api/groups"}};
+  r.links = {{"self", "https://h/api/groups"}};
   EXPECT_EQ(r.CurrentPage().err.message(),
             "error getting current page: strconv.Atoi: parsing \"\": invalid syntax");
-  r.Links = {{"self", "https://h/api/groups?pageNum=x1"}};
+  r.links = {{"self", "https://h/api/groups?pageNum=x1"}};
   EXPECT_EQ(r.CurrentPage().err.message(),
             "error getting current page: strconv.Atoi: parsing \"x1\": invalid syntax");
 }

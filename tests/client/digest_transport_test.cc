@@ -1,7 +1,10 @@
 // Digest authentication: challenge parsing, the Authorization header and the retry.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "client/korvaneombrix/digest_transport.h"
 #include "client/korvaneombrix/korvaneombrix.h"
@@ -18,7 +21,7 @@ constexpr const char* kRfcChallenge =
 TEST(DigestTest, AuthorizationMatchesTheRfcExamples) {
   auto c = ParseDigestChallenge(std::string("\r\n ") + kRfcChallenge + "\t");
   ASSERT_FALSE(c.err);
-  EXPECT_EQ(c.value.Algorithm, "MD5");
+  EXPECT_EQ(c.value.algorithm, "MD5");
   auto h = DigestAuthorization(c.value, "Mufasa", "Circle Of Life", "GET", "/dir/index.html",
                                "0a4f113b");
   ASSERT_FALSE(h.err);
@@ -93,6 +96,82 @@ TEST(DigestTest, RetriesOnceWithCredentialsAndTheSameBody) {
   EXPECT_EQ(auth, DigestAuthorization(c.value, "pub", "priv", "POST",
                                       "/api/ombrix/v1.0/groups/a%2Fb?x=1", m[1].str())
                       .value);
+}
+
+// A refusal of a kept nonce whose challenge cannot be answered ends the call with the same
+// error as a first challenge would, after that one send: no loop.
+TEST(DigestTest, ABadChallengeOnARefusedSessionIsAnError) {
+  struct Case {
+    std::string header, err;
+  } cases[] = {
+      {"Digest realm", "Challenge is bad"},
+      {"", "Challenge is bad"},
+      {"Digest realm=\"x\", nonce=\"n2\", algorithm=SHA-256, stale=true", "Alg not implemented"},
+      {"Digest realm=\"x\", nonce=\"n2\", qop=\"auth-int\", stale=true", "Alg not implemented"},
+  };
+  for (const auto& c : cases) {
+    auto t = std::make_shared<testing::FakeTransport>();
+    t->Answer(401, "", {{"WWW-Authenticate", kRfcChallenge}});
+    t->Answer(200, "{}");
+    t->Answer(401, "", {{"WWW-Authenticate", c.header}});
+    t->Answer(200, "{}");
+    DigestTransport d("u", "p", t, true);
+    http::HttpRequest req;
+    req.url = "https://h/x";
+    ASSERT_EQ(d.RoundTrip(req).value->status_code, 200);
+    auto refused = d.RoundTrip(req);
+    EXPECT_EQ(refused.err.message(), c.err) << c.header;
+    EXPECT_EQ(t->requests.size(), 3u) << c.header;
+    // The kept challenge stays usable: the next call goes out once, counted on.
+    auto next = d.RoundTrip(req);
+    ASSERT_FALSE(next.err) << c.header;
+    EXPECT_NE(t->requests.back().headers.Get("Authorization").find("nc=00000003"),
+              std::string::npos)
+        << c.header;
+  }
+}
+
+// A request waiting for another's first challenge ends when its context does, unsent.
+TEST(DigestTest, AWaitForTheFirstChallengeEndsWithTheContext) {
+  struct Held : http::RoundTripper {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    int sent = 0;
+    base::Result<std::shared_ptr<http::HttpResponse>> RoundTrip(const http::HttpRequest&) override {
+      std::unique_lock<std::mutex> l(mu);
+      ++sent;
+      entered = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return released; });
+      auto r = std::make_shared<http::HttpResponse>();
+      r->status_code = 200;
+      return {r, {}};
+    }
+  };
+  auto held = std::make_shared<Held>();
+  DigestTransport d("u", "p", held, true);
+  http::HttpRequest req;
+  req.url = "https://h/x";
+  std::thread first([&] { EXPECT_EQ(d.RoundTrip(req).value->status_code, 200); });
+  {
+    std::unique_lock<std::mutex> l(held->mu);
+    held->cv.wait(l, [&] { return held->entered; });
+  }
+  auto ctx = Context::WithCancel();
+  http::HttpRequest waiting = req;
+  waiting.ctx = ctx.get();
+  std::thread canceller([&] { ctx->Cancel(); });
+  auto r = d.RoundTrip(waiting);
+  canceller.join();
+  EXPECT_EQ(r.err.message(), "operation interrupted: the host asked the provider to stop");
+  {
+    std::lock_guard<std::mutex> l(held->mu);
+    EXPECT_EQ(held->sent, 1);
+    held->released = true;
+    held->cv.notify_all();
+  }
+  first.join();
 }
 
 TEST(DigestTest, PassesThroughAnythingButA401) {

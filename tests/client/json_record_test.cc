@@ -9,8 +9,8 @@ namespace korvaneombrix {
 namespace {
 
 struct Narrow {
-  int32_t Small = 0;
-  int64_t Big = 0;
+  int32_t small = 0;
+  int64_t big = 0;
 };
 
 }  // namespace
@@ -18,8 +18,8 @@ struct Narrow {
 template <>
 struct JsonRecord<Narrow> {
   static constexpr const char* name = "Narrow";
-  static constexpr auto fields = std::make_tuple(Field{"small", &Narrow::Small, kOmitEmpty},
-                                                 Field{"big", &Narrow::Big, kOmitEmpty});
+  static constexpr auto fields = std::make_tuple(Field{"small", &Narrow::small, kOmitEmpty},
+                                                 Field{"big", &Narrow::big, kOmitEmpty});
 };
 
 namespace {
@@ -54,8 +54,8 @@ TEST(JsonNumbersTest, WholeNumbersInRangeDecodeAndOthersAreErrors) {
     base::Error err = FromJson(nlohmann::json::parse(c.json), n);
     if (std::string(c.error).empty()) {
       EXPECT_FALSE(err) << c.json << ": " << err.message();
-      EXPECT_EQ(n.Small, c.small) << c.json;
-      EXPECT_EQ(n.Big, c.big) << c.json;
+      EXPECT_EQ(n.small, c.small) << c.json;
+      EXPECT_EQ(n.big, c.big) << c.json;
     } else {
       ASSERT_TRUE(err) << c.json;
       EXPECT_NE(err.message().find(c.error), std::string::npos) << err.message();
@@ -66,10 +66,10 @@ TEST(JsonNumbersTest, WholeNumbersInRangeDecodeAndOthersAreErrors) {
 TEST(JsonNumbersTest, CountsOfTheServiceAreSixtyFourBit) {
   Project p;
   ASSERT_FALSE(FromJson(nlohmann::json::parse(R"({"clusterCount": 4294967297})"), p));
-  EXPECT_EQ(p.ClusterCount, 4294967297);
+  EXPECT_EQ(p.cluster_count, 4294967297);
   Projects all;
   ASSERT_FALSE(FromJson(nlohmann::json::parse(R"({"totalCount": 9007199254740993})"), all));
-  EXPECT_EQ(all.TotalCount, 9007199254740993);
+  EXPECT_EQ(all.total_count, 9007199254740993);
 }
 
 }  // namespace

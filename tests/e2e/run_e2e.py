@@ -100,6 +100,8 @@ class Emulator:
         self.log = open(log_path, "w")
         args = [binary, "--addr", "127.0.0.1:0", "--public-key", PUBLIC_KEY, "--private-key", PRIVATE_KEY]
         args += emulator_fast_flags(binary) + list(extra_flags)
+        # Extra emulator flags for a whole run, e.g. KO_EMULATOR_ARGS=--no-nonce-reuse.
+        args += os.environ.get("KO_EMULATOR_ARGS", "").split()
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=self.log, text=True)
         lines = queue.Queue()
         threading.Thread(target=lambda: lines.put(self.proc.stdout.readline()), daemon=True).start()

@@ -89,6 +89,99 @@ TEST_F(AuthTest, HandMadeDigestIsCheckedPartByPart) {
   }
 }
 
+// An answer to `nonce` for GET `uri`, sent with the count `nc` but computed over `digest_nc`.
+std::string Answer(const std::string& realm, const std::string& nonce, const std::string& uri,
+                   const std::string& nc, const std::string& digest_nc) {
+  std::string ha1 = Md5("demo-public-key:" + realm + ":demo-private-key");
+  std::string ha2 = Md5("GET:" + uri);
+  std::string cnonce = "fedcba9876543210";
+  std::string response = Md5(ha1 + ":" + nonce + ":" + digest_nc + ":" + cnonce + ":auth:" + ha2);
+  return "Digest username=\"demo-public-key\", realm=\"" + realm + "\", nonce=\"" + nonce +
+         "\", uri=\"" + uri + "\", response=\"" + response +
+         "\", algorithm=\"MD5\", qop=auth, nc=" + nc + ", cnonce=\"" + cnonce + "\"";
+}
+
+// One nonce answered again and again under each nonce policy: the status of each use in turn,
+// and whether the refusal's fresh challenge says stale=true.
+TEST_F(AuthTest, NonceReuseWithinItsBounds) {
+  const std::string uri = "/api/ombrix/v1.0/groups";
+  struct Use {
+    const char* nc;
+    const char* digest_nc;  // the count the response is computed over
+    long status;
+    bool stale;
+  };
+  struct Case {
+    const char* name;
+    nlohmann::json policy;
+    std::vector<Use> uses;
+  } cases[] = {
+      {"counted reuse, out of order too",
+       {{"maxUses", 100}, {"lifetimeMs", 300000}, {"reuse", true}},
+       {{"00000001", "00000001", 200, false},
+        {"00000003", "00000003", 200, false},
+        {"00000002", "00000002", 200, false}}},
+      {"a replayed count",
+       {{"reuse", true}},
+       {{"00000001", "00000001", 200, false}, {"00000001", "00000001", 401, false}}},
+      {"a response over another count",
+       {{"reuse", true}},
+       {{"00000001", "00000001", 200, false}, {"00000003", "00000002", 401, false}}},
+      {"used up",
+       {{"maxUses", 2}},
+       {{"00000001", "00000001", 200, false},
+        {"00000002", "00000002", 200, false},
+        {"00000003", "00000003", 401, true}}},
+      {"expired", {{"maxUses", 100}, {"lifetimeMs", 0}}, {{"00000001", "00000001", 401, true}}},
+      {"reuse off",
+       {{"lifetimeMs", 300000}, {"reuse", false}},
+       {{"00000001", "00000001", 200, false}, {"00000002", "00000002", 401, false}}},
+  };
+  for (const auto& c : cases) {
+    auto set = emu_.Control("PUT", "digest", c.policy);
+    ASSERT_EQ(set.status, 200) << c.name << ": " << set.body.dump();
+    HttpCall probe;
+    probe.url = base_ + "groups";
+    std::string challenge = Send(probe).Header("www-authenticate");
+    EXPECT_EQ(challenge.find("stale"), std::string::npos) << challenge;
+    for (const auto& u : c.uses) {
+      HttpCall call;
+      call.url = probe.url;
+      call.authorization =
+          Answer(Param(challenge, "realm"), Param(challenge, "nonce"), uri, u.nc, u.digest_nc);
+      HttpAnswer a = Send(call);
+      EXPECT_EQ(a.status, u.status) << c.name << ", nc " << u.nc << ": " << a.body;
+      if (a.status != 401) continue;
+      std::string fresh = a.Header("www-authenticate");
+      EXPECT_NE(Param(fresh, "nonce"), Param(challenge, "nonce")) << c.name;
+      EXPECT_EQ(fresh.find(", stale=true") != std::string::npos, u.stale)
+          << c.name << ": " << fresh;
+    }
+  }
+}
+
+TEST_F(AuthTest, DigestAndLatencySettingsOfTheControlApi) {
+  auto got = emu_.Control("GET", "digest");
+  EXPECT_EQ(got.body, nlohmann::json({{"maxUses", 100}, {"lifetimeMs", 300000}, {"reuse", true}}));
+  EXPECT_EQ(emu_.Control("PATCH", "digest", {{"lifetimeMs", "1m"}}).body.value("lifetimeMs", 0),
+            60000);
+  EXPECT_EQ(emu_.Control("GET", "latency").body, nlohmann::json({{"ms", 0}}));
+  EXPECT_EQ(emu_.Control("PUT", "latency", {{"ms", 50}}).body, nlohmann::json({{"ms", 50}}));
+  for (const nlohmann::json& bad :
+       {nlohmann::json({{"maxUses", 0}}), nlohmann::json({{"reuse", 1}}),
+        nlohmann::json({{"lifetimeMs", -1}}), nlohmann::json({{"uses", 3}}),
+        nlohmann::json::array()}) {
+    EXPECT_EQ(emu_.Control("PUT", "digest", bad).status, 400) << bad.dump();
+  }
+  for (const nlohmann::json& bad : {nlohmann::json({{"ms", -1}}), nlohmann::json({{"ms", "5"}}),
+                                    nlohmann::json({{"ms", 60001}})}) {
+    EXPECT_EQ(emu_.Control("PUT", "latency", bad).status, 400) << bad.dump();
+  }
+  EXPECT_EQ(emu_.Control("GET", "latency").body, nlohmann::json({{"ms", 50}}));
+  // The latency holds back answers without changing them.
+  EXPECT_EQ(Api("GET", "groups").status, 200);
+}
+
 TEST_F(AuthTest, ControlApiNeedsNoAuthentication) {
   HttpCall c;
   c.url = emu_.ControlUrl() + "health";

@@ -10,15 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  korvaneombrix::StateIDValues ids = korvaneombrix::decodeStateID(text);
-  if (korvaneombrix::decodeStateID(korvaneombrix::encodeStateID(ids)) != ids) abort();
-  if (auto parts = korvaneombrix::splitBackupImportID(text, "snapshot_id")) {
+  korvaneombrix::StateIDValues ids = korvaneombrix::DecodeStateID(text);
+  if (korvaneombrix::DecodeStateID(korvaneombrix::EncodeStateID(ids)) != ids) abort();
+  if (auto parts = korvaneombrix::SplitBackupImportID(text, "snapshot_id")) {
     if (parts->project.empty() || parts->cluster.empty() || parts->id.empty()) abort();
     // The user's form (no ":") joins back into the text it came from.
     if (text.find(':') == std::string::npos &&
         parts->project + "-" + parts->cluster + "-" + parts->id != text)
       abort();
   }
-  (void)korvaneombrix::parseCIDR(text);
+  (void)korvaneombrix::ParseCIDR(text);
   return 0;
 }

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       // Paging of a list answer: its links.
       ko::Response resp(http);
-      if (ko::FromJson(j, resp.Links)) break;
+      if (ko::FromJson(j, resp.links)) break;
       (void)resp.CurrentPage();
       (void)resp.IsLastPage();
     }

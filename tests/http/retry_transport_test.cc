@@ -2,6 +2,9 @@
 // Retry-After, cancellation of a wait, and each case against the emulator's injected faults.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <deque>
 #include <thread>
 
@@ -21,7 +24,12 @@ Answer Status(int code, const std::string& retry_after = "") {
   if (!retry_after.empty()) r->headers.Set("Retry-After", retry_after);
   return {r, {}};
 }
-Answer Reset() { return {nullptr, Error("Recv failure: Connection reset by peer")}; }
+Answer Fault(base::ErrorKind kind, const std::string& text) {
+  return {nullptr, Error::OfKind(kind, text)};
+}
+Answer Reset() {
+  return Fault(base::ErrorKind::kConnectionReset, "Recv failure: Connection reset by peer");
+}
 
 // Answers from a script, the last one over and over; counts the tries.
 class Scripted : public RoundTripper {
@@ -79,9 +87,20 @@ TEST(RetryTransport, RetriesOnlyRefusalsAndEarlyResetsOfIdempotentMethods) {
       {"reset on a POST is not retried", "POST", {Reset(), Status(201)}, 1, 0},
       {"500 is not retried", "GET", {Status(500), Status(200)}, 1, 500},
       {"404 is not retried", "GET", {Status(404), Status(200)}, 1, 404},
+      {"empty reply on a GET",
+       "GET",
+       {Fault(base::ErrorKind::kConnectionClosed, "Empty reply from server"), Status(200)},
+       2,
+       200},
       {"other failures are not retried",
        "GET",
        {Answer{nullptr, Error("Could not resolve host")}, Status(200)},
+       1,
+       0},
+      // The kind decides, not the text: an error that only reads like a reset is final.
+      {"a reset's text without its kind",
+       "GET",
+       {Answer{nullptr, Error("Recv failure: Connection reset by peer")}, Status(200)},
        1,
        0},
       {"always 503: the last answer after four tries", "GET", {Status(503)}, 4, 503},
@@ -170,10 +189,32 @@ class Counted : public RoundTripper {
 
 // Each case against the emulator: faults armed before authentication, so that the answer after
 // the fault is the emulator's own 401 for a request without credentials.
-TEST(RetryTransport, EmulatorFaults) {
+class RetryEmulatorFaults : public ::testing::TestWithParam<bool> {};
+
+// Over plain HTTP and TLS (where curl words a reset differently), so that the curl transport
+// names each fault's kind from its own report.
+TEST_P(RetryEmulatorFaults, EachFaultAgainstTheEmulator) {
+  const bool tls = GetParam();
   ko::emulator::Emulator emu;
-  auto base = emu.Start(ko::emulator::Options{});
+  ko::emulator::Options opts;
+  opts.tls = tls;
+  char cert_file[] = "/tmp/retry-test-cert-XXXXXX";
+  if (tls) {
+    int fd = mkstemp(cert_file);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    opts.tls_cert_out = cert_file;
+    setenv("SSL_CERT_FILE", cert_file, 1);
+  }
+  auto base = emu.Start(opts);
   ASSERT_TRUE(base);
+  // A transport of its own, made after SSL_CERT_FILE is set, so that it trusts the emulator.
+  RoundTripperPtr wire = tls ? std::make_shared<CurlTransport>() : DefaultTransport();
+  if (tls) unsetenv("SSL_CERT_FILE");
+  struct Unlink {
+    const char* path;
+    ~Unlink() { unlink(path); }
+  } unlink_cert{tls ? cert_file : ""};
   struct Case {
     const char* name;
     std::string method;
@@ -191,6 +232,7 @@ TEST(RetryTransport, EmulatorFaults) {
       {"429 on a POST", "POST", {{"status", 429}}, 2, 401},
       {"reset on a GET", "GET", {{"action", "reset"}}, 2, 401},
       {"reset on a POST", "POST", {{"action", "reset"}}, 1, 0},
+      {"closed without an answer on a GET", "GET", {{"action", "close"}}, 2, 401},
       {"500", "GET", {{"status", 500}}, 1, 500},
   };
   for (const auto& c : cases) {
@@ -201,7 +243,7 @@ TEST(RetryTransport, EmulatorFaults) {
     std::string err;
     ASSERT_TRUE(emu.AddFault(fault, &err)) << err;
     std::vector<milliseconds> waits;
-    auto counted = std::make_shared<Counted>(DefaultTransport());
+    auto counted = std::make_shared<Counted>(wire);
     RetryTransport t(counted, RetryPolicy{}, [&waits](const base::Context*, milliseconds d) {
       waits.push_back(d);
       return Error();
@@ -211,13 +253,16 @@ TEST(RetryTransport, EmulatorFaults) {
     req.url = *base + "groups";
     Answer a = t.RoundTrip(req);
     EXPECT_EQ(a.value ? a.value->status_code : 0, c.status) << c.name << ": " << a.err.message();
-    EXPECT_EQ(counted->tries, c.tries) << c.name;
+    EXPECT_EQ(counted->tries, c.tries) << c.name << ": " << a.err.message();
     if (c.fault.contains("headers")) {
       ASSERT_EQ(waits.size(), 1u);
       EXPECT_GE(waits[0], milliseconds(1000)) << c.name;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, RetryEmulatorFaults, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Tls" : "Plain"; });
 
 }  // namespace
 }  // namespace http

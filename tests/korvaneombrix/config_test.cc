@@ -19,7 +19,7 @@ class ConfigTest : public ::testing::Test {
   }
   plugin::ConfigureResult Configure(plugin::ValueMap attrs) {
     plugin::ResourceData d(&provider_->schema, plugin::Value(), plugin::Value(std::move(attrs)));
-    return providerConfigure(d);
+    return ProviderConfigure(d);
   }
   // Status of GET groups through the configured client (0 for a failure without answer).
   int ListStatus(const plugin::Meta& meta) {
@@ -39,7 +39,7 @@ TEST_F(ConfigTest, BuildsAnAuthenticatingClient) {
                        {"private_key", "demo-private-key"},
                        {"base_url", base_}});
   ASSERT_FALSE(ok.err) << ok.err.message();
-  EXPECT_EQ(std::static_pointer_cast<Configured>(ok.meta)->client->BaseURL, base_);
+  EXPECT_EQ(std::static_pointer_cast<Configured>(ok.meta)->client->base_url, base_);
   EXPECT_EQ(ListStatus(ok.meta), 200);
   EXPECT_EQ(emu_.Journal().size(), 2u);
   // Wrong keys are found by the service; missing ones at configure, in one error naming
@@ -62,14 +62,14 @@ TEST_F(ConfigTest, BuildsAnAuthenticatingClient) {
 
 TEST(ConfigDefaultsTest, PublicEndpointAndFailures) {
   auto provider = Provider();
-  auto Configure = [&](plugin::ValueMap attrs) {
+  auto configure = [&](plugin::ValueMap attrs) {
     plugin::ResourceData d(&provider->schema, plugin::Value(), plugin::Value(std::move(attrs)));
-    return providerConfigure(d);
+    return ProviderConfigure(d);
   };
-  auto def = Configure({{"public_key", "a"}, {"private_key", "b"}});
+  auto def = configure({{"public_key", "a"}, {"private_key", "b"}});
   ASSERT_FALSE(def.err);
-  EXPECT_EQ(std::static_pointer_cast<Configured>(def.meta)->client->BaseURL, kDefaultBaseURL);
-  auto bad = Configure({{"public_key", "a"}, {"base_url", "ftp://example.com/"}});
+  EXPECT_EQ(std::static_pointer_cast<Configured>(def.meta)->client->base_url, kDefaultBaseURL);
+  auto bad = configure({{"public_key", "a"}, {"base_url", "ftp://example.com/"}});
   EXPECT_TRUE(bad.err);
   EXPECT_EQ(bad.meta, nullptr);
   Config c{"a", "b", ""};

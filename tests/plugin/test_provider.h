@@ -32,6 +32,16 @@ struct TestStore {
   // When set, delete runs it first and fails with its error; used only under `mu`.
   std::function<Error(const base::Context*)> before_delete;
 
+  // The provider with the newer features (MakeFeatureProvider): "test_keyed" objects by
+  // "project/name", open "test_token" tokens by token id (value: scope), the renewals seen, the
+  // listing page that fails (-1: none) and how the last listing ended. Used only under `mu`.
+  std::map<std::string, ValueMap> keyed;
+  std::map<std::string, std::string> tokens;
+  int renewals = 0;
+  int fail_list_page = -1;
+  int list_emitted = 0;
+  bool list_told_to_stop = false;
+
   // A copy of the object `id` taken under the lock; empty when there is none.
   ValueMap Object(const std::string& id) {
     std::lock_guard<std::mutex> lock(mu);
@@ -45,5 +55,10 @@ int64_t TagHash(const Value& v);
 
 // The provider: resource "test_thing", data source "test_lookup".
 std::shared_ptr<Provider> MakeTestProvider(std::shared_ptr<TestStore> store);
+
+// The test provider plus the newer features: resource "test_keyed" with an identity (project,
+// name, and the zone the service picks), its list resource, function "repeat" and ephemeral
+// resource "test_token".
+std::shared_ptr<Provider> MakeFeatureProvider(std::shared_ptr<TestStore> store);
 
 }  // namespace plugin::testing

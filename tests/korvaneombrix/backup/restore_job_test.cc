@@ -63,7 +63,7 @@ TEST(DeliveryType, Validator) {
       {"flags that are not true or false", {{"automated", "yes"}}, {}},
   };
   for (const auto& c : cases) {
-    plugin::ValidationResult r = korvaneombrix::validateDeliveryType(Value(c.in), "delivery_type");
+    plugin::ValidationResult r = korvaneombrix::ValidateDeliveryType(Value(c.in), "delivery_type");
     std::vector<std::string> got;
     for (const auto& e : r.errors) got.push_back(e.message());
     EXPECT_EQ(got, c.errors) << c.name;
@@ -74,8 +74,8 @@ TEST(DeliveryType, Validator) {
 class RestoreJobTest : public BackupTest {
  protected:
   void SetUp() override {
-    BackupTest::SetUp();
-    snapshot = TakeSnapshot("for restores");
+    ASSERT_NO_FATAL_FAILURE(BackupTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(TakeSnapshot("for restores", &snapshot));
   }
   Value JobConfig(ValueMap delivery) {
     return h->Config(kType, {{"project_id", project},
@@ -84,7 +84,7 @@ class RestoreJobTest : public BackupTest {
                              {"delivery_type", delivery}});
   }
   std::string JobIdOf(const Value& state) {
-    return korvaneombrix::decodeStateID(Attr(state, "id").as_string())["snapshot_restore_job_id"];
+    return korvaneombrix::DecodeStateID(Attr(state, "id").as_string())["snapshot_restore_job_id"];
   }
   std::string snapshot;
 };
@@ -92,7 +92,8 @@ class RestoreJobTest : public BackupTest {
 TEST_F(RestoreJobTest, DownloadLifecycle) {
   // Another snapshot replaces the job. The import records the job as a download, so the same
   // configuration plans nothing.
-  const std::string second = TakeSnapshot("second");
+  std::string second;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot("second", &second));
   Value other = h->Config(kType, {{"project_id", project},
                                   {"cluster_name", cluster},
                                   {"snapshot_id", second},
@@ -111,7 +112,7 @@ TEST_F(RestoreJobTest, DownloadLifecycle) {
              const std::string id = JobIdOf(r.created.state);
              ASSERT_FALSE(id.empty());
              EXPECT_EQ(Attr(r.created.state, "snapshot_restore_job_id").as_string(), id);
-             auto ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             auto ids = korvaneombrix::DecodeStateID(Attr(r.created.state, "id").as_string());
              EXPECT_EQ(ids["project_id"], project);
              EXPECT_EQ(ids["cluster_name"], cluster);
              // Create waited for the address, so the first apply's state has it and plans
@@ -211,7 +212,7 @@ TEST_F(RestoreJobTest, DownloadCreateWaitsForTheAddress) {
 }
 
 TEST_F(RestoreJobTest, AutomatedJobIsOnlyForgotten) {
-  AddCluster("target");
+  ASSERT_NO_FATAL_FAILURE(AddCluster("target"));
   Value config = JobConfig(
       {{"automated", "true"}, {"target_cluster_name", "target"}, {"target_project_id", project}});
   StateResult created = h->Create(kType, config);

@@ -18,10 +18,10 @@ namespace kotest {
 
 class BackupTest : public ::testing::Test {
  protected:
-  void SetUp() override { Start(&clock); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start(&clock)); }
   void TearDown() override { h.reset(); }
   // (Re)starts the harness, its waits on `clock` (nullptr: the real clock), with a project and
-  // a cluster.
+  // a cluster. A failed step is a fatal failure: callers wrap it in ASSERT_NO_FATAL_FAILURE.
   void Start(plugin::Clock* waits) {
     h.reset();
     std::string err;
@@ -35,30 +35,35 @@ class BackupTest : public ::testing::Test {
     ASSERT_FALSE(made.err) << made.err.message();
     owned = made.value;
     client = owned.get();
-    AddCluster(cluster);
+    ASSERT_NO_FATAL_FAILURE(AddCluster(cluster));
   }
+  // Creates a cluster through the API; a fatal failure when the service refuses it.
   void AddCluster(const std::string& name) {
+    ASSERT_NE(client, nullptr) << "no API client: the harness did not start";
     korvaneombrix::Cluster c;
-    c.Name = name;
-    auto made = client->Clusters->Create(base::Context::Background(), project, c);
+    c.name = name;
+    auto made = client->clusters->Create(base::Context::Background(), project, c);
     ASSERT_FALSE(made.err) << made.err.message();
   }
   korvaneombrix::SnapshotReqPathParameters Path(const std::string& snapshot = "") {
     korvaneombrix::SnapshotReqPathParameters p;
-    p.GroupID = project;
-    p.ClusterName = cluster;
-    p.SnapshotID = snapshot;
+    p.group_id = project;
+    p.cluster_name = cluster;
+    p.snapshot_id = snapshot;
     return p;
   }
-  // A snapshot taken directly through the API; completed at its next read.
-  std::string TakeSnapshot(const std::string& description) {
+  // A snapshot taken directly through the API, its identifier in `id`; completed at its next
+  // read. A fatal failure when the service refuses it.
+  void TakeSnapshot(const std::string& description, std::string* id) {
+    ASSERT_NE(client, nullptr) << "no API client: the harness did not start";
     korvaneombrix::CloudProviderSnapshot s;
-    s.Description = description;
-    s.RetentionInDays = 2;
+    s.description = description;
+    s.retention_in_days = 2;
     auto p = Path();
-    auto made = client->CloudProviderSnapshots->Create(base::Context::Background(), p, s);
-    EXPECT_FALSE(made.err) << made.err.message();
-    return made.value.ID;
+    auto made = client->cloud_provider_snapshots->Create(base::Context::Background(), p, s);
+    ASSERT_FALSE(made.err) << made.err.message();
+    ASSERT_FALSE(made.value.id.empty()) << "the service answered a snapshot without an id";
+    *id = made.value.id;
   }
   // The body of the last authenticated request with this method and path glob.
   nlohmann::json LastBody(const std::string& method, const std::string& path) {

@@ -30,7 +30,7 @@ class SnapshotTest : public BackupTest {
     return h->Config(kType, m);
   }
   std::string SnapshotIdOf(const Value& state) {
-    return korvaneombrix::decodeStateID(Attr(state, "id").as_string())["snapshot_id"];
+    return korvaneombrix::DecodeStateID(Attr(state, "id").as_string())["snapshot_id"];
   }
 };
 
@@ -51,7 +51,7 @@ TEST_F(SnapshotTest, Lifecycle) {
                        json::parse(R"({"retentionInDays":3,"description":"nightly"})"));
              const std::string id = Attr(r.created.state, "snapshot_id").as_string();
              ASSERT_FALSE(id.empty());
-             auto ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             auto ids = korvaneombrix::DecodeStateID(Attr(r.created.state, "id").as_string());
              EXPECT_EQ(ids, (korvaneombrix::StateIDValues{{"snapshot_id", id},
                                                           {"project_id", project},
                                                           {"cluster_name", cluster}}));
@@ -170,8 +170,7 @@ TEST_F(SnapshotTest, FailedSnapshotErrorNamesIt) {
 // Stop ends the wait at once; the snapshot stays recorded.
 TEST_F(SnapshotTest, StopEndsTheWait) {
   WaitStartedClock real;  // the real five minutes
-  Start(&real);
-  ASSERT_TRUE(h);
+  ASSERT_NO_FATAL_FAILURE(Start(&real));
   StateResult r;
   std::thread apply([&] { r = h->Create(kType, SnapshotConfig()); });
   // Stop once the wait has begun: the snapshot is then accepted and its id read.
@@ -196,7 +195,8 @@ TEST_F(SnapshotTest, TimeLimitCheckedAtPlanTime) {
 }
 
 TEST_F(SnapshotTest, ImportIdentifiers) {
-  const std::string id = TakeSnapshot("manual");
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot("manual", &id));
   h->emulator().ClearJournal();
   StateResult bad = h->Import(kType, project + "-" + cluster);
   EXPECT_TRUE(
@@ -226,7 +226,7 @@ TEST(BackupImportID, ProjectAndIdSplitFromBothEnds) {
     bool ok;
     const char *project, *cluster, *id;
   };
-  const std::string state_id = korvaneombrix::backupStateID("snapshot_id", "s1", "p1", "my-c");
+  const std::string state_id = korvaneombrix::BackupStateID("snapshot_id", "s1", "p1", "my-c");
   const Case cases[] = {
       {"p1-c1-s1", true, "p1", "c1", "s1"},
       // A cluster name keeps its hyphens: project and snapshot ids hold none.
@@ -234,7 +234,7 @@ TEST(BackupImportID, ProjectAndIdSplitFromBothEnds) {
       {"p1-a--b-s1", true, "p1", "a--b", "s1"},
       // The identifier the host shows in state.
       {state_id, true, "p1", "my-c", "s1"},
-      {korvaneombrix::backupStateID("snapshot_restore_job_id", "s1", "p1", "c"), false, "", "", ""},
+      {korvaneombrix::BackupStateID("snapshot_restore_job_id", "s1", "p1", "c"), false, "", "", ""},
       {"p1--s1", false, "", "", ""},
       {"p1-c1-", false, "", "", ""},
       {"-c1-s1", false, "", "", ""},
@@ -243,7 +243,7 @@ TEST(BackupImportID, ProjectAndIdSplitFromBothEnds) {
       {"", false, "", "", ""},
   };
   for (const auto& c : cases) {
-    auto got = korvaneombrix::splitBackupImportID(c.in, "snapshot_id");
+    auto got = korvaneombrix::SplitBackupImportID(c.in, "snapshot_id");
     ASSERT_EQ(got.has_value(), c.ok) << c.in;
     if (!got) continue;
     EXPECT_EQ(got->project, c.project) << c.in;
@@ -262,7 +262,9 @@ TEST_F(SnapshotTest, DataSources) {
   EXPECT_EQ(Attr(none.state, "total_count"), Value(0));
   EXPECT_EQ(Attr(none.state, "id").as_string().rfind("ostrell-", 0), 0u);
 
-  const std::string first = TakeSnapshot("first"), second = TakeSnapshot("second");
+  std::string first, second;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot("first", &first));
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot("second", &second));
   // One snapshot per page: the list is read page after page.
   ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 1}}).status, 200);
   StateResult listed = h->ReadData(all, list_config);

@@ -22,7 +22,7 @@ TEST(Lenient, ToBool) {
       {Value("T"), true},     {Value("TRUE"), true}, {Value("true"), true},   {Value("True"), true},
       {Value("0"), false},    {Value("f"), false},   {Value("False"), false}, {Value("yes"), false},
       {Value("tRUE"), false}, {Value(""), false}};
-  for (const auto& [in, want] : cases) EXPECT_EQ(toBool(in), want) << in.as_string();
+  for (const auto& [in, want] : cases) EXPECT_EQ(ToBool(in), want) << in.as_string();
 }
 
 TEST(Lenient, ToInt) {
@@ -47,28 +47,28 @@ TEST(Lenient, ToInt) {
                                              {Value("12abc"), 0},
                                              {Value("1.5"), 0},
                                              {Value(""), 0}};
-  for (const auto& [in, want] : cases) EXPECT_EQ(toInt(in), want) << in.as_string();
+  for (const auto& [in, want] : cases) EXPECT_EQ(ToInt(in), want) << in.as_string();
 }
 
 TEST(Lenient, ToTextAndToFloat) {
-  EXPECT_EQ(toText(Value("x")), "x");
-  EXPECT_EQ(toText(Value()), "");
-  EXPECT_EQ(toText(Value(true)), "true");
-  EXPECT_EQ(toText(Value(-42)), "-42");
-  EXPECT_EQ(toText(Value(1.5)), "1.5");
+  EXPECT_EQ(ToText(Value("x")), "x");
+  EXPECT_EQ(ToText(Value()), "");
+  EXPECT_EQ(ToText(Value(true)), "true");
+  EXPECT_EQ(ToText(Value(-42)), "-42");
+  EXPECT_EQ(ToText(Value(1.5)), "1.5");
   const Value held("held");
-  EXPECT_EQ(toText(&held), "held");
-  EXPECT_EQ(toText(static_cast<const Value*>(nullptr)), "");
+  EXPECT_EQ(ToText(&held), "held");
+  EXPECT_EQ(ToText(static_cast<const Value*>(nullptr)), "");
 
-  EXPECT_EQ(toFloat(Value(3)), 3.0);
-  EXPECT_EQ(toFloat(Value(true)), 1.0);
-  EXPECT_EQ(toFloat(Value()), 0.0);
-  EXPECT_EQ(toFloat(Value("abc")), 0.0);
-  EXPECT_EQ(toFloat(Value("")), 0.0);
+  EXPECT_EQ(ToFloat(Value(3)), 3.0);
+  EXPECT_EQ(ToFloat(Value(true)), 1.0);
+  EXPECT_EQ(ToFloat(Value()), 0.0);
+  EXPECT_EQ(ToFloat(Value("abc")), 0.0);
+  EXPECT_EQ(ToFloat(Value("")), 0.0);
   // Text is read at 32-bit precision.
-  EXPECT_EQ(toFloat(Value("0.1")), static_cast<double>(0.1f));
-  EXPECT_NE(toFloat(Value("0.1")), 0.1);
-  EXPECT_EQ(toFloat(Value("1e39")), 0.0) << "out of a 32-bit float's range";
+  EXPECT_EQ(ToFloat(Value("0.1")), static_cast<double>(0.1f));
+  EXPECT_NE(ToFloat(Value("0.1")), 0.1);
+  EXPECT_EQ(ToFloat(Value("1e39")), 0.0) << "out of a 32-bit float's range";
 }
 
 TEST(ClusterMapping, FormatMajorVersion) {
@@ -76,14 +76,14 @@ TEST(ClusterMapping, FormatMajorVersion) {
                                                  {Value("10"), "10.0"},  {Value(""), "0.0"},
                                                  {Value("four"), "0.0"}, {Value(), "0.0"}};
   for (const auto& [in, want] : cases)
-    EXPECT_EQ(formatKorvaneMajorVersion(in), want) << in.as_string();
+    EXPECT_EQ(FormatKorvaneMajorVersion(in), want) << in.as_string();
 }
 
 // A handle over the cluster resource's schema whose planned values are `attrs`.
 class Handle {
  public:
   explicit Handle(ValueMap attrs)
-      : resource_(resourceKorvaneOmbrixCluster()), d_(&resource_->schema, Value(), Value(attrs)) {}
+      : resource_(ResourceCluster()), d_(&resource_->schema, Value(), Value(attrs)) {}
   plugin::ResourceData& d() { return d_; }
 
  private:
@@ -105,12 +105,12 @@ TEST(ClusterMapping, BiConnector) {
                {Value(ValueMap{{"enabled", ""}}), std::nullopt, ""}};
   for (const auto& c : cases) {
     Handle h({{"bi_connector", c.written}});
-    BiConnector b = expandBiConnector(h.d());
-    EXPECT_EQ(b.Enabled, c.enabled);
-    EXPECT_EQ(b.ReadPreference, c.read_preference);
+    BiConnector b = ExpandBiConnector(h.d());
+    EXPECT_EQ(b.enabled, c.enabled);
+    EXPECT_EQ(b.read_preference, c.read_preference);
   }
-  EXPECT_EQ(flattenBiConnector({}), ValueMap{});
-  EXPECT_EQ(flattenBiConnector({false, "primary"}),
+  EXPECT_EQ(FlattenBiConnector({}), ValueMap{});
+  EXPECT_EQ(FlattenBiConnector({false, "primary"}),
             (ValueMap{{"enabled", "false"}, {"read_preference", "primary"}}));
 }
 
@@ -119,41 +119,41 @@ TEST(ClusterMapping, ProviderSettings) {
                {"provider_instance_size_name", "M10"},
                {"provider_region_name", "us-east-1"}};
   {
-    ProviderSettings p = expandProviderSetting(Handle(aws).d());
-    EXPECT_EQ(p.DiskIOPS, std::nullopt) << "left out, the instance size's own IOPS";
-    EXPECT_EQ(p.EncryptEBSVolume, true);
-    EXPECT_EQ(p.RegionName, "US_EAST_1");
-    EXPECT_EQ(p.ProviderName, "AWS");
-    EXPECT_EQ(p.InstanceSizeName, "M10");
+    ProviderSettings p = ExpandProviderSetting(Handle(aws).d());
+    EXPECT_EQ(p.disk_iops, std::nullopt) << "left out, the instance size's own IOPS";
+    EXPECT_EQ(p.encrypt_ebs_volume, true);
+    EXPECT_EQ(p.region_name, "US_EAST_1");
+    EXPECT_EQ(p.provider_name, "AWS");
+    EXPECT_EQ(p.instance_size_name, "M10");
   }
   {
     ValueMap m = aws;
     m["provider_encrypt_ebs_volume"] = false;
     m["provider_disk_iops"] = 3000;
-    ProviderSettings p = expandProviderSetting(Handle(m).d());
-    EXPECT_EQ(p.EncryptEBSVolume, false);
-    EXPECT_EQ(p.DiskIOPS, 3000);
+    ProviderSettings p = ExpandProviderSetting(Handle(m).d());
+    EXPECT_EQ(p.encrypt_ebs_volume, false);
+    EXPECT_EQ(p.disk_iops, 3000);
     m["provider_disk_iops"] = Value::Unknown();
-    EXPECT_EQ(expandProviderSetting(Handle(m).d()).DiskIOPS, std::nullopt)
+    EXPECT_EQ(ExpandProviderSetting(Handle(m).d()).disk_iops, std::nullopt)
         << "a value the service decides is not sent";
   }
   for (const char* other : {"aws", "GCP"}) {
     ValueMap m = aws;
     m["provider_name"] = other;
     m["provider_region_name"] = "mars-north-1";
-    ProviderSettings p = expandProviderSetting(Handle(m).d());
-    EXPECT_FALSE(p.DiskIOPS) << other;
-    EXPECT_FALSE(p.EncryptEBSVolume) << other;
-    EXPECT_EQ(p.RegionName, "") << "an unknown region is left out";
+    ProviderSettings p = ExpandProviderSetting(Handle(m).d());
+    EXPECT_FALSE(p.disk_iops) << other;
+    EXPECT_FALSE(p.encrypt_ebs_volume) << other;
+    EXPECT_EQ(p.region_name, "") << "an unknown region is left out";
   }
 
   // Flattening: zero IOPS and absent IOPS leave the attribute; absent encryption clears it.
   Handle h({{"provider_disk_iops", 500}, {"provider_encrypt_ebs_volume", true}});
   ProviderSettings in;
-  in.DiskIOPS = 0;
-  in.ProviderName = "GCP";
-  in.RegionName = "CENTRAL_US";
-  flattenProviderSettings(h.d(), in);
+  in.disk_iops = 0;
+  in.provider_name = "GCP";
+  in.region_name = "CENTRAL_US";
+  FlattenProviderSettings(h.d(), in);
   EXPECT_EQ(h.d().Get("provider_disk_iops").as_int(), 500);
   EXPECT_FALSE(h.d().Get("provider_encrypt_ebs_volume").as_bool());
   EXPECT_EQ(h.d().Get("provider_name").as_string(), "GCP");
@@ -172,32 +172,32 @@ ValueMap Zone(ValueList regions, ValueMap extra = {}) {
 }
 
 TEST(ClusterMapping, RegionsConfig) {
-  auto one = expandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}})});
+  auto one = ExpandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}})});
   ASSERT_TRUE(one.ok()) << one.err.message();
   ASSERT_EQ(one.value.size(), 1u);
   const RegionsConfig& rc = one.value.at("US_EAST_1");
-  EXPECT_EQ(rc.AnalyticsNodes, std::nullopt) << "counts left out are the service's";
-  EXPECT_EQ(rc.ElectableNodes, 3);
-  EXPECT_EQ(rc.Priority, std::nullopt);
-  EXPECT_EQ(rc.ReadOnlyNodes, std::nullopt);
-  auto counted = expandRegionsConfig(
+  EXPECT_EQ(rc.analytics_nodes, std::nullopt) << "counts left out are the service's";
+  EXPECT_EQ(rc.electable_nodes, 3);
+  EXPECT_EQ(rc.priority, std::nullopt);
+  EXPECT_EQ(rc.read_only_nodes, std::nullopt);
+  auto counted = ExpandRegionsConfig(
       {Region("us-east-1",
               {{"electable_nodes", 3}, {"priority", Value::Unknown()}, {"read_only_nodes", 0}})});
   ASSERT_TRUE(counted.ok());
-  EXPECT_EQ(counted.value.at("US_EAST_1").ReadOnlyNodes, 0) << "a written 0 is sent";
-  EXPECT_EQ(counted.value.at("US_EAST_1").Priority, std::nullopt);
+  EXPECT_EQ(counted.value.at("US_EAST_1").read_only_nodes, 0) << "a written 0 is sent";
+  EXPECT_EQ(counted.value.at("US_EAST_1").priority, std::nullopt);
 
-  auto merged = expandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}}),
+  auto merged = ExpandRegionsConfig({Region("us-east-1", {{"electable_nodes", 3}}),
                                      Region("US_EAST_1", {{"electable_nodes", 5}})});
   ASSERT_TRUE(merged.ok());
   ASSERT_EQ(merged.value.size(), 1u) << "two spellings of one region are one entry";
-  EXPECT_EQ(merged.value.at("US_EAST_1").ElectableNodes, 5);
+  EXPECT_EQ(merged.value.at("US_EAST_1").electable_nodes, 5);
 
-  EXPECT_EQ(expandRegionsConfig({Region("us-eats-1")}).err.message(),
+  EXPECT_EQ(ExpandRegionsConfig({Region("us-eats-1")}).err.message(),
             "`replication_specs.regions_config.region_name` = \"us-eats-1\" is not a region the "
             "service knows; did you mean \"US_EAST_1\"?");
 
-  ValueList flat = flattenRegionsConfig({{"EU_WEST_1", {std::nullopt, 3, 7, std::nullopt}}});
+  ValueList flat = FlattenRegionsConfig({{"EU_WEST_1", {std::nullopt, 3, 7, std::nullopt}}});
   EXPECT_EQ(flat, (ValueList{ValueMap{{"region_name", "EU_WEST_1"},
                                       {"priority", 7},
                                       {"analytics_nodes", 0},
@@ -207,7 +207,7 @@ TEST(ClusterMapping, RegionsConfig) {
 
 TEST(ClusterMapping, ReplicationSpecs) {
   {
-    auto none = expandReplicationSpecs(Handle({}).d());
+    auto none = ExpandReplicationSpecs(Handle({}).d());
     ASSERT_TRUE(none.ok());
     EXPECT_TRUE(none.value.empty());
   }
@@ -215,30 +215,30 @@ TEST(ClusterMapping, ReplicationSpecs) {
       {{"replication_specs",
         ValueList{Zone({Region("us-east-1", {{"electable_nodes", 3}})}, {{"id", "z1"}}),
                   Zone({Region("eu-west-1")}, {{"zone_name", "Europe"}, {"num_shards", 2}})}}});
-  auto specs = expandReplicationSpecs(h.d());
+  auto specs = ExpandReplicationSpecs(h.d());
   ASSERT_TRUE(specs.ok()) << specs.err.message();
   ASSERT_EQ(specs.value.size(), 2u);
-  EXPECT_EQ(specs.value[0].ID, "z1");
-  EXPECT_EQ(specs.value[0].ZoneName, kDefaultZoneName);
-  EXPECT_EQ(specs.value[0].NumShards, 1);
-  EXPECT_EQ(specs.value[1].ZoneName, "Europe");
-  EXPECT_EQ(specs.value[1].NumShards, 2);
-  EXPECT_EQ(specs.value[1].RegionsConfig.count("EU_WEST_1"), 1u);
+  EXPECT_EQ(specs.value[0].id, "z1");
+  EXPECT_EQ(specs.value[0].zone_name, kDefaultZoneName);
+  EXPECT_EQ(specs.value[0].num_shards, 1);
+  EXPECT_EQ(specs.value[1].zone_name, "Europe");
+  EXPECT_EQ(specs.value[1].num_shards, 2);
+  EXPECT_EQ(specs.value[1].regions_config.count("EU_WEST_1"), 1u);
 
   Handle bad({{"replication_specs",
                ValueList{Zone({Region("us-east-1")}), Zone({Region("mars-north-1")})}}});
-  auto failed = expandReplicationSpecs(bad.d());
+  auto failed = ExpandReplicationSpecs(bad.d());
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(failed.value.size(), 1u) << "the zones built before the fault come back";
 
   ReplicationSpec s;
-  s.ID = "z9";
-  s.ZoneName = "Zone 1";
-  ValueList flat = flattenReplicationSpecs({s});
+  s.id = "z9";
+  s.zone_name = "Zone 1";
+  ValueList flat = FlattenReplicationSpecs({s});
   ASSERT_EQ(flat.size(), 1u);
   EXPECT_EQ(flat[0].as_map().at("num_shards"), Value(0)) << "absent shards read as 0";
   EXPECT_EQ(flat[0].as_map().at("regions_config"), Value(ValueList{}));
-  EXPECT_TRUE(flattenReplicationSpecs({}).empty());
+  EXPECT_TRUE(FlattenReplicationSpecs({}).empty());
 }
 
 TEST(ClusterMapping, ProcessArgs) {
@@ -250,32 +250,32 @@ TEST(ClusterMapping, ProcessArgs) {
                {{{"oplog_size_mb", "abc"}}, std::nullopt},
                {{{"oplog_size_mb", "0"}}, std::nullopt},
                {{}, std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(expandProcessArgs(c.in).OplogSizeMB, c.oplog);
+  for (const auto& c : cases) EXPECT_EQ(ExpandProcessArgs(c.in).oplog_size_mb, c.oplog);
 
   // Only the settings written are sent; the others keep the service's values.
-  ProcessArgs p = expandProcessArgs({{"javascript_enabled", "false"},
+  ProcessArgs p = ExpandProcessArgs({{"javascript_enabled", "false"},
                                      {"sample_size_bi_connector", "0"},
                                      {"minimum_enabled_tls_protocol", ""},
                                      {"no_table_scan", Value::Unknown()}});
-  EXPECT_EQ(p.JavascriptEnabled, false);
-  EXPECT_EQ(p.SampleSizeBIConnector, 0) << "a written 0 is sent";
-  EXPECT_EQ(p.FailIndexKeyTooLong, std::nullopt);
-  EXPECT_EQ(p.NoTableScan, std::nullopt);
-  EXPECT_EQ(p.SampleRefreshIntervalBIConnector, std::nullopt);
-  EXPECT_EQ(p.OplogSizeMB, std::nullopt);
-  EXPECT_EQ(p.MinimumEnabledTLSProtocol, "");
+  EXPECT_EQ(p.javascript_enabled, false);
+  EXPECT_EQ(p.sample_size_bi_connector, 0) << "a written 0 is sent";
+  EXPECT_EQ(p.fail_index_key_too_long, std::nullopt);
+  EXPECT_EQ(p.no_table_scan, std::nullopt);
+  EXPECT_EQ(p.sample_refresh_interval_bi_connector, std::nullopt);
+  EXPECT_EQ(p.oplog_size_mb, std::nullopt);
+  EXPECT_EQ(p.minimum_enabled_tls_protocol, "");
   testing::internal::CaptureStderr();
-  expandProcessArgs({{"oplog_size_mb", "0"}});
+  ExpandProcessArgs({{"oplog_size_mb", "0"}});
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[WARN] error setting cluster `oplog_size_mb`: 0"), std::string::npos) << log;
 
   ProcessArgs back;
-  back.JavascriptEnabled = true;
-  back.FailIndexKeyTooLong = false;
-  back.NoTableScan = false;
-  back.SampleSizeBIConnector = 100;
-  back.MinimumEnabledTLSProtocol = "TLS1_2";
-  ValueMap flat = flattenProcessArgs(back);
+  back.javascript_enabled = true;
+  back.fail_index_key_too_long = false;
+  back.no_table_scan = false;
+  back.sample_size_bi_connector = 100;
+  back.minimum_enabled_tls_protocol = "TLS1_2";
+  ValueMap flat = FlattenProcessArgs(back);
   EXPECT_EQ(flat.at("javascript_enabled"), Value("true"));
   EXPECT_EQ(flat.at("fail_index_key_too_long"), Value("false"));
   EXPECT_EQ(flat.at("oplog_size_mb"), Value(""));
@@ -285,7 +285,7 @@ TEST(ClusterMapping, ProcessArgs) {
 
 // What the configuration says is kept where the service's answer reads the same.
 TEST(ClusterMapping, WrittenSpecsReadAsTheServiceAnswer) {
-  auto r = resourceKorvaneOmbrixCluster();
+  auto r = ResourceCluster();
   const plugin::Schema& specs = r->schema.at("replication_specs");
   auto zone = [](Value id, Value zone_name, ValueMap region) {
     return Value(ValueMap{{"id", id},

@@ -231,7 +231,7 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
   EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1/processArgs"), 0u);
   EXPECT_GE(clock.Elapsed(), seconds(60)) << "the first poll comes after the delay";
 
-  auto ids = korvaneombrix::decodeStateID(Attr(r.state, "id").as_string());
+  auto ids = korvaneombrix::DecodeStateID(Attr(r.state, "id").as_string());
   EXPECT_EQ(ids["project_id"], project);
   EXPECT_EQ(ids["cluster_name"], "c1");
   EXPECT_EQ(ids["cluster_id"], Attr(r.state, "cluster_id").as_string());
@@ -410,7 +410,7 @@ TEST_F(ClusterTest, FailedWaitsKeepTheClusterRecorded) {
   StateResult failed = Create(ClusterConfig());
   EXPECT_TRUE(failed.diags.Has("error creating Korvane Cluster: GET ")) << failed.diags.text();
   ASSERT_FALSE(failed.state.is_null());
-  EXPECT_EQ(korvaneombrix::decodeStateID(Attr(failed.state, "id").as_string())["cluster_name"],
+  EXPECT_EQ(korvaneombrix::DecodeStateID(Attr(failed.state, "id").as_string())["cluster_name"],
             "c1");
   StateResult cleaned = h->Destroy(kType, failed.state, failed.priv);
   ASSERT_TRUE(cleaned.diags.ok()) << cleaned.diags.text();

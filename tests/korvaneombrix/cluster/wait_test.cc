@@ -33,8 +33,8 @@ class ScriptedClusters : public ClustersService {
       r.resp = std::make_shared<Response>(http);
       r.err = Error("GET https://x/clusters/" + name + ": " + next);
     } else {
-      r.value.Name = name;
-      r.value.StateName = next;
+      r.value.name = name;
+      r.value.state_name = next;
     }
     return r;
   }
@@ -70,9 +70,9 @@ Waited Wait(ClusterWait which, std::deque<std::string> script) {
   plugin::VirtualClock clock;
   auto client = Client::NewClient(nullptr);
   auto* scripted = new ScriptedClusters(std::move(script));
-  client->Clusters.reset(scripted);
+  client->clusters.reset(scripted);
   plugin::StateChangeConf conf =
-      clusterWaitConf(which, resourceClusterRefreshFunc(Context::Background(), "c1", "p1", *client),
+      ClusterWaitConf(which, ResourceClusterRefreshFunc(Context::Background(), "c1", "p1", *client),
                       hours(3), clock);
   Waited w{plugin::WaitForState(conf), 0, {}};
   w.gets = scripted->gets;
@@ -88,11 +88,11 @@ TEST(ClusterWait, ResetsCountAsNotFoundPolls) {
   // Twenty resets are tolerated, the twenty-first ends the wait.
   auto script = Repeat("reset", 20);
   script.push_back("IDLE");
-  Waited ok = Wait(ClusterWait::Create, script);
+  Waited ok = Wait(ClusterWait::kCreate, script);
   EXPECT_FALSE(ok.result.err) << ok.result.err.message();
   EXPECT_EQ(ok.gets, 21);
 
-  Waited failed = Wait(ClusterWait::Update, Repeat("reset", 21));
+  Waited failed = Wait(ClusterWait::kUpdate, Repeat("reset", 21));
   EXPECT_EQ(failed.result.err.message(), "couldn't find resource (21 retries)");
 
   // A good poll in between starts the count again.
@@ -100,43 +100,43 @@ TEST(ClusterWait, ResetsCountAsNotFoundPolls) {
   script.push_back("UPDATING");
   for (int i = 0; i < 20; ++i) script.push_back("reset");
   script.push_back("IDLE");
-  EXPECT_FALSE(Wait(ClusterWait::Create, script).result.err);
+  EXPECT_FALSE(Wait(ClusterWait::kCreate, script).result.err);
 
   // In a delete, a reset is a missing object too, not the target.
-  Waited deleting = Wait(ClusterWait::Delete, Repeat("reset", 21));
+  Waited deleting = Wait(ClusterWait::kDelete, Repeat("reset", 21));
   EXPECT_EQ(deleting.result.err.message(), "couldn't find resource (21 retries)");
 }
 
 TEST(ClusterWait, StatesAndFailures) {
-  Waited created = Wait(ClusterWait::Create, {"CREATING", "REPAIRING", "UPDATING", "IDLE"});
+  Waited created = Wait(ClusterWait::kCreate, {"CREATING", "REPAIRING", "UPDATING", "IDLE"});
   EXPECT_FALSE(created.result.err) << created.result.err.message();
   EXPECT_EQ(created.gets, 4);
   EXPECT_GE(created.elapsed, seconds(60 + 3 * 10)) << "a 60 s delay, then polls spaced out";
   EXPECT_EQ(created.result.state, "IDLE");
 
-  Waited gone = Wait(ClusterWait::Delete, {"IDLE", "DELETING", "DELETING", "404"});
+  Waited gone = Wait(ClusterWait::kDelete, {"IDLE", "DELETING", "DELETING", "404"});
   EXPECT_FALSE(gone.result.err) << gone.result.err.message();
   EXPECT_EQ(gone.result.state, "DELETED") << "404 is the state DELETED";
   EXPECT_TRUE(gone.result.found);
 
   // In a create, a 404 is the state DELETED, which is not expected there.
-  Waited vanished = Wait(ClusterWait::Create, {"CREATING", "404"});
+  Waited vanished = Wait(ClusterWait::kCreate, {"CREATING", "404"});
   EXPECT_EQ(vanished.result.err.message().rfind("unexpected state 'DELETED'", 0), 0u)
       << vanished.result.err.message();
 
   // The update wait does not wait through a reset-free DELETING.
-  Waited odd = Wait(ClusterWait::Update, {"DELETING"});
+  Waited odd = Wait(ClusterWait::kUpdate, {"DELETING"});
   EXPECT_EQ(odd.result.err.message().rfind("unexpected state 'DELETING'", 0), 0u);
 
   for (const char* failure : {"down", "500"}) {
-    Waited w = Wait(ClusterWait::Create, {"CREATING", failure, "IDLE"});
+    Waited w = Wait(ClusterWait::kCreate, {"CREATING", failure, "IDLE"});
     EXPECT_TRUE(w.result.err) << failure;
     EXPECT_EQ(w.gets, 2) << "an error ends the wait at once";
   }
 }
 
 TEST(ClusterWait, TimesOutAfterThreeHours) {
-  Waited w = Wait(ClusterWait::Create, Repeat("CREATING", 1000));
+  Waited w = Wait(ClusterWait::kCreate, Repeat("CREATING", 1000));
   EXPECT_EQ(w.result.err.message(),
             "timeout while waiting for state to become 'IDLE' (last state: 'CREATING', timeout: "
             "3h0m0s)");

@@ -13,7 +13,7 @@
 namespace kotest {
 namespace {
 
-using korvaneombrix::parseImportID;
+using korvaneombrix::ParseImportID;
 using korvaneombrix::StateIDValues;
 
 TEST(ImportID, SplitsFixedPartsFromBothEnds) {
@@ -41,17 +41,17 @@ TEST(ImportID, SplitsFixedPartsFromBothEnds) {
       {"p1", {"project_id"}, 0, StateIDValues{{"project_id", "p1"}}},
       {"", {"project_id"}, 0, std::nullopt},
       // The identifier the state shows: every name must be in it, with a value.
-      {korvaneombrix::encodeStateID({{"project_id", "p-1"}, {"username", "a-b:c"}}), user, 1,
+      {korvaneombrix::EncodeStateID({{"project_id", "p-1"}, {"username", "a-b:c"}}), user, 1,
        StateIDValues{{"project_id", "p-1"}, {"username", "a-b:c"}}},
-      {korvaneombrix::encodeStateID({{"project_id", "p1"}, {"entries", "10.0.0.0/16"}}),
+      {korvaneombrix::EncodeStateID({{"project_id", "p1"}, {"entries", "10.0.0.0/16"}}),
        {"project_id"},
        0,
        StateIDValues{{"project_id", "p1"}}},
-      {korvaneombrix::encodeStateID({{"project_id", "p1"}}), user, 1, std::nullopt},
-      {korvaneombrix::encodeStateID({{"project_id", "p1"}, {"username", ""}}), user, 1,
+      {korvaneombrix::EncodeStateID({{"project_id", "p1"}}), user, 1, std::nullopt},
+      {korvaneombrix::EncodeStateID({{"project_id", "p1"}, {"username", ""}}), user, 1,
        std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseImportID(c.id, c.names, c.free), c.want) << c.id;
+  for (const auto& c : cases) EXPECT_EQ(ParseImportID(c.id, c.names, c.free), c.want) << c.id;
 }
 
 // One object of every importable type in the emulator, made through the API, with a cluster
@@ -60,40 +60,40 @@ class ImportTableTest : public BackupTest {
  protected:
   void SetUp() override {
     cluster = "my-big-cluster";
-    BackupTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(BackupTest::SetUp());
     const base::Context* ctx = base::Context::Background();
     std::vector<korvaneombrix::ProjectIPWhitelist> entries(1);
-    entries[0].CIDRBlock = "10.1.0.0/16";
-    ASSERT_FALSE(client->ProjectIPWhitelist->Create(ctx, project, entries).err);
+    entries[0].cidr_block = "10.1.0.0/16";
+    ASSERT_FALSE(client->project_ip_whitelist->Create(ctx, project, entries).err);
     korvaneombrix::DatabaseUser u;
-    u.Username = "app-reader";
-    u.DatabaseName = "admin";
-    u.GroupID = project;
-    ASSERT_FALSE(client->DatabaseUsers->Create(ctx, project, u).err);
+    u.username = "app-reader";
+    u.database_name = "admin";
+    u.group_id = project;
+    ASSERT_FALSE(client->database_users->Create(ctx, project, u).err);
     korvaneombrix::Container k;
-    k.ProviderName = "GCP";
-    k.OmbrixCIDRBlock = "192.168.0.0/18";
-    auto made = client->Containers->Create(ctx, project, k);
+    k.provider_name = "GCP";
+    k.ombrix_cidr_block = "192.168.0.0/18";
+    auto made = client->containers->Create(ctx, project, k);
     ASSERT_FALSE(made.err) << made.err.message();
-    container = made.value.ID;
+    container = made.value.id;
     korvaneombrix::Peer p;
-    p.ContainerID = container;
-    p.ProviderName = "GCP";
-    p.GCPProjectID = "customer-project";
-    p.NetworkName = "customer-network";
-    auto peered = client->Peers->Create(ctx, project, p);
+    p.container_id = container;
+    p.provider_name = "GCP";
+    p.gcp_project_id = "customer-project";
+    p.network_name = "customer-network";
+    auto peered = client->peers->Create(ctx, project, p);
     ASSERT_FALSE(peered.err) << peered.err.message();
-    peer = peered.value.ID;
-    snapshot = TakeSnapshot("for import");
+    peer = peered.value.id;
+    ASSERT_NO_FATAL_FAILURE(TakeSnapshot("for import", &snapshot));
     auto snap_path = Path(snapshot);  // read once, so that it completes
-    ASSERT_FALSE(client->CloudProviderSnapshots->GetOneCloudProviderSnapshot(ctx, snap_path).err);
+    ASSERT_FALSE(client->cloud_provider_snapshots->GetOneCloudProviderSnapshot(ctx, snap_path).err);
     korvaneombrix::CloudProviderSnapshotRestoreJob j;
-    j.SnapshotID = snapshot;
-    j.DeliveryType = "download";
+    j.snapshot_id = snapshot;
+    j.delivery_type = "download";
     auto path = Path();
-    auto started = client->CloudProviderSnapshotRestoreJobs->Create(ctx, path, j);
+    auto started = client->cloud_provider_snapshot_restore_jobs->Create(ctx, path, j);
     ASSERT_FALSE(started.err) << started.err.message();
-    job = started.value.ID;
+    job = started.value.id;
   }
   std::string container, peer, snapshot, job;
 };

@@ -158,9 +158,9 @@ TEST(AlreadyExists, CreateNamesTheObjectAndItsImportCommand) {
       auto client = conf.NewClient();
       ASSERT_FALSE(client.err) << client.err.message();
       korvaneombrix::Cluster k;
-      k.Name = "orders-prod";
+      k.name = "orders-prod";
       korvaneombrix::Client* api = client.value.get();
-      ASSERT_FALSE(api->Clusters->Create(base::Context::Background(), p, k).err);
+      ASSERT_FALSE(api->clusters->Create(base::Context::Background(), p, k).err);
     } else if (std::string(c.type) != "korvaneombrix_project") {
       StateResult first = h->Create(c.type, config);
       ASSERT_TRUE(first.diags.ok()) << first.diags.text();

@@ -15,8 +15,8 @@ namespace {
 // The read role on admin.
 Role ReadRole() {
   Role r;
-  r.RoleName = "read";
-  r.DatabaseName = "admin";
+  r.role_name = "read";
+  r.database_name = "admin";
   return r;
 }
 
@@ -41,11 +41,11 @@ class LostCreateTest : public ::testing::Test {
     client_ = Client::NewClient(digest);
     ASSERT_FALSE(client_->SetBaseURL(emulator_->BaseUrl()));
     Project p;
-    p.Name = "alpha";
-    p.OrgID = options_.default_org_id;
-    auto made = client_->Projects->Create(Bg(), p);
+    p.name = "alpha";
+    p.org_id = options_.default_org_id;
+    auto made = client_->projects->Create(Bg(), p);
     ASSERT_FALSE(made.err) << made.err.message();
-    project_ = made.value.ID;
+    project_ = made.value.id;
   }
 
   // Arms a fault for the next POST to `path`, sends a create like the resource does, and
@@ -67,11 +67,11 @@ class LostCreateTest : public ::testing::Test {
 
 TEST_F(LostCreateTest, ClassifiesHowTheAnswerWasLost) {
   Project p;
-  p.OrgID = options_.default_org_id;
-  p.Name = "beta";
+  p.org_id = options_.default_org_id;
+  p.name = "beta";
   auto send = [&] {
-    auto r = client_->Projects->Create(Bg(), p);
-    return lostAnswer(r.resp, r.err, r.value.ID.empty());
+    auto r = client_->projects->Create(Bg(), p);
+    return ClassifyLostAnswer(r.resp, r.err, r.value.id.empty());
   };
   EXPECT_EQ(CreateWithFault({{"path", "groups"}, {"status", 200}}, send), LostAnswer::kUndecoded);
   EXPECT_EQ(CreateWithFault({{"path", "groups"}, {"status", 201}, {"body", "{\"id\": \"5f"}}, send),
@@ -89,13 +89,13 @@ TEST_F(LostCreateTest, ClassifiesHowTheAnswerWasLost) {
 
 TEST_F(LostCreateTest, AfterA2xxTheObjectFoundIsAdoptedOrTheLossReported) {
   // "alpha" exists: as if the service had made it and then sent an empty answer.
-  LostCreate p = recoverProjectCreate(Bg(), *client_, LostAnswer::kUndecoded,
+  LostCreate p = RecoverProjectCreate(Bg(), *client_, LostAnswer::kUndecoded,
                                       base::Error("unexpected end of JSON input"),
                                       options_.default_org_id, "alpha");
   EXPECT_TRUE(p.adopt) << p.err.message();
   EXPECT_EQ(p.id, project_);
 
-  LostCreate gone = recoverProjectCreate(Bg(), *client_, LostAnswer::kUndecoded, {},
+  LostCreate gone = RecoverProjectCreate(Bg(), *client_, LostAnswer::kUndecoded, {},
                                          options_.default_org_id, "never-made");
   EXPECT_FALSE(gone.adopt);
   EXPECT_EQ(gone.err.message(),
@@ -103,23 +103,23 @@ TEST_F(LostCreateTest, AfterA2xxTheObjectFoundIsAdoptedOrTheLossReported) {
             "but project \"never-made\" was not found afterwards");
 
   DatabaseUser u;
-  u.Username = "app";
-  u.Password = "pw";
-  u.DatabaseName = "admin";
-  u.GroupID = project_;
-  u.Roles = {ReadRole()};
-  ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, u).err);
+  u.username = "app";
+  u.password = "pw";
+  u.database_name = "admin";
+  u.group_id = project_;
+  u.roles = {ReadRole()};
+  ASSERT_FALSE(client_->database_users->Create(Bg(), project_, u).err);
   EXPECT_TRUE(
-      recoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, "app").adopt);
+      RecoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, "app").adopt);
 
   std::vector<ProjectIPWhitelist> entries(1);
-  entries[0].CIDRBlock = "10.1.0.0/16";
-  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, entries).err);
+  entries[0].cidr_block = "10.1.0.0/16";
+  ASSERT_FALSE(client_->project_ip_whitelist->Create(Bg(), project_, entries).err);
   EXPECT_TRUE(
-      recoverWhitelistCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, {"10.1.0.0/16"})
+      RecoverWhitelistCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_, {"10.1.0.0/16"})
           .adopt);
   // After a 2xx every requested entry must be there.
-  LostCreate partial = recoverWhitelistCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_,
+  LostCreate partial = RecoverWhitelistCreate(Bg(), *client_, LostAnswer::kUndecoded, {}, project_,
                                               {"10.1.0.0/16", "10.2.0.0/16"});
   EXPECT_FALSE(partial.adopt);
   EXPECT_NE(partial.err.message().find("was not found afterwards"), std::string::npos);
@@ -127,7 +127,7 @@ TEST_F(LostCreateTest, AfterA2xxTheObjectFoundIsAdoptedOrTheLossReported) {
 
 TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
   const base::Error reset("Recv failure: Connection reset by peer");
-  LostCreate p = recoverProjectCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset,
+  LostCreate p = RecoverProjectCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset,
                                       options_.default_org_id, "alpha");
   EXPECT_FALSE(p.adopt);
   EXPECT_EQ(p.err.message(),
@@ -137,20 +137,20 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
                 project_ + "\" (or terraform import), otherwise remove it or choose another name");
 
   // Nothing there: the transport's error, unchanged, so the next apply simply creates it.
-  LostCreate none = recoverProjectCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset,
+  LostCreate none = RecoverProjectCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset,
                                          options_.default_org_id, "beta");
   EXPECT_FALSE(none.adopt);
   EXPECT_EQ(none.err.message(), reset.message());
 
   DatabaseUser u;
-  u.Username = "app";
-  u.Password = "pw";
-  u.DatabaseName = "admin";
-  u.GroupID = project_;
-  u.Roles = {ReadRole()};
-  ASSERT_FALSE(client_->DatabaseUsers->Create(Bg(), project_, u).err);
+  u.username = "app";
+  u.password = "pw";
+  u.database_name = "admin";
+  u.group_id = project_;
+  u.roles = {ReadRole()};
+  ASSERT_FALSE(client_->database_users->Create(Bg(), project_, u).err);
   LostCreate user =
-      recoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_, "app");
+      RecoverDatabaseUserCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_, "app");
   EXPECT_FALSE(user.adopt);
   EXPECT_NE(user.err.message().find("\"tofu import korvaneombrix_database_user.<name> " + project_ +
                                     "-app\""),
@@ -158,9 +158,9 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
       << user.err.message();
 
   std::vector<ProjectIPWhitelist> entries(1);
-  entries[0].IPAddress = "1.2.3.4";
-  ASSERT_FALSE(client_->ProjectIPWhitelist->Create(Bg(), project_, entries).err);
-  LostCreate wl = recoverWhitelistCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_,
+  entries[0].ip_address = "1.2.3.4";
+  ASSERT_FALSE(client_->project_ip_whitelist->Create(Bg(), project_, entries).err);
+  LostCreate wl = RecoverWhitelistCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset, project_,
                                          {"1.2.3.4", "10.9.0.0/16"});
   EXPECT_FALSE(wl.adopt);
   EXPECT_NE(wl.err.message().find("found whitelist entries 1.2.3.4 of project " + project_ +
@@ -173,7 +173,7 @@ TEST_F(LostCreateTest, AfterAFailedExchangeTheObjectIsNamedNeverAdopted) {
   // A lookup that itself fails says so, and adopts nothing.
   ASSERT_TRUE(
       emulator_->AddFault({{"method", "GET"}, {"path", "groups/byName/*"}, {"status", 500}}));
-  LostCreate unsure = recoverProjectCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset,
+  LostCreate unsure = RecoverProjectCreate(Bg(), *client_, LostAnswer::kNoAnswer, reset,
                                            options_.default_org_id, "alpha");
   EXPECT_FALSE(unsure.adopt);
   EXPECT_NE(unsure.err.message().find("whether project \"alpha\" was made could not be checked"),

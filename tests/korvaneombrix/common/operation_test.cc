@@ -27,12 +27,12 @@ TEST(Operation, RunsWithTheConfiguredClientAndClockOrRefusesOnce) {
   static plugin::Clock** out_clock;
   out = &seen;
   out_clock = &seen_clock;
-  plugin::CrudFunc read = operation([](const Context*, ResourceData&, Client& c) -> base::Error {
+  plugin::CrudFunc read = Operation([](const Context*, ResourceData&, Client& c) -> base::Error {
     *out = &c;
     return {};
   });
   plugin::CrudFunc wait =
-      operation([](const Context*, ResourceData&, Client&, plugin::Clock& k) -> base::Error {
+      Operation([](const Context*, ResourceData&, Client&, plugin::Clock& k) -> base::Error {
         *out_clock = &k;
         return {};
       });
@@ -51,7 +51,7 @@ TEST(Operation, RunsWithTheConfiguredClientAndClockOrRefusesOnce) {
     EXPECT_EQ(seen, nullptr);
   }
   plugin::ImportFunc import =
-      operation([](const Context*, std::shared_ptr<ResourceData> d,
+      Operation([](const Context*, std::shared_ptr<ResourceData> d,
                    Client&) -> plugin::ImportResult { return std::vector{d}; });
   auto imported =
       import(Context::Background(), std::make_shared<ResourceData>(&kSchema, Value(), Value()),
@@ -62,11 +62,11 @@ TEST(Operation, RunsWithTheConfiguredClientAndClockOrRefusesOnce) {
 
 TEST(SetFields, WritesInOrderAndNamesTheFirstFailure) {
   ResourceData d(&kSchema, Value(), Value());
-  ASSERT_FALSE(setFields(d, "thing (t1)", {{"name", "a"}, {"count", int64_t{3}}}));
+  ASSERT_FALSE(SetFields(d, "thing (t1)", {{"name", "a"}, {"count", int64_t{3}}}));
   EXPECT_EQ(d.Get("name").as_string(), "a");
   EXPECT_EQ(d.Get("count").as_int(), 3);
 
-  base::Error e = setFields(d, "thing (t1)", {{"name", "b"}, {"nope", "x"}, {"count", int64_t{4}}});
+  base::Error e = SetFields(d, "thing (t1)", {{"name", "b"}, {"nope", "x"}, {"count", int64_t{4}}});
   ASSERT_TRUE(e);
   EXPECT_EQ(e.message().rfind("error setting `nope` for thing (t1): ", 0), 0u) << e.message();
   EXPECT_EQ(d.Get("name").as_string(), "b");
@@ -75,9 +75,9 @@ TEST(SetFields, WritesInOrderAndNamesTheFirstFailure) {
 
 TEST(Prefixed, KeepsTheCauseAndItsDetail) {
   auto detail = std::make_shared<ErrorResponse>();
-  detail->ErrorCode = 404;
+  detail->error_code = 404;
   const base::Error cause("GET x: 404", detail);
-  const base::Error e = prefixed("error reading thing (t1)", cause);
+  const base::Error e = Prefixed("error reading thing (t1)", cause);
   EXPECT_EQ(e.message(), "error reading thing (t1): GET x: 404");
   EXPECT_EQ(AsErrorResponse(e), detail);
 }

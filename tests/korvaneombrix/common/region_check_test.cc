@@ -28,22 +28,22 @@ TEST(RegionCheck, NearestRegion) {
       {"", {}, ""},
       {std::string(200, 'A'), {}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(nearestRegion(c.in, c.opts), c.want) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(NearestRegion(c.in, c.opts), c.want) << c.in;
 }
 
 TEST(RegionCheck, MessagesAndValidator) {
-  EXPECT_FALSE(checkRegion("region", Value("Us-East-1")));
-  EXPECT_EQ(checkRegion("provider_region_name", Value("US_EAST_11")).message(),
+  EXPECT_FALSE(CheckRegion("region", Value("Us-East-1")));
+  EXPECT_EQ(CheckRegion("provider_region_name", Value("US_EAST_11")).message(),
             "`provider_region_name` = \"US_EAST_11\" is not a region the service knows; did you "
             "mean \"US_EAST_1\"?");
-  EXPECT_EQ(checkRegion("accepter_region_name", Value("moon"), {"network_peering"}).message(),
+  EXPECT_EQ(CheckRegion("accepter_region_name", Value("moon"), {"network_peering"}).message(),
             "`accepter_region_name` = \"moon\" is not a region the service knows (regions are "
             "written like \"us-east-1\")");
-  EXPECT_EQ(checkRegion("region", Value()).message(),
+  EXPECT_EQ(CheckRegion("region", Value()).message(),
             "`region` = \"\" is not a region the service knows (regions are written like "
             "\"US_EAST_1\" or \"us-east-1\")");
 
-  auto validate = validateRegion("replication_specs.regions_config.region_name");
+  auto validate = ValidateRegion("replication_specs.regions_config.region_name");
   for (const Value& passes : {Value(), Value::Unknown(), Value(""), Value("eu-west-1")})
     EXPECT_TRUE(validate(passes, "region_name").errors.empty()) << passes.as_string();
   auto bad = validate(Value("eu-wset-1"), "region_name");

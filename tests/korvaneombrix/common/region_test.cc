@@ -39,7 +39,7 @@ TEST(Region, Cases) {
       {Value(true), {}, "", "unable to cast true of type bool to string"},
   };
   for (const auto& c : cases) {
-    auto r = valRegion(c.in, c.opts);
+    auto r = ValRegion(c.in, c.opts);
     EXPECT_EQ(r.value, c.want) << c.in.as_string();
     EXPECT_EQ(r.err.message(), c.err) << c.in.as_string();
   }

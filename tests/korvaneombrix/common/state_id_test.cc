@@ -15,27 +15,27 @@ TEST(StateID, RoundTripsAnyValues) {
       {{"k", std::string("\0\xff\x01", 3)}, {"ipv6", "2001:db8::/32"}},
   };
   for (const auto& m : cases) {
-    EXPECT_EQ(decodeStateID(encodeStateID(m)), m) << encodeStateID(m);
+    EXPECT_EQ(DecodeStateID(EncodeStateID(m)), m) << EncodeStateID(m);
   }
 }
 
 TEST(StateID, EncodesBase64PiecesInAnyOrder) {
-  std::string id = encodeStateID({{"project_id", "p1"}, {"entries", "10.0.0.0/16"}});
+  std::string id = EncodeStateID({{"project_id", "p1"}, {"entries", "10.0.0.0/16"}});
   const std::string a = "cHJvamVjdF9pZA==:cDE=", b = "ZW50cmllcw==:MTAuMC4wLjAvMTY=";
   EXPECT_TRUE(id == a + "-" + b || id == b + "-" + a) << id;
   StateIDValues want = {{"project_id", "p1"}, {"entries", "10.0.0.0/16"}};
-  EXPECT_EQ(decodeStateID(b + "-" + a), want);
-  EXPECT_EQ(decodeStateID(a + "-" + b), want);
+  EXPECT_EQ(DecodeStateID(b + "-" + a), want);
+  EXPECT_EQ(DecodeStateID(a + "-" + b), want);
 }
 
 TEST(StateID, FaultyInputDecodesPartially) {
   // Missing names read as "", pieces without ":" and the empty text give nothing.
-  EXPECT_TRUE(decodeStateID("").empty());
-  EXPECT_TRUE(decodeStateID("cHJvamVjdF9pZA==").empty());
-  EXPECT_EQ(decodeStateID("cHJvamVjdF9pZA==:cDE=")["username"], "");
+  EXPECT_TRUE(DecodeStateID("").empty());
+  EXPECT_TRUE(DecodeStateID("cHJvamVjdF9pZA==").empty());
+  EXPECT_EQ(DecodeStateID("cHJvamVjdF9pZA==:cDE=")["username"], "");
   // "cDEy" decodes to "p12"; the group after it is broken, so only "p12" survives.
   testing::internal::CaptureStderr();
-  StateIDValues got = decodeStateID("cHJvamVjdF9pZA==:cDEy*A==");
+  StateIDValues got = DecodeStateID("cHJvamVjdF9pZA==:cDEy*A==");
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(got["project_id"], "p12");
   EXPECT_NE(log.find("[WARN] error decoding state ID: "), std::string::npos) << log;
@@ -52,13 +52,13 @@ TEST(StateID, FaultyInputDecodesPartially) {
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(decodeStateID(c.id)["n"], c.want) << c.id;
+    EXPECT_EQ(DecodeStateID(c.id)["n"], c.want) << c.id;
     std::string warned = testing::internal::GetCapturedStderr();
     EXPECT_NE(warned.find("illegal base64 data at input " + c.at), std::string::npos)
         << c.id << ": " << warned;
   }
   // A later piece with the same name replaces an earlier one.
-  EXPECT_EQ(decodeStateID("bg==:YQ==-bg==:Yg==")["n"], "b");
+  EXPECT_EQ(DecodeStateID("bg==:YQ==-bg==:Yg==")["n"], "b");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(DatabaseUserTest, Lifecycle) {
              EXPECT_EQ(sent["password"], "s3cret");
              EXPECT_EQ(sent["roles"].size(), 2u);
              EXPECT_FALSE(sent["roles"][1].contains("collectionName")) << sent.dump();
-             auto ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             auto ids = korvaneombrix::DecodeStateID(Attr(r.created.state, "id").as_string());
              EXPECT_EQ(ids["project_id"], project);
              EXPECT_EQ(ids["username"], "app-reader");
              EXPECT_EQ(Attr(r.created.state, "password").as_string(), "s3cret");

@@ -39,17 +39,17 @@ TEST(ExpandAwsKms, TextFlagsRegionsAndMissingKeys) {
       {"empty map", {}, false, ""},
   };
   for (const auto& c : cases) {
-    korvaneombrix::AwsKms k = korvaneombrix::expandAwsKms(Value(c.in));
-    ASSERT_TRUE(k.Enabled.has_value()) << c.name;
-    EXPECT_EQ(*k.Enabled, c.enabled) << c.name;
-    EXPECT_EQ(k.Region, c.region) << c.name;
-    EXPECT_EQ(k.AccessKeyID, "") << c.name;
-    EXPECT_EQ(k.SecretAccessKey, "") << c.name;
-    EXPECT_EQ(k.CustomerMasterKeyID, "") << c.name;
+    korvaneombrix::AwsKms k = korvaneombrix::ExpandAwsKms(Value(c.in));
+    ASSERT_TRUE(k.enabled.has_value()) << c.name;
+    EXPECT_EQ(*k.enabled, c.enabled) << c.name;
+    EXPECT_EQ(k.region, c.region) << c.name;
+    EXPECT_EQ(k.access_key_id, "") << c.name;
+    EXPECT_EQ(k.secret_access_key, "") << c.name;
+    EXPECT_EQ(k.customer_master_key_id, "") << c.name;
   }
   // Not configured at all: a null value reads as an empty map.
-  korvaneombrix::AwsKms none = korvaneombrix::expandAwsKms(Value());
-  EXPECT_EQ(none.Enabled, std::optional<bool>(false));
+  korvaneombrix::AwsKms none = korvaneombrix::ExpandAwsKms(Value());
+  EXPECT_EQ(none.enabled, std::optional<bool>(false));
 }
 
 // Everything written to standard error while alive.

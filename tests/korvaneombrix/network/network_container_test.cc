@@ -20,7 +20,7 @@ class ContainerTest : public NetworkTest {
     return h->Config(kType, attrs);
   }
   std::string ContainerId(const StateResult& s) {
-    return korvaneombrix::decodeStateID(Attr(s.state, "id").as_string())["container_id"];
+    return korvaneombrix::DecodeStateID(Attr(s.state, "id").as_string())["container_id"];
   }
 };
 

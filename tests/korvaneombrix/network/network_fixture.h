@@ -13,7 +13,7 @@ namespace kotest {
 
 class NetworkTest : public ::testing::Test {
  protected:
-  void SetUp() override { Start(&clock); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Start(&clock)); }
   // (Re)starts the harness, its waits on `clock` (nullptr: the real clock), with a project.
   void Start(plugin::Clock* waits) {
     h.reset();

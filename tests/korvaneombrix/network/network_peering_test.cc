@@ -19,8 +19,8 @@ const char* kType = "korvaneombrix_network_peering";
 class PeeringTest : public NetworkTest {
  protected:
   void SetUp() override {
-    NetworkTest::SetUp();
-    AddContainers();
+    ASSERT_NO_FATAL_FAILURE(NetworkTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(AddContainers());
   }
   // One container for each provider.
   void AddContainers() {
@@ -60,7 +60,7 @@ class PeeringTest : public NetworkTest {
     return h->Config(kType, attrs);
   }
   std::string PeerId(const StateResult& s) {
-    return korvaneombrix::decodeStateID(Attr(s.state, "id").as_string())["peer_id"];
+    return korvaneombrix::DecodeStateID(Attr(s.state, "id").as_string())["peer_id"];
   }
   std::map<std::string, std::string> containers;
 };
@@ -289,9 +289,8 @@ TEST_F(PeeringTest, FailedWaitKeepsTheConnectionRecorded) {
 
 TEST_F(PeeringTest, StopEndsTheCreateWait) {
   WaitStartedClock real;  // the real 30-second delay
-  Start(&real);
-  ASSERT_TRUE(h);
-  AddContainers();
+  ASSERT_NO_FATAL_FAILURE(Start(&real));
+  ASSERT_NO_FATAL_FAILURE(AddContainers());
   StateResult r;
   std::thread apply([&] { r = h->Create(kType, PeerConfig("GCP")); });
   // Stop once the wait has begun: the connection is then accepted and its id read.
@@ -366,10 +365,10 @@ TEST(PeerProviderName, DerivedFromTheRecord) {
   for (const Case& c : std::vector<Case>{
            {"v", "n", "AWS", "AZURE"}, {"", "n", "AZURE", "GCP"}, {"", "", "GCP", "AWS"}}) {
     korvaneombrix::Peer p;
-    p.VNetName = c.vnet;
-    p.NetworkName = c.network;
-    p.ProviderName = c.declared;
-    EXPECT_EQ(korvaneombrix::peerProviderName(p), c.want) << c.declared;
+    p.vnet_name = c.vnet;
+    p.network_name = c.network;
+    p.provider_name = c.declared;
+    EXPECT_EQ(korvaneombrix::PeerProviderName(p), c.want) << c.declared;
   }
 }
 

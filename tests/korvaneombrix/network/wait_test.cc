@@ -39,8 +39,8 @@ class ScriptedContainers : public ContainersService {
 
   static Ret<Container> With(std::optional<bool> provisioned) {
     Ret<Container> r;
-    r.value.ID = "c1";
-    r.value.Provisioned = provisioned;
+    r.value.id = "c1";
+    r.value.provisioned = provisioned;
     return r;
   }
   Ret<std::vector<Container>> List(const Context*, const std::string&,
@@ -82,8 +82,8 @@ class ScriptedPeers : public PeersService {
     if (statuses.size() > 1) statuses.pop_front();
     if (s.empty()) return Failed<Ret<Peer>>(404);
     Ret<Peer> r;
-    r.value.ID = id;
-    r.value.Status = s;
+    r.value.id = id;
+    r.value.status = s;
     return r;
   }
   Ret<Peer> Create(const Context*, const std::string&, const Peer&) override { return {}; }
@@ -101,25 +101,25 @@ class NetworkRefreshTest : public ::testing::Test {
     auto p = std::make_unique<ScriptedPeers>();
     containers = c.get();
     peers = p.get();
-    client->Containers = std::move(c);
-    client->Peers = std::move(p);
+    client->containers = std::move(c);
+    client->peers = std::move(p);
   }
   // The container delete wait.
   plugin::WaitResult DeleteContainer() {
     return plugin::WaitForStateContext(
-        nullptr, containerDeleteWaitConf(
-                     resourceNetworkContainerRefreshFunc(nullptr, "p1", "c1", *client), 1h, clock));
+        nullptr, ContainerDeleteWaitConf(
+                     ResourceNetworkContainerRefreshFunc(nullptr, "p1", "c1", *client), 1h, clock));
   }
   // A peering wait for a connection of container `container`.
   plugin::WaitResult Peering(PeeringWait which, const std::string& container) {
     return plugin::WaitForStateContext(
         nullptr,
-        peeringWaitConf(which,
-                        resourceNetworkPeeringRefreshFunc(nullptr, "x1", "p1", container, *client),
+        PeeringWaitConf(which,
+                        ResourceNetworkPeeringRefreshFunc(nullptr, "x1", "p1", container, *client),
                         1h, clock));
   }
   plugin::WaitResult SettlePeer(const std::string& container) {
-    return Peering(PeeringWait::Create, container);
+    return Peering(PeeringWait::kCreate, container);
   }
   plugin::VirtualClock clock;  // first, so that it outlives any poller
   std::shared_ptr<Client> client;
@@ -222,7 +222,7 @@ TEST_F(NetworkRefreshTest, PeeringWaitEndings) {
 
 TEST_F(NetworkRefreshTest, PeeringDeleteWaitEndsAtTheNotFound) {
   peers->statuses = {"TERMINATING", "TERMINATING", ""};
-  auto r = Peering(PeeringWait::Delete, "c1");
+  auto r = Peering(PeeringWait::kDelete, "c1");
   ASSERT_FALSE(r.err) << r.err.message();
   EXPECT_EQ(r.state, kPeerDeleted);
   EXPECT_TRUE(r.found);

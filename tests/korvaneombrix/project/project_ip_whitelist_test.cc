@@ -14,7 +14,7 @@
 namespace kotest {
 namespace {
 
-using korvaneombrix::filterParamsHash;
+using korvaneombrix::FilterParamsHash;
 
 const char* kType = "korvaneombrix_project_ip_whitelist";
 
@@ -24,20 +24,20 @@ Value Block(const std::string& cidr, const std::string& ip, const std::string& c
 
 TEST(WhitelistSetHash, DistinctNetworksStayDistinct) {
   // Blocks that differ only in their prefix length are different networks.
-  EXPECT_NE(filterParamsHash(Block("10.0.0.0/16", "")), filterParamsHash(Block("10.0.0.0/24", "")));
+  EXPECT_NE(FilterParamsHash(Block("10.0.0.0/16", "")), FilterParamsHash(Block("10.0.0.0/24", "")));
   // The same network written differently, or with another comment, is one element.
-  EXPECT_EQ(filterParamsHash(Block("2001:db8:0:0::/32", "")),
-            filterParamsHash(Block("2001:db8::/32", "")));
-  EXPECT_EQ(filterParamsHash(Block("10.0.0.0/16", "", "a")),
-            filterParamsHash(Block("10.0.0.0/16", "", "b")));
+  EXPECT_EQ(FilterParamsHash(Block("2001:db8:0:0::/32", "")),
+            FilterParamsHash(Block("2001:db8::/32", "")));
+  EXPECT_EQ(FilterParamsHash(Block("10.0.0.0/16", "", "a")),
+            FilterParamsHash(Block("10.0.0.0/16", "", "b")));
   // An address wins over a block; an address is hashed as written; junk hashes as <nil>.
-  EXPECT_EQ(filterParamsHash(Block("10.0.0.0/16", "1.2.3.4")),
-            filterParamsHash(Block("", "1.2.3.4")));
-  EXPECT_EQ(filterParamsHash(Block("", "")), filterParamsHash(Block("junk", "")));
+  EXPECT_EQ(FilterParamsHash(Block("10.0.0.0/16", "1.2.3.4")),
+            FilterParamsHash(Block("", "1.2.3.4")));
+  EXPECT_EQ(FilterParamsHash(Block("", "")), FilterParamsHash(Block("junk", "")));
 }
 
 TEST(WhitelistValidators, NetworkCIDR) {
-  auto validate = korvaneombrix::validateNetworkCIDR();
+  auto validate = korvaneombrix::ValidateNetworkCIDR();
   struct Case {
     Value in;
     std::string err;
@@ -126,7 +126,7 @@ TEST_F(WhitelistTest, Lifecycle) {
              EXPECT_EQ(Attr(r.created.state, "whitelist").as_list().size(), 3u)
                  << Show(r.created.state);
              // The identifier names the project and every entry key.
-             ids = korvaneombrix::decodeStateID(Attr(r.created.state, "id").as_string());
+             ids = korvaneombrix::DecodeStateID(Attr(r.created.state, "id").as_string());
              EXPECT_EQ(ids["project_id"], project);
              for (const char* key : {"10.0.0.0/16", "10.0.0.0/24", "192.0.2.7"})
                EXPECT_NE(ids["entries"].find(key), std::string::npos) << ids["entries"];
@@ -135,7 +135,7 @@ TEST_F(WhitelistTest, Lifecycle) {
            },
        .after_import =
            [&](LifecycleRun& r) {
-             EXPECT_EQ(korvaneombrix::decodeStateID(Attr(r.imported.state, "id").as_string()), ids);
+             EXPECT_EQ(korvaneombrix::DecodeStateID(Attr(r.imported.state, "id").as_string()), ids);
              h->emulator().ClearJournal();
            }});
   ASSERT_TRUE(run.complete);
@@ -192,7 +192,7 @@ TEST_F(WhitelistTest, ChangeAddsFirstThenDeletesOnlyWhatWasRemoved) {
   EXPECT_EQ(sent, (std::set<std::string>{"10.0.0.0/16 wider", "198.51.100.0/24 new"}));
 
   // The state and the identifier name the new group, which plans no further change.
-  auto ids = korvaneombrix::decodeStateID(Attr(updated.state, "id").as_string());
+  auto ids = korvaneombrix::DecodeStateID(Attr(updated.state, "id").as_string());
   EXPECT_EQ(ids["project_id"], project);
   std::set<std::string> keys;
   for (const Value& e : Attr(updated.state, "whitelist").as_list())
@@ -269,7 +269,7 @@ TEST_F(WhitelistTest, EntriesGoneOutsideAreDroppedOneByOne) {
   const ValueList& left = Attr(refreshed.state, "whitelist").as_list();
   ASSERT_EQ(left.size(), 1u) << Show(refreshed.state);
   EXPECT_EQ(Attr(left[0], "cidr_block").as_string(), "10.0.0.0/16");
-  auto ids = korvaneombrix::decodeStateID(Attr(refreshed.state, "id").as_string());
+  auto ids = korvaneombrix::DecodeStateID(Attr(refreshed.state, "id").as_string());
   EXPECT_EQ(ids["entries"], "10.0.0.0/16");
   // The configuration still names both: the missing entry is planned again, in place.
   PlanResult plan = h->Plan(kType, refreshed.state, config, refreshed.priv);
