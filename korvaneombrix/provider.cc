@@ -2,6 +2,8 @@
 #include "korvaneombrix/provider.h"
 
 #include "korvaneombrix/config.h"
+#include "korvaneombrix/ephemeral/ephemeral_resources.h"
+#include "korvaneombrix/functions/functions.h"
 #include "korvaneombrix/registry.h"
 
 namespace korvaneombrix {
@@ -37,6 +39,8 @@ std::shared_ptr<plugin::Provider> ProviderWithClock(plugin::Clock* clock) {
 
   RegisterResources(p->resources);
   RegisterDataSources(p->data_sources);
+  RegisterFunctions(p->functions);
+  RegisterEphemeralResources(p->ephemeral_resources);
   p->configure = [clock](plugin::ResourceData& d) { return ProviderConfigure(d, clock); };
   return p;
 }

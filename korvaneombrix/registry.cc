@@ -1,22 +1,39 @@
 // The registries: one line per resource type and data source.
 #include "korvaneombrix/registry.h"
 
+#include "korvaneombrix/identities.h"
 #include "korvaneombrix/resources.h"
 
 namespace korvaneombrix {
+namespace {
+
+// The resource type with its identity attached.
+std::shared_ptr<plugin::Resource> WithIdentity(std::shared_ptr<plugin::Resource> r,
+                                               std::shared_ptr<plugin::ResourceIdentity> id) {
+  r->identity = std::move(id);
+  return r;
+}
+
+}  // namespace
 
 void RegisterResources(Registry& r) {
-  r["korvaneombrix_project"] = ResourceProject();
-  r["korvaneombrix_project_ip_whitelist"] = ResourceProjectIPWhitelist();
-  r["korvaneombrix_database_user"] = ResourceDatabaseUser();
-  r["korvaneombrix_cluster"] = ResourceCluster();
-  r["korvaneombrix_encryption_at_rest"] = ResourceEncryptionAtRest();
-  r["korvaneombrix_cloud_provider_snapshot"] = ResourceCloudProviderSnapshot();
-  r["korvaneombrix_cloud_provider_snapshot_restore_job"] =
-      ResourceCloudProviderSnapshotRestoreJob();
-  r["korvaneombrix_network_container"] = ResourceNetworkContainer();
-  r["korvaneombrix_network_peering"] = ResourceNetworkPeering();
-  r["korvaneombrix_private_ip_mode"] = ResourcePrivateIPMode();
+  r["korvaneombrix_project"] = WithIdentity(ResourceProject(), ProjectIdentity());
+  r["korvaneombrix_project_ip_whitelist"] =
+      WithIdentity(ResourceProjectIPWhitelist(), ProjectIPWhitelistIdentity());
+  r["korvaneombrix_database_user"] = WithIdentity(ResourceDatabaseUser(), DatabaseUserIdentity());
+  r["korvaneombrix_cluster"] = WithIdentity(ResourceCluster(), ClusterIdentity());
+  r["korvaneombrix_encryption_at_rest"] =
+      WithIdentity(ResourceEncryptionAtRest(), EncryptionAtRestIdentity());
+  r["korvaneombrix_cloud_provider_snapshot"] =
+      WithIdentity(ResourceCloudProviderSnapshot(), CloudProviderSnapshotIdentity());
+  r["korvaneombrix_cloud_provider_snapshot_restore_job"] = WithIdentity(
+      ResourceCloudProviderSnapshotRestoreJob(), CloudProviderSnapshotRestoreJobIdentity());
+  r["korvaneombrix_network_container"] =
+      WithIdentity(ResourceNetworkContainer(), NetworkContainerIdentity());
+  r["korvaneombrix_network_peering"] =
+      WithIdentity(ResourceNetworkPeering(), NetworkPeeringIdentity());
+  r["korvaneombrix_private_ip_mode"] =
+      WithIdentity(ResourcePrivateIPMode(), PrivateIPModeIdentity());
 }
 
 void RegisterDataSources(Registry& r) {

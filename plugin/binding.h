@@ -128,7 +128,9 @@ inline bool ComputedOnly(const Schema& s) { return s.computed && !s.optional && 
 template <class T, class M>
 Attribute<T> Member(std::string name, M T::*m, Schema s, std::vector<PlanStep> steps = {}) {
   ApplyPlanSteps(s, steps);
-  Attribute<T> a{.name = std::move(name), .schema = std::move(s)};
+  Attribute<T> a;
+  a.name = std::move(name);
+  a.schema = std::move(s);
   a.get = [m](const T& rec) { return binding_detail::ToValue(rec.*m); };
   if (!binding_detail::ComputedOnly(a.schema))
     a.set = [m](T& rec, const Value& v) { return binding_detail::FromValue(v, &(rec.*m)); };
@@ -141,10 +143,12 @@ Attribute<T> Accessor(std::string name, std::function<Value(const T&)> get,
                       std::function<base::Error(T&, const Value&)> set, Schema s,
                       std::vector<PlanStep> steps = {}) {
   ApplyPlanSteps(s, steps);
-  return {.name = std::move(name),
-          .schema = std::move(s),
-          .get = std::move(get),
-          .set = std::move(set)};
+  Attribute<T> a;
+  a.name = std::move(name);
+  a.schema = std::move(s);
+  a.get = std::move(get);
+  a.set = std::move(set);
+  return a;
 }
 
 // `a` sent together with the other attributes of `group`.

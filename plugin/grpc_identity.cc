@@ -103,12 +103,6 @@ bool IdentityChanged(const Value& was, const Value& now) {
   return false;
 }
 
-Value AllUnknown(const ResourceIdentity& id) {
-  ValueMap m;
-  for (const auto& a : id.attributes) m.emplace(a.name, Value::Unknown());
-  return Value(std::move(m));
-}
-
 bool IsKnown(const Value& v) { return !v.is_null() && !v.contains_unknown(); }
 
 }  // namespace
@@ -275,9 +269,12 @@ void GrpcProviderServer::AnswerPlanIdentity(const tfplugin5::PlanResourceChange:
   };
   if (prior.is_null()) {
     if (planned.is_null()) return resp->clear_planned_identity();
-    // Create, or the second plan of a replacement: what is known now, the rest at apply.
+    // Create, or the second plan of a replacement: the identity once the plan knows all of
+    // it, else none until the apply (OpenTofu 1.12 cannot store a planned identity that holds
+    // unknown values: the plan fails with "value is not known").
     auto d = DeriveIdentity(id, planned);
-    rpc::FillIdentity(id, d.ok() ? d.value : AllUnknown(id), out, diags);
+    if (!d.ok() || !IsKnown(d.value)) return resp->clear_planned_identity();
+    rpc::FillIdentity(id, d.value, out, diags);
     return;
   }
   Value v = existing();

@@ -104,7 +104,10 @@ export KORVANE_OMBRIX_PUBLIC_KEY="$public_key" KORVANE_OMBRIX_PRIVATE_KEY="$priv
   KORVANE_OMBRIX_BASE_URL="$base_url"
 
 mkdir -p "$work/config"
-cp "$example"/*.tf "$work/config/"
+# import-by-*.tf: the reference pages' import examples, not part of the configuration.
+for f in "$example"/*.tf; do
+  [[ "$(basename "$f")" == import-by-*.tf ]] || cp "$f" "$work/config/"
+done
 cd "$work/config"
 
 host_says="$("$host" version </dev/null || true)"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
 
 namespace korvaneombrix {
@@ -20,6 +21,13 @@ struct BackupImportParts {
 };
 std::optional<BackupImportParts> SplitBackupImportID(const std::string& import_id,
                                                      const std::string& id_key);
+
+// Checks an import identifier split by SplitBackupImportID before anything is requested: the
+// project and the object are named by the service's object ids, the cluster by any name. The
+// error, "import format error: to import <what>, use the format
+// {project_id}-{cluster_name}-{<id_name>}", names the first part not of its form.
+base::Error CheckBackupImportParts(const std::string& what, const std::string& id_name,
+                                   const std::optional<BackupImportParts>& parts);
 
 // The composite resource identifier of a backup object: `id_key` (e.g. "snapshot_id") holds
 // the object's identifier next to `project_id` and `cluster_name`.

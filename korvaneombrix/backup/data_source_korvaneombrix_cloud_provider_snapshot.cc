@@ -1,6 +1,6 @@
 // Data source korvaneombrix_cloud_provider_snapshot: one snapshot of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
-#include "korvaneombrix/backup/snapshot_attributes.h"
+#include "korvaneombrix/backup/snapshot_binding.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -11,7 +11,6 @@ namespace {
 using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
-using plugin::Value;
 
 Error ReadDataSourceCloudProviderSnapshot(const Context* ctx, ResourceData& d, Client& c) {
   SnapshotReqPathParameters p;
@@ -20,11 +19,11 @@ Error ReadDataSourceCloudProviderSnapshot(const Context* ctx, ResourceData& d, C
   p.cluster_name = d.Get("cluster_name").as_string();
   auto got = c.cloud_provider_snapshots->GetOneCloudProviderSnapshot(ctx, p);
   if (got.err) return Prefixed("error getting cloudProviderSnapshot Information", got.err);
-  const auto& attrs = SnapshotComputedAttributes();
-  const std::vector<Value> values = SnapshotComputedValues(got.value);
-  std::vector<FieldValue> fields;
-  for (size_t i = 0; i < attrs.size(); ++i) fields.push_back({attrs[i].name, values[i]});
-  if (Error e = SetFields(d, "snapshot (" + p.snapshot_id + ")", fields)) return e;
+  SnapshotRecord rec;
+  static_cast<CloudProviderSnapshot&>(rec) = got.value;
+  rec.project_id = p.group_id;
+  rec.cluster_name = p.cluster_name;
+  if (Error e = SnapshotBinding().Flatten(rec, d, "snapshot (" + p.snapshot_id + ")")) return e;
   d.SetId(got.value.id);
   return {};
 }
@@ -33,15 +32,16 @@ Error ReadDataSourceCloudProviderSnapshot(const Context* ctx, ResourceData& d, C
 
 std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshot() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["snapshot_id"] = {
-      .type = Kind::String, .required = true, .description = "ID of the snapshot."};
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .description = "ID of the project that holds the cluster."};
-  r->schema["cluster_name"] = {
-      .type = Kind::String, .required = true, .description = "Name of the cluster."};
-  for (const auto& a : SnapshotComputedAttributes())
-    r->schema[a.name] = {.type = a.kind, .computed = true, .description = a.description};
+  r->schema = SnapshotBinding().DataSourceSchema({
+      {"snapshot_id",
+       {.type = Kind::String, .required = true, .description = "ID of the snapshot."}},
+      {"project_id",
+       {.type = Kind::String,
+        .required = true,
+        .description = "ID of the project that holds the cluster."}},
+      {"cluster_name",
+       {.type = Kind::String, .required = true, .description = "Name of the cluster."}},
+  });
   r->read = Operation(ReadDataSourceCloudProviderSnapshot);
   return r;
 }

@@ -1,6 +1,6 @@
 // Data source korvaneombrix_cloud_provider_snapshot_restore_job: one restore job of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
-#include "korvaneombrix/backup/restore_job_attributes.h"
+#include "korvaneombrix/backup/restore_job_binding.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -11,7 +11,6 @@ namespace {
 using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
-using plugin::Value;
 
 Error ReadDataSourceCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d,
                                                     Client& c) {
@@ -22,11 +21,11 @@ Error ReadDataSourceCloudProviderSnapshotRestoreJob(const Context* ctx, Resource
   auto got = c.cloud_provider_snapshot_restore_jobs->Get(ctx, p);
   if (got.err)
     return Prefixed("error getting cloudProviderSnapshotRestoreJob Information", got.err);
-  const auto& attrs = RestoreJobComputedAttributes();
-  const std::vector<Value> values = RestoreJobComputedValues(got.value);
-  std::vector<FieldValue> fields;
-  for (size_t i = 0; i < attrs.size(); ++i) fields.push_back({attrs[i].name, values[i]});
-  if (Error e = SetFields(d, "restore job (" + p.job_id + ")", fields)) return e;
+  RestoreJobRecord rec;
+  static_cast<CloudProviderSnapshotRestoreJob&>(rec) = got.value;
+  rec.project_id = p.group_id;
+  rec.cluster_name = p.cluster_name;
+  if (Error e = RestoreJobViewBinding().Flatten(rec, d, "restore job (" + p.job_id + ")")) return e;
   d.SetId(got.value.id);
   return {};
 }
@@ -35,20 +34,23 @@ Error ReadDataSourceCloudProviderSnapshotRestoreJob(const Context* ctx, Resource
 
 std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJob() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .force_new = true,
-                             .description = "ID of the project that holds the cluster."};
-  r->schema["cluster_name"] = {.type = Kind::String,
-                               .required = true,
-                               .force_new = true,
-                               .description = "Name of the cluster that holds the snapshot."};
-  r->schema["job_id"] = {.type = Kind::String,
-                         .required = true,
-                         .force_new = true,
-                         .description = "ID of the restore job."};
-  for (const auto& a : RestoreJobComputedAttributes())
-    r->schema[a.name] = RestoreJobComputedSchema(a);
+  r->schema = RestoreJobViewBinding().DataSourceSchema({
+      {"project_id",
+       {.type = Kind::String,
+        .required = true,
+        .force_new = true,
+        .description = "ID of the project that holds the cluster."}},
+      {"cluster_name",
+       {.type = Kind::String,
+        .required = true,
+        .force_new = true,
+        .description = "Name of the cluster that holds the snapshot."}},
+      {"job_id",
+       {.type = Kind::String,
+        .required = true,
+        .force_new = true,
+        .description = "ID of the restore job."}},
+  });
   r->read = Operation(ReadDataSourceCloudProviderSnapshotRestoreJob);
   return r;
 }

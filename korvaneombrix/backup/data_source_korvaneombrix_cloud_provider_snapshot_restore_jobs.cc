@@ -1,6 +1,6 @@
 // Data source korvaneombrix_cloud_provider_snapshot_restore_jobs: the restore jobs of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
-#include "korvaneombrix/backup/restore_job_attributes.h"
+#include "korvaneombrix/backup/restore_job_binding.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -28,9 +28,17 @@ Error ReadDataSourceCloudProviderSnapshotRestoreJobs(const Context* ctx, Resourc
   if (listed.err)
     return Error("error getting cloudProviderSnapshotRestoreJobs information: " +
                  listed.err.message());
-  if (Error e = SetFields(d, "restore jobs",
-                          {{"results", FlattenCloudProviderSnapshotRestoreJobs(listed.value)},
-                           {"total_count", total}}))
+  plugin::ValueList results;
+  for (const CloudProviderSnapshotRestoreJob& j : listed.value) {
+    RestoreJobRecord rec;
+    static_cast<CloudProviderSnapshotRestoreJob&>(rec) = j;
+    rec.project_id = p.group_id;
+    rec.cluster_name = p.cluster_name;
+    plugin::ValueMap m = RestoreJobViewBinding().FlattenObject(rec);
+    m["id"] = j.id;
+    results.push_back(std::move(m));
+  }
+  if (Error e = SetFields(d, "restore jobs", {{"results", results}, {"total_count", total}}))
     return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
@@ -39,6 +47,9 @@ Error ReadDataSourceCloudProviderSnapshotRestoreJobs(const Context* ctx, Resourc
 }  // namespace
 
 std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJobs() {
+  auto block = std::make_shared<plugin::Resource>();
+  block->schema = RestoreJobViewBinding().DataSourceSchema(
+      {{"id", {.type = Kind::String, .computed = true, .description = "ID of the restore job."}}});
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -47,8 +58,9 @@ std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshotRestoreJobs() {
       .type = Kind::String, .required = true, .description = "Name of the cluster."};
   r->schema["results"] = {.type = Kind::List,
                           .computed = true,
-                          .elem = RestoreJobBlock(),
-                          .description = "The restore jobs of the cluster."};
+                          .elem = block,
+                          .description = "The restore jobs of the cluster.",
+                          .nesting = plugin::Nesting::kAttribute};
   r->schema["total_count"] = {
       .type = Kind::Int, .computed = true, .description = "Number of restore jobs of the cluster."};
   r->read = Operation(ReadDataSourceCloudProviderSnapshotRestoreJobs);

@@ -1,6 +1,6 @@
 // Data source korvaneombrix_cloud_provider_snapshots: the snapshots of a cluster.
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
-#include "korvaneombrix/backup/snapshot_attributes.h"
+#include "korvaneombrix/backup/snapshot_binding.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -25,10 +25,17 @@ Error ReadDataSourceCloudProviderSnapshots(const Context* ctx, ResourceData& d, 
       },
       &total);
   if (listed.err) return Prefixed("error getting cloudProviderSnapshots information", listed.err);
-  if (Error e = SetFields(
-          d, "snapshots",
-          {{"results", FlattenCloudProviderSnapshots(listed.value)}, {"total_count", total}}))
-    return e;
+  plugin::ValueList results;
+  for (const CloudProviderSnapshot& s : listed.value) {
+    SnapshotRecord rec;
+    static_cast<CloudProviderSnapshot&>(rec) = s;
+    rec.project_id = p.group_id;
+    rec.cluster_name = p.cluster_name;
+    plugin::ValueMap m = SnapshotBinding().FlattenObject(rec);
+    m["id"] = s.id;
+    results.push_back(std::move(m));
+  }
+  if (Error e = SetFields(d, "snapshots", {{"results", results}, {"total_count", total}})) return e;
   d.SetId(plugin::PrefixedUniqueId("ostrell-"));
   return {};
 }
@@ -36,6 +43,9 @@ Error ReadDataSourceCloudProviderSnapshots(const Context* ctx, ResourceData& d, 
 }  // namespace
 
 std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshots() {
+  auto block = std::make_shared<plugin::Resource>();
+  block->schema = SnapshotBinding().DataSourceSchema(
+      {{"id", {.type = Kind::String, .computed = true, .description = "ID of the snapshot."}}});
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {.type = Kind::String,
                              .required = true,
@@ -44,8 +54,9 @@ std::shared_ptr<plugin::Resource> DataSourceCloudProviderSnapshots() {
       .type = Kind::String, .required = true, .description = "Name of the cluster."};
   r->schema["results"] = {.type = Kind::List,
                           .computed = true,
-                          .elem = SnapshotBlock(),
-                          .description = "The snapshots of the cluster."};
+                          .elem = block,
+                          .description = "The snapshots of the cluster.",
+                          .nesting = plugin::Nesting::kAttribute};
   r->schema["total_count"] = {
       .type = Kind::Int, .computed = true, .description = "Number of snapshots of the cluster."};
   r->read = Operation(ReadDataSourceCloudProviderSnapshots);

@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
 #include "korvaneombrix/backup/backup_ids.h"
-#include "korvaneombrix/backup/restore_job_attributes.h"
+#include "korvaneombrix/backup/restore_job_binding.h"
 #include "korvaneombrix/backup/restore_job_delivery.h"
 #include "korvaneombrix/backup/wait.h"
 #include "korvaneombrix/common/operation.h"
@@ -17,11 +17,22 @@ namespace korvaneombrix {
 namespace {
 
 using base::Error;
-using plugin::Kind;
 using plugin::ResourceData;
-using plugin::Value;
 
 constexpr const char* kJobKey = "snapshot_restore_job_id";
+
+// Writes the answer for the job at `p` into the state; `prior_delivery` is the state's
+// `delivery_type` (null in an import).
+Error FlattenRestoreJob(const CloudProviderSnapshotRestoreJob& j,
+                        const SnapshotReqPathParameters& p, plugin::Value prior_delivery,
+                        ResourceData& d) {
+  RestoreJobRecord rec;
+  static_cast<CloudProviderSnapshotRestoreJob&>(rec) = j;
+  rec.project_id = p.group_id;
+  rec.cluster_name = p.cluster_name;
+  rec.prior_delivery = std::move(prior_delivery);
+  return RestoreJobBinding().Flatten(rec, d, "restore job (" + p.job_id + ")");
+}
 
 Error ReadCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, Client& c) {
   SnapshotReqPathParameters p = BackupPathParameters(d.Id(), kJobKey);
@@ -35,29 +46,17 @@ Error ReadCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, C
   const CloudProviderSnapshotRestoreJob& j = got.value;
   if (j.id != p.job_id)
     return AnswerMismatch("restore job", p.job_id, j.id.empty() ? "no job ID" : "job " + j.id);
-  return SetFields(d, "restore job (" + p.job_id + ")",
-                   {
-                       {"delivery_url", DeliveryURLs(j)},
-                       {"cancelled", j.cancelled},
-                       {"created_at", j.created_at},
-                       {"expired", j.expired},
-                       {"expires_at", j.expires_at},
-                       {"finished_at", j.finished_at},
-                       {"timestamp", j.timestamp},
-                       {kJobKey, j.id},
-                   });
+  return FlattenRestoreJob(j, p, d.Written("delivery_type"), d);
 }
 
 Error CreateCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, Client& c,
                                             plugin::Clock& clock) {
+  auto rec = RestoreJobBinding().Expand(d);
+  if (!rec.ok()) return Prefixed("error restore a snapshot", rec.err);
   SnapshotReqPathParameters p;
-  p.group_id = d.Get("project_id").as_string();
-  p.cluster_name = d.Get("cluster_name").as_string();
-  CloudProviderSnapshotRestoreJob req;
-  req.delivery_type = DeliveryEntry(d, "automated") == "true" ? "automated" : "download";
-  req.snapshot_id = d.Get("snapshot_id").as_string();
-  req.target_cluster_name = DeliveryEntry(d, "target_cluster_name");
-  req.target_group_id = DeliveryEntry(d, "target_project_id");
+  p.group_id = rec.value.project_id;
+  p.cluster_name = rec.value.cluster_name;
+  CloudProviderSnapshotRestoreJob req = rec.value;
   auto created = c.cloud_provider_snapshot_restore_jobs->Create(ctx, p, req);
   if (created.err) return Prefixed("error restore a snapshot", created.err);
   if (created.value.id.empty())
@@ -77,7 +76,9 @@ Error CreateCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d,
 // An automated restore cannot be cancelled: it is only forgotten.
 Error DeleteCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d, Client& c) {
   SnapshotReqPathParameters p = BackupPathParameters(d.Id(), kJobKey);
-  if (DeliveryEntry(d, "automated") == "true") {
+  const plugin::Value delivery = d.Written("delivery_type");
+  if (delivery.kind() == plugin::Value::Kind::Map &&
+      DeliveryRequestOf(delivery.as_map()).delivery_type == "automated") {
     base::LogLine("Automated restore cannot be cancelled");
     return {};
   }
@@ -88,14 +89,14 @@ Error DeleteCloudProviderSnapshotRestoreJob(const Context* ctx, ResourceData& d,
   return {};
 }
 
+// Records the whole job; a download job is recorded as one, so that the configuration that
+// started it plans no replacement (which would cancel the download).
 plugin::ImportResult ImportCloudProviderSnapshotRestoreJob(const Context* ctx,
                                                            std::shared_ptr<ResourceData> d,
                                                            Client& c) {
   auto parts = SplitBackupImportID(d->Id(), kJobKey);
-  if (!parts)
-    return Error(
-        "import format error: to import a cloudProviderSnapshotRestoreJob, use the "
-        "format {project_id}-{cluster_name}-{job_id}");
+  if (Error e = CheckBackupImportParts("a cloudProviderSnapshotRestoreJob", "job_id", parts))
+    return e;
   SnapshotReqPathParameters p;
   p.group_id = parts->project;
   p.cluster_name = parts->cluster;
@@ -105,22 +106,7 @@ plugin::ImportResult ImportCloudProviderSnapshotRestoreJob(const Context* ctx,
     return Prefixed("couldn't import cloudProviderSnapshotRestoreJob " + parts->cluster +
                         " in project " + parts->project + ", error",
                     got.err);
-  // A download job is recorded as one, so that the configuration that started it plans no
-  // replacement (which would cancel the download).
-  plugin::ValueMap delivery;
-  if (got.value.delivery_type == "automated") {
-    delivery = {{"automated", "true"},
-                {"target_cluster_name", got.value.target_cluster_name},
-                {"target_project_id", got.value.target_group_id}};
-  } else if (got.value.delivery_type == "download") {
-    delivery = {{"download", "true"}};
-  }
-  if (Error e = SetFields(*d, "restore job (" + parts->id + ")",
-                          {{"project_id", parts->project},
-                           {"cluster_name", parts->cluster},
-                           {"snapshot_id", got.value.snapshot_id},
-                           {"delivery_type", delivery}}))
-    return e;
+  if (Error e = FlattenRestoreJob(got.value, p, plugin::Value::Null(), *d)) return e;
   d->SetId(BackupStateID(kJobKey, got.value.id, parts->project, parts->cluster));
   return std::vector{d};
 }
@@ -129,53 +115,7 @@ plugin::ImportResult ImportCloudProviderSnapshotRestoreJob(const Context* ctx,
 
 std::shared_ptr<plugin::Resource> ResourceCloudProviderSnapshotRestoreJob() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .force_new = true,
-                             .description = "ID of the project that holds the snapshot's cluster."};
-  r->schema["cluster_name"] = {.type = Kind::String,
-                               .required = true,
-                               .force_new = true,
-                               .description = "Name of the cluster that holds the snapshot."};
-  r->schema["snapshot_id"] = {.type = Kind::String,
-                              .required = true,
-                              .force_new = true,
-                              .description = "ID of the snapshot to restore."};
-  // The host sends the entries as text; they are `automated` or `download` ("true"/"false"),
-  // and for an automated restore `target_cluster_name` and `target_project_id`.
-  r->schema["delivery_type"] = {
-      .type = Kind::Map,
-      .required = true,
-      .force_new = true,
-      .elem = Kind::String,
-      .validate_func = ValidateDeliveryType,
-      .description =
-          "How to deliver the snapshot: automated = true with target_cluster_name and "
-          "target_project_id restores it into that cluster; download = true offers "
-          "it for download."};
-  r->schema["delivery_url"] = {
-      .type = Kind::List,
-      .computed = true,
-      .elem = Kind::String,
-      .description =
-          "Addresses to download the snapshot from; create waits until a download "
-          "job offers them (within the create time limit), an automated job has "
-          "none."};
-  r->schema["cancelled"] = {
-      .type = Kind::Bool, .computed = true, .description = "Whether the job was cancelled."};
-  r->schema["created_at"] = {
-      .type = Kind::String, .computed = true, .description = "When the job was created."};
-  r->schema["expired"] = {.type = Kind::Bool,
-                          .computed = true,
-                          .description = "Whether the download offer has expired."};
-  r->schema["expires_at"] = {
-      .type = Kind::String, .computed = true, .description = "When the download offer expires."};
-  r->schema["finished_at"] = {
-      .type = Kind::String, .computed = true, .description = "When the job finished."};
-  r->schema["timestamp"] = {
-      .type = Kind::String, .computed = true, .description = "Point in time of the restored data."};
-  r->schema[kJobKey] = {
-      .type = Kind::String, .computed = true, .description = "ID of the restore job."};
+  r->schema = RestoreJobBinding().ResourceSchema();
   r->create = Operation(CreateCloudProviderSnapshotRestoreJob);
   r->read = Operation(ReadCloudProviderSnapshotRestoreJob);
   r->del = Operation(DeleteCloudProviderSnapshotRestoreJob);

@@ -50,9 +50,31 @@ plugin::ValidationResult ValidateDeliveryType(const Value& v, const std::string&
   return out;
 }
 
-std::string DeliveryEntry(const plugin::ResourceData& d, const std::string& name) {
-  const Value v = d.Get("delivery_type." + name);
-  return v.kind() == Value::Kind::String ? v.as_string() : std::string();
+DeliveryRequest DeliveryRequestOf(const plugin::ValueMap& m) {
+  auto text = [&](const char* key) { return EntryOf(m, key).value_or(""); };
+  DeliveryRequest r;
+  r.delivery_type = text("automated") == "true" ? "automated" : "download";
+  r.target_cluster_name = text("target_cluster_name");
+  r.target_group_id = text("target_project_id");
+  return r;
+}
+
+Value DeliveryMap(const CloudProviderSnapshotRestoreJob& j) {
+  if (j.delivery_type == "automated")
+    return plugin::ValueMap{{"automated", "true"},
+                            {"target_cluster_name", j.target_cluster_name},
+                            {"target_project_id", j.target_group_id}};
+  if (j.delivery_type == "download") return plugin::ValueMap{{"download", "true"}};
+  return plugin::ValueMap{};
+}
+
+bool DeliveryMapNames(const Value& v, const CloudProviderSnapshotRestoreJob& j) {
+  if (v.kind() != Value::Kind::Map) return false;
+  const DeliveryRequest r = DeliveryRequestOf(v.as_map());
+  if (r.delivery_type != j.delivery_type) return false;
+  // The service drops a download job's targets, so only an automated job's are compared.
+  return r.delivery_type != "automated" ||
+         (r.target_cluster_name == j.target_cluster_name && r.target_group_id == j.target_group_id);
 }
 
 }  // namespace korvaneombrix

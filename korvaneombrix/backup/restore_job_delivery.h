@@ -1,9 +1,10 @@
 #pragma once
-// The `delivery_type` map of a restore job: its check and how it reads.
+// The `delivery_type` map of a restore job: its check, the request it makes, and how a job's
+// delivery reads as such a map.
 
 #include <string>
 
-#include "plugin/resource_data.h"
+#include "client/korvaneombrix/cloud_provider_snapshot_restore_jobs.h"
 #include "plugin/schema.h"
 #include "plugin/value.h"
 
@@ -13,7 +14,20 @@ namespace korvaneombrix {
 // automated restore names its target cluster and project, a download names neither.
 plugin::ValidationResult ValidateDeliveryType(const plugin::Value& v, const std::string& key);
 
-// The text of the entry `delivery_type.<name>`, or "" when it is absent or not text.
-std::string DeliveryEntry(const plugin::ResourceData& d, const std::string& name);
+// What a `delivery_type` map asks for.
+struct DeliveryRequest {
+  std::string delivery_type;  // "automated" when `automated` reads "true", else "download"
+  std::string target_cluster_name;
+  std::string target_group_id;
+};
+// The request of a `delivery_type` map (entries absent or not text read as "").
+DeliveryRequest DeliveryRequestOf(const plugin::ValueMap& m);
+
+// A job's delivery as a map: `automated` with its targets, `download`, or empty for a delivery
+// type of another name.
+plugin::Value DeliveryMap(const CloudProviderSnapshotRestoreJob& j);
+
+// True when `v` is a `delivery_type` map that asks for the delivery `j` has.
+bool DeliveryMapNames(const plugin::Value& v, const CloudProviderSnapshotRestoreJob& j);
 
 }  // namespace korvaneombrix

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "base/log.h"
+#include "korvaneombrix/cluster/cluster_schema.h"
 #include "korvaneombrix/cluster/cluster_validation.h"
 #include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/region.h"
@@ -36,8 +37,9 @@ const Value* Written(const ValueMap& m, const std::string& key) {
   return v;
 }
 
-// `m` with the declared defaults of `schema` where it holds nothing, as a plan fills them in.
-ValueMap WithDefaults(const plugin::SchemaMap& schema, ValueMap m) {
+// `m` with the declared defaults of the element `schema` where it holds nothing: a written
+// object value is sent as the plan gives it, and the plan leaves its nulls.
+ValueMap DeclaredDefaults(const plugin::SchemaMap& schema, ValueMap m) {
   for (const auto& [name, s] : schema) {
     Value& v = m[name];
     if (v.is_null() && s.default_value) v = *s.default_value;
@@ -45,10 +47,9 @@ ValueMap WithDefaults(const plugin::SchemaMap& schema, ValueMap m) {
   return m;
 }
 
-// The nested schema of the list, set or map attribute `s`; null when it has none.
-const plugin::SchemaMap* NestedSchema(const plugin::Schema& s) {
-  const auto* r = std::get_if<std::shared_ptr<plugin::Resource>>(&s.elem);
-  return r && *r ? &(*r)->schema : nullptr;
+// The element schema of the nested attribute `name` of `m`.
+const plugin::SchemaMap& NestedSchema(const plugin::SchemaMap& m, const std::string& name) {
+  return std::get<std::shared_ptr<plugin::Resource>>(m.at(name).elem)->schema;
 }
 
 std::optional<bool> WrittenBool(const ValueMap& m, const std::string& key) {
@@ -70,19 +71,12 @@ std::string OptionalTruth(const std::optional<bool>& v) {
   return *v ? "true" : "false";
 }
 
-void SetOrWarn(plugin::ResourceData& d, const std::string& key, const Value& v,
-               const std::string& logged) {
-  if (base::Error e = d.Set(key, v))
-    base::Log("WARN", "error setting cluster `" + logged + "`: " + e.message());
-}
-
 }  // namespace
 
-BiConnector ExpandBiConnector(const plugin::ResourceData& d) {
+BiConnector ExpandBiConnector(const Value& written) {
   BiConnector b;
-  auto [v, ok] = d.GetOk("bi_connector");
-  if (!ok) return b;
-  const ValueMap& m = v.as_map();
+  if (written.kind() != Value::Kind::Map || written.as_map().empty()) return b;
+  const ValueMap& m = written.as_map();
   b.enabled = WrittenBool(m, "enabled");
   b.read_preference = ToText(Written(m, "read_preference"));
   return b;
@@ -95,61 +89,20 @@ ValueMap FlattenBiConnector(const BiConnector& b) {
   return m;
 }
 
-ProviderSettings ExpandProviderSetting(const plugin::ResourceData& d) {
-  ProviderSettings p;
-  const std::string provider = ToText(d.Get("provider_name"));
-  if (provider == "AWS") {
-    // Left out, the disk gets the instance size's own IOPS.
-    if (auto [v, ok] = d.GetOkExists("provider_disk_iops"); ok) p.disk_iops = ToInt(v);
-    // Left out, the volume is encrypted: the provider's own default, kept for safety.
-    p.encrypt_ebs_volume = true;
-    if (auto [v, ok] = d.GetOkExists("provider_encrypt_ebs_volume"); ok)
-      p.encrypt_ebs_volume = ToBool(v);
-  }
-  auto region = ValRegion(d.Get("provider_region_name"));
-  if (region.ok()) p.region_name = region.value;
-  p.backing_provider_name = ToText(d.Get("backing_provider_name"));
-  p.instance_size_name = ToText(d.Get("provider_instance_size_name"));
-  p.provider_name = provider;
-  p.volume_type = ToText(d.Get("provider_volume_type"));
-  p.disk_type_name = ToText(d.Get("provider_disk_type_name"));
-  return p;
-}
-
-void FlattenProviderSettings(plugin::ResourceData& d, const ProviderSettings& p) {
-  SetOrWarn(d, "backing_provider_name", p.backing_provider_name, "backing_provider_name");
-  if (p.disk_iops && *p.disk_iops != 0)
-    SetOrWarn(d, "provider_disk_iops", *p.disk_iops, "disk_iops");
-  SetOrWarn(d, "provider_disk_type_name", p.disk_type_name, "disk_type_name");
-  SetOrWarn(d, "provider_encrypt_ebs_volume", p.encrypt_ebs_volume.value_or(false),
-            "encrypt_ebs_volume");
-  SetOrWarn(d, "provider_instance_size_name", p.instance_size_name, "instance_size_name");
-  SetOrWarn(d, "provider_name", p.provider_name, "provider_name");
-  SetOrWarn(d, "provider_region_name", p.region_name, "region_name");
-  SetOrWarn(d, "provider_volume_type", p.volume_type, "volume_type");
-}
-
-base::Result<std::vector<ReplicationSpec>> ExpandReplicationSpecs(const plugin::ResourceData& d) {
+base::Result<std::vector<ReplicationSpec>> ExpandReplicationSpecs(const Value& written) {
   std::vector<ReplicationSpec> specs;
-  auto [v, ok] = d.GetOk("replication_specs");
-  if (!ok) return {specs, {}};
-  // The zones as planned, where counts the service decides are still unknown (a read would
-  // give them as 0, which would then be sent).
-  Value zones = At(d.Object().as_map(), "replication_specs");
-  if (zones.kind() != Value::Kind::List) zones = v;
-  const plugin::SchemaMap* zone_schema = NestedSchema(d.schema().at("replication_specs"));
-  const plugin::SchemaMap* region_schema =
-      zone_schema ? NestedSchema(zone_schema->at("regions_config")) : nullptr;
-  for (const Value& e : zones.as_list()) {
+  if (written.kind() != Value::Kind::List) return {specs, {}};
+  const plugin::SchemaMap& zone_schema = ReplicationSpecElement()->schema;
+  const plugin::SchemaMap& region_schema = NestedSchema(zone_schema, "regions_config");
+  for (const Value& e : written.as_list()) {
     if (e.kind() != Value::Kind::Map) continue;
-    const ValueMap& m = e.as_map();
+    const ValueMap m = DeclaredDefaults(zone_schema, e.as_map());
     const Value regions_value = At(m, "regions_config");
     ValueList region_list;
     if (regions_value.kind() == Value::Kind::List) {
-      for (const Value& r : regions_value.as_list()) {
-        if (r.kind() != Value::Kind::Map) continue;
-        region_list.push_back(region_schema ? WithDefaults(*region_schema, r.as_map()) : r);
-      }
+      for (const Value& r : regions_value.as_list())
+        if (r.kind() == Value::Kind::Map)
+          region_list.push_back(DeclaredDefaults(region_schema, r.as_map()));
     }
     auto regions = ExpandRegionsConfig(region_list);
     if (!regions.ok()) return {specs, regions.err};
@@ -157,8 +110,6 @@ base::Result<std::vector<ReplicationSpec>> ExpandReplicationSpecs(const plugin::
     s.id = ToText(Written(m, "id"));
     s.num_shards = ToInt(At(m, "num_shards"));
     s.zone_name = ToText(Written(m, "zone_name"));
-    // A zone written without a name gets the declared default, as a planned default would.
-    if (s.zone_name.empty()) s.zone_name = kDefaultZoneName;
     s.regions_config = std::move(regions.value);
     specs.push_back(std::move(s));
   }
@@ -206,6 +157,28 @@ ValueList FlattenRegionsConfig(const std::map<std::string, RegionsConfig>& regio
   return out;
 }
 
+void KeepZoneIds(std::vector<ReplicationSpec>& sent, const std::vector<ReplicationSpec>& service) {
+  std::vector<bool> taken(service.size(), false);
+  for (const ReplicationSpec& s : sent)
+    for (size_t i = 0; i < service.size(); ++i)
+      if (!s.id.empty() && service[i].id == s.id) taken[i] = true;
+  auto take = [&](ReplicationSpec& s, size_t i) {
+    taken[i] = true;
+    s.id = service[i].id;
+  };
+  for (ReplicationSpec& s : sent) {
+    if (!s.id.empty()) continue;
+    for (size_t i = 0; i < service.size(); ++i)
+      if (!taken[i] && service[i].zone_name == s.zone_name) {
+        take(s, i);
+        break;
+      }
+  }
+  // A zone renamed: the zone at its position.
+  for (size_t i = 0; i < sent.size() && i < service.size(); ++i)
+    if (sent[i].id.empty() && !taken[i]) take(sent[i], i);
+}
+
 ProcessArgs ExpandProcessArgs(const ValueMap& m) {
   // Only the settings written are sent: the others keep the service's values.
   ProcessArgs p;
@@ -248,40 +221,6 @@ std::string FormatKorvaneMajorVersion(const Value& v) {
 std::string RegionState(const Value& v) {
   auto r = ValRegion(v);
   return r.ok() ? r.value : ToText(v);
-}
-
-ValueMap FlattenClusterAttributes(const Cluster& c) {
-  ValueMap m{
-      {"auto_scaling_disk_gb_enabled", c.auto_scaling.disk_gb_enabled.value_or(false)},
-      {"backup_enabled", c.backup_enabled.value_or(false)},
-      {"bi_connector", FlattenBiConnector(c.bi_connector)},
-      {"cluster_type", c.cluster_type},
-      {"disk_size_gb", c.disk_size_gb.value_or(0.0)},
-      {"encryption_at_rest_provider", c.encryption_at_rest_provider},
-      {"korvane_major_version", c.korvane_major_version},
-      {"num_shards", c.num_shards.value_or(0)},
-      {"provider_backup_enabled", c.provider_backup_enabled.value_or(false)},
-      {"replication_factor", c.replication_factor.value_or(0)},
-      {"replication_specs", FlattenReplicationSpecs(c.replication_specs)},
-      {"korvane_version", c.korvane_version},
-      {"korvane_uri", c.korvane_uri},
-      {"korvane_uri_updated", c.korvane_uri_updated},
-      {"korvane_uri_with_options", c.korvane_uri_with_options},
-      {"paused", c.paused.value_or(false)},
-      {"srv_address", c.srv_address},
-      {"state_name", c.state_name},
-  };
-  if (const auto& p = c.provider_settings) {
-    m["provider_instance_size_name"] = p->instance_size_name;
-    m["provider_name"] = p->provider_name;
-    m["backing_provider_name"] = p->backing_provider_name;
-    m["provider_disk_iops"] = p->disk_iops.value_or(0);
-    m["provider_disk_type_name"] = p->disk_type_name;
-    m["provider_encrypt_ebs_volume"] = p->encrypt_ebs_volume.value_or(false);
-    m["provider_region_name"] = p->region_name;
-    m["provider_volume_type"] = p->volume_type;
-  }
-  return m;
 }
 
 }  // namespace korvaneombrix

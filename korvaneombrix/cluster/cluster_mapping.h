@@ -1,6 +1,7 @@
 #pragma once
-// Conversions between the cluster's attributes and the cluster service's records: the BI
-// connector, the provider settings, the zones with their regions, and the process arguments.
+// Conversions between the cluster's nested attribute values (in their wire form) and the cluster
+// service's records: the BI connector, the provider settings, the zones with their regions, and
+// the process arguments.
 
 #include <map>
 #include <string>
@@ -8,7 +9,6 @@
 
 #include "base/error.h"
 #include "client/korvaneombrix/clusters.h"
-#include "plugin/resource_data.h"
 #include "plugin/value.h"
 
 namespace korvaneombrix {
@@ -16,19 +16,14 @@ namespace korvaneombrix {
 // The zone name sent when a zone's `zone_name` is left out.
 inline constexpr const char* kDefaultZoneName = "ZoneName managed by Ostrell";
 
-// The `bi_connector` setting as a record with the keys written; empty when it is not set.
-BiConnector ExpandBiConnector(const plugin::ResourceData& d);
+// The `bi_connector` setting as a record with the keys written; empty when nothing is written.
+BiConnector ExpandBiConnector(const plugin::Value& written);
 // The `bi_connector` map of a record: "enabled" when present, "read_preference" when not empty.
 plugin::ValueMap FlattenBiConnector(const BiConnector& b);
 
-// The provider settings of the flat provider attributes (disk IOPS when written and EBS
-// encryption, true unless written, for AWS); a region outside the table is left out.
-ProviderSettings ExpandProviderSetting(const plugin::ResourceData& d);
-// Sets the eight provider attributes from a record; a failed set is only logged.
-void FlattenProviderSettings(plugin::ResourceData& d, const ProviderSettings& p);
-
-// The zones of `replication_specs`; fails on a region that is not in the region table.
-base::Result<std::vector<ReplicationSpec>> ExpandReplicationSpecs(const plugin::ResourceData& d);
+// The zones of a written `replication_specs` list: counts left out are not sent, except those
+// with a declared default; fails on a region that is not in the region table.
+base::Result<std::vector<ReplicationSpec>> ExpandReplicationSpecs(const plugin::Value& written);
 // The regions of one zone's `regions_config`, keyed by the service's region name; counts left out
 // are not sent. Fails on a region that is not in the region table.
 base::Result<std::map<std::string, RegionsConfig>> ExpandRegionsConfig(
@@ -37,6 +32,9 @@ base::Result<std::map<std::string, RegionsConfig>> ExpandRegionsConfig(
 plugin::ValueList FlattenReplicationSpecs(const std::vector<ReplicationSpec>& specs);
 // The `regions_config` value of one zone's regions.
 plugin::ValueList FlattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
+// Gives each zone about to be sent without an identifier the identifier of the service's zone it
+// stands for: the zone of the same name, else the zone at the same position, each taken once.
+void KeepZoneIds(std::vector<ReplicationSpec>& sent, const std::vector<ReplicationSpec>& service);
 
 // The process arguments of the settings written in an `advanced_configuration` map.
 ProcessArgs ExpandProcessArgs(const plugin::ValueMap& m);
@@ -48,9 +46,5 @@ std::string FormatKorvaneMajorVersion(const plugin::Value& v);
 // The state normaliser of region attributes: the service's form, or the text as written when
 // the region table does not know it.
 std::string RegionState(const plugin::Value& v);
-
-// The 26 attributes both cluster data sources show for one record, each with its zero value
-// where the record lacks a member (provider keys only when the record has provider settings).
-plugin::ValueMap FlattenClusterAttributes(const Cluster& c);
 
 }  // namespace korvaneombrix

@@ -1,5 +1,5 @@
 #pragma once
-// Attribute declarations the cluster resource and the cluster data sources share.
+// The nested elements of the cluster's attributes.
 
 #include <memory>
 
@@ -7,13 +7,11 @@
 
 namespace korvaneombrix {
 
-// The element of `replication_specs`: a zone. Writable for the resource, computed for reads.
-std::shared_ptr<plugin::Resource> ReplicationSpecElement(bool writable);
+// The element of `replication_specs`: a zone with its regions.
+std::shared_ptr<plugin::Resource> ReplicationSpecElement();
 // The element of `bi_connector` (its keys).
-std::shared_ptr<plugin::Resource> BiConnectorElement(bool writable);
+std::shared_ptr<plugin::Resource> BiConnectorElement();
 // The element of `advanced_configuration` (its keys).
 std::shared_ptr<plugin::Resource> AdvancedConfigurationElement();
-// Adds the 26 computed cluster attributes of the data sources to `m`.
-void AddClusterDataAttributes(plugin::SchemaMap& m);
 
 }  // namespace korvaneombrix

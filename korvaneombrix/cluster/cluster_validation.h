@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "plugin/attr_error.h"
 #include "korvaneombrix/common/config_view.h"
 #include "plugin/resource_data.h"
 #include "plugin/schema.h"
@@ -15,9 +16,13 @@ namespace korvaneombrix {
 // The attribute named in messages about a zone's region.
 inline constexpr const char* kZoneRegionAttribute = "replication_specs.regions_config.region_name";
 
-// Every broken rule among the attributes `at` shows, one message each (attribute, value, rule);
-// values not known yet break none.
-std::vector<std::string> ClusterRuleErrors(const ConfigView& at);
+// Every broken rule among the attributes `at` shows, one error each (attribute, value, rule)
+// carrying the path of the attribute it is about; values not known yet break none.
+std::vector<base::Error> ClusterRuleErrors(const ConfigView& at);
+
+// The clouds whose clusters may run in `region` (in the service's form): "AWS", "GCP", "AZURE";
+// none for a name outside the region table.
+std::vector<std::string> RegionClouds(const std::string& region);
 
 // The plan-time check of a cluster configuration over `schema` (which must outlive it).
 plugin::ObjectValidateFunc ValidateClusterConfig(const plugin::SchemaMap* schema);

@@ -8,6 +8,7 @@
 #include "client/korvaneombrix/project_ip_whitelist.h"
 #include "client/korvaneombrix/projects.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/resources.h"
 
 namespace korvaneombrix {
 namespace {
@@ -38,6 +39,15 @@ Found Lookup(const Ret<T>& got, Pred matches) {
     return {false, "", got.err};
   }
   return matches(got.value);
+}
+
+// The service's text and the hint that follows it (written with its capital) as two sentences,
+// each ending with one full stop: the service's texts mostly bring their own.
+std::string TwoSentences(const std::string& first, const std::string& second) {
+  std::string s = first;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  if (!s.empty() && s.back() != '.' && s.back() != '!' && s.back() != '?') s += '.';
+  return s + " " + second + ".";
 }
 
 LostCreate Decide(LostAnswer how, const Error& cause, const Found& f, const std::string& what,
@@ -87,10 +97,11 @@ bool AlreadyExists(const ResponsePtr& resp, const base::Error& err) {
 
 base::Error AlreadyExistsError(const base::Error& cause, const std::string& what,
                                const std::string& type, const std::string& import_id) {
-  return Error(CauseText(cause) + "; " + what +
-               " already exists at the service and is not in this state: to manage it here, "
-               "import it with " +
-               ImportCommand(type, import_id) + ", otherwise choose another name");
+  return Error(TwoSentences(
+      CauseText(cause), "That is, " + what +
+                            " already exists at the service and is not in this state: to "
+                            "manage it here, import it with " +
+                            ImportCommand(type, import_id) + ", otherwise choose another name"));
 }
 
 base::Error ProjectExistsError(const Context* ctx, Client& c, const base::Error& cause,
@@ -106,7 +117,8 @@ base::Error ContainerExistsError(const Context* ctx, Client& c, const base::Erro
                                  const std::string& project_id, const std::string& provider,
                                  const std::string& region) {
   std::string id;
-  auto listed = c.containers->List(ctx, project_id, nullptr);
+  auto listed = ListEveryPage<Container>(
+      [&](const ListOptions* opts) { return c.containers->List(ctx, project_id, opts); });
   for (const Container& k : listed.err ? std::vector<Container>{} : listed.value) {
     const std::string& at = provider == "AZURE" ? k.region : k.region_name;
     if (k.provider_name == provider && (region.empty() || at == region)) id = k.id;

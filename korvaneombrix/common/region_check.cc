@@ -69,6 +69,26 @@ std::string NearestRegion(const std::string& text, const std::vector<std::string
   return found ? InForm(found, opts) : "";
 }
 
+std::string NearestName(const std::string& text, const std::vector<std::string>& names) {
+  if (text.empty() || text.size() > 64) return "";
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string key = lower(text);
+  const size_t allowed = std::max<size_t>(2, key.size() / 4);
+  size_t best = allowed + 1;
+  std::string found;
+  for (const std::string& name : names) {
+    const size_t dist = Distance(key, lower(name));
+    if (dist < best) {  // ties: the earlier name
+      best = dist;
+      found = name;
+    }
+  }
+  return found;
+}
+
 base::Error CheckRegion(const std::string& attribute, const Value& value,
                         const std::vector<std::string>& opts) {
   if (ValRegion(value, opts).ok()) return {};

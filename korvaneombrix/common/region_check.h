@@ -15,6 +15,10 @@ namespace korvaneombrix {
 // "network_peering", else "US_EAST_1"); "" when none is.
 std::string NearestRegion(const std::string& text, const std::vector<std::string>& opts = {});
 
+// The name of `names` nearest to `text` (letter case ignored) when it is close enough to be a
+// slip of the keyboard (a misspelt map key, say); "" when none is.
+std::string NearestName(const std::string& text, const std::vector<std::string>& names);
+
 // Nothing when `value` is a region of the table; else an error naming `attribute` and the value,
 // with the nearest region when one is close.
 base::Error CheckRegion(const std::string& attribute, const plugin::Value& value,

@@ -1,7 +1,7 @@
 // Data source korvaneombrix_database_user: one database user looked up by name.
 #include "client/korvaneombrix/database_users.h"
 #include "korvaneombrix/common/operation.h"
-#include "korvaneombrix/database_user/database_user_roles.h"
+#include "korvaneombrix/database_user/database_user_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -17,7 +17,9 @@ Error ReadDataSourceDatabaseUser(const Context* ctx, ResourceData& d, Client& c)
   const std::string username = d.Get("username").as_string();
   auto got = c.database_users->Get(ctx, project, username);
   if (got.err) return Prefixed("error getting database user information", got.err);
-  if (Error e = SetDatabaseUserAttributes(d, got.value, d.Id())) return e;
+  if (got.value.group_id.empty()) got.value.group_id = project;
+  if (Error e = DatabaseUserBinding().Flatten(got.value, d, "database user (" + d.Id() + ")"))
+    return e;
   d.SetId(got.value.username);
   return {};
 }
@@ -26,18 +28,13 @@ Error ReadDataSourceDatabaseUser(const Context* ctx, ResourceData& d, Client& c)
 
 std::shared_ptr<plugin::Resource> DataSourceDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .description = "Identifier of the project the user belongs to."};
-  r->schema["username"] = {
-      .type = Kind::String, .required = true, .description = "Name of the database user."};
-  r->schema["database_name"] = {.type = Kind::String,
-                                .computed = true,
-                                .description = "Database against which the user authenticates."};
-  r->schema["roles"] = {.type = Kind::List,
-                        .computed = true,
-                        .elem = RoleBlock(false, true),
-                        .description = "Roles granted to the user, in the service's order."};
+  r->schema = DatabaseUserDataSourceSchema(
+      {{"project_id",
+        {.type = Kind::String,
+         .required = true,
+         .description = "Identifier of the project the user belongs to."}},
+       {"username",
+        {.type = Kind::String, .required = true, .description = "Name of the database user."}}});
   r->read = Operation(ReadDataSourceDatabaseUser);
   return r;
 }

@@ -1,11 +1,15 @@
 // Resource korvaneombrix_database_user: one database user of a project.
+#include <string>
+#include <vector>
+
 #include "base/log.h"
 #include "base/quote.h"
 #include "client/korvaneombrix/database_users.h"
 #include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/state_id.h"
-#include "korvaneombrix/database_user/database_user_roles.h"
+#include "korvaneombrix/database_user/database_user_binding.h"
+#include "korvaneombrix/database_user/database_user_rules.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -13,24 +17,10 @@ namespace korvaneombrix {
 namespace {
 
 using base::Error;
-using plugin::Kind;
 using plugin::ResourceData;
 
 std::string UserStateID(const std::string& project, const std::string& username) {
   return EncodeStateID({{"project_id", project}, {"username", username}});
-}
-
-// `password` and `password_wo` are two ways of giving the same password: at most one is set.
-plugin::ValidationResult ValidateDatabaseUserPasswords(const plugin::Value& obj) {
-  plugin::ValidationResult r;
-  const auto& m = obj.as_map();
-  auto set = [&](const char* name) {
-    auto it = m.find(name);
-    return it != m.end() && !it->second.is_null();
-  };
-  if (set("password") && set("password_wo"))
-    r.errors.push_back(Error("\"password\" conflicts with \"password_wo\": set only one of them"));
-  return r;
 }
 
 Error ReadDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
@@ -43,21 +33,16 @@ Error ReadDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   if (got.err) return Prefixed("error getting database user information", got.err);
   if (got.value.username != ids["username"])
     return AnswerMismatch("database user", d.Id(), "it names user \"" + got.value.username + "\"");
-  return SetDatabaseUserAttributes(d, got.value, d.Id());
+  // The user lives in the project its identifier names, also where an answer leaves it out.
+  if (got.value.group_id.empty()) got.value.group_id = ids["project_id"];
+  return DatabaseUserBinding().Flatten(got.value, d, "database user (" + d.Id() + ")");
 }
 
 Error CreateDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  DatabaseUser req;
-  req.roles = ExpandRoles(d);
-  req.group_id = project;
-  req.username = d.Get("username").as_string();
-  req.database_name = d.Get("database_name").as_string();
-  if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
-    req.password = wo.as_string();
-  } else if (auto [pw, ok] = d.GetOk("password"); ok) {
-    req.password = pw.as_string();
-  }
+  auto expanded = DatabaseUserBinding().Expand(d);
+  if (!expanded.ok()) return Prefixed("error creating database user", expanded.err);
+  DatabaseUser req = std::move(expanded.value);
   auto created = c.database_users->Create(ctx, project, req);
   if (LostAnswer how =
           ClassifyLostAnswer(created.resp, created.err, created.value.username.empty());
@@ -79,23 +64,18 @@ Error CreateDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   return ReadDatabaseUser(ctx, d, c);
 }
 
+// Sends only what changed (nothing when no attribute the service holds did), then reads back.
 Error UpdateDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = DecodeStateID(d.Id());
   const std::string project = ids["project_id"], username = ids["username"];
-  auto got = c.database_users->Get(ctx, project, username);
-  if (got.err) return Prefixed("error getting database user information", got.err);
-  DatabaseUser rec = std::move(got.value);
-  // The write-only password, never stored, is sent again when its version changes or when it
-  // takes the place of a stored one; the stored one whenever it changes.
-  if (auto [wo, ok] = d.GetOk("password_wo"); ok) {
-    if (d.HasChange("password_wo_version") || d.HasChange("password"))
-      rec.password = wo.as_string();
-  } else if (d.HasChange("password")) {
-    rec.password = d.Get("password").as_string();
+  std::vector<std::string> changed;
+  auto body = DatabaseUserBinding().ExpandChanged(d, &changed);
+  if (!body.ok()) return Prefixed("error updating database user(" + username + ")", body.err);
+  std::erase(changed, "password_wo_version");  // it only says when to send `password_wo`
+  if (!changed.empty()) {
+    auto updated = c.database_users->Update(ctx, project, username, body.value);
+    if (updated.err) return Prefixed("error updating database user(" + username + ")", updated.err);
   }
-  if (d.HasChange("roles")) rec.roles = ExpandRoles(d);
-  auto updated = c.database_users->Update(ctx, project, username, rec);
-  if (updated.err) return Prefixed("error updating database user(" + username + ")", updated.err);
   return ReadDatabaseUser(ctx, d, c);
 }
 
@@ -120,8 +100,9 @@ plugin::ImportResult ImportDatabaseUser(const Context* ctx, std::shared_ptr<Reso
     return Prefixed("couldn't import user " + username + " in project " + project + ", error",
                     got.err);
   d->SetId(UserStateID(project, got.value.username));
-  if (Error e = SetFields(*d, "database user (" + got.value.username + ")",
-                          {{"project_id", got.value.group_id}}))
+  if (got.value.group_id.empty()) got.value.group_id = project;
+  if (Error e = DatabaseUserBinding().Flatten(got.value, *d,
+                                              "database user (" + got.value.username + ")"))
     return e;
   return std::vector{d};
 }
@@ -130,47 +111,9 @@ plugin::ImportResult ImportDatabaseUser(const Context* ctx, std::shared_ptr<Reso
 
 std::shared_ptr<plugin::Resource> ResourceDatabaseUser() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {
-      .type = Kind::String,
-      .required = true,
-      .force_new = true,
-      .description = "Identifier of the project the user belongs to; a change creates a new user."};
-  r->schema["username"] = {
-      .type = Kind::String,
-      .required = true,
-      .force_new = true,
-      .description = "Name of the database user; a change creates a new user."};
-  // The update sends only password and role changes, so another database
-  // name can only be had by a new user.
-  r->schema["database_name"] = {
-      .type = Kind::String,
-      .required = true,
-      .force_new = true,
-      .description = "Database against which the user authenticates; a change creates a new user."};
-  r->schema["password"] = {.type = Kind::String,
-                           .optional = true,
-                           .sensitive = true,
-                           .description =
-                               "Password of the user, sent on create and when changed. "
-                               "It is kept in the state: prefer `password_wo`."};
-  r->schema["password_wo"] = {
-      .type = Kind::String,
-      .optional = true,
-      .sensitive = true,
-      .write_only = true,
-      .description =
-          "Password of the user: sent on create, when it takes the place of `password` "
-          "and when `password_wo_version` changes; conflicts with `password`."};
-  r->schema["password_wo_version"] = {
-      .type = Kind::Int,
-      .optional = true,
-      .description = "Version of `password_wo`: a change sends `password_wo` again (a rotation)."};
-  r->schema["roles"] = {.type = Kind::List,
-                        .optional = true,
-                        .computed = true,
-                        .elem = RoleBlock(true, true),
-                        .description = "Roles granted to the user, in the configured order."};
-  r->validate = ValidateDatabaseUserPasswords;
+  r->schema = DatabaseUserBinding().ResourceSchema();
+  r->validate = ValidateDatabaseUser;
+  r->plan_hook = PlanDatabaseUser;
   r->create = Operation(CreateDatabaseUser);
   r->read = Operation(ReadDatabaseUser);
   r->update = Operation(UpdateDatabaseUser);

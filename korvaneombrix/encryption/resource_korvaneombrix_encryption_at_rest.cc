@@ -1,10 +1,17 @@
 // Resource korvaneombrix_encryption_at_rest: a project's encryption at rest with a customer key.
-// The service keeps one setting per project and never returns its secrets, so read only checks
-// that the setting can be read and keeps the configured values. The secrets may be given
-// write-only (`*_wo` maps), so that none is kept in the state; `secrets_wo_version` resends them.
+// The service keeps one setting per project and returns every part of it but the secrets, so
+// read records what the service holds and keeps the configured secrets. The secrets may be
+// given write-only (`*_wo` maps), so that none is kept in the state; `secrets_wo_version`
+// resends them.
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "base/log.h"
 #include "client/korvaneombrix/encryptions_at_rest.h"
 #include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/encryption/encryption_at_rest_binding.h"
 #include "korvaneombrix/encryption/encryption_at_rest_maps.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -13,8 +20,17 @@ namespace korvaneombrix {
 namespace {
 
 using base::Error;
-using plugin::Kind;
 using plugin::ResourceData;
+
+// The first fault of the written key-service maps `attributes`, found before anything is sent
+// (values not known at plan time are checked here).
+Error CheckKeyMaps(const ResourceData& d, std::initializer_list<const char*> attributes) {
+  for (const char* a : attributes) {
+    std::vector<Error> errors = KeyMapErrors(a, d.Written(a));
+    if (!errors.empty()) return errors.front();
+  }
+  return {};
+}
 
 Error ReadEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
   auto got = c.encryptions_at_rest->Get(ctx, d.Id());
@@ -23,36 +39,57 @@ Error ReadEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
     return {};
   }
   if (got.err) return Prefixed("error getting Encryption at Rest information", got.err);
-  if (!got.value.group_id.empty() && got.value.group_id != d.Id())
-    return AnswerMismatch("encryption at rest", d.Id(), "project " + got.value.group_id);
-  return {};
+  EncryptionAtRest rec = std::move(got.value);
+  if (!rec.group_id.empty() && rec.group_id != d.Id())
+    return AnswerMismatch("encryption at rest", d.Id(), "project " + rec.group_id);
+  rec.group_id = d.Id();
+  KeepUnreturned(d, &rec);
+  return EncryptionAtRestBinding().Flatten(rec, d, "encryption at rest (" + d.Id() + ")");
 }
 
 Error CreateEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
-  const std::string project = d.Get("project_id").as_string();
-  if (Error e = CheckAwsKmsRegion(d.Get("aws_kms"))) return e;
-  EncryptionAtRest req;
-  req.group_id = project;
-  req.aws_kms = ExpandAwsKms(d.Get("aws_kms"));
-  req.azure_key_vault = ExpandAzureKeyVault(d);
-  req.google_cloud_kms = ExpandGoogleCloudKms(d);
-  AddWriteOnlySecrets(d, {.aws = true, .azure = true, .google = true}, &req);
-  auto created = c.encryptions_at_rest->Create(ctx, req);
+  if (Error e = CheckKeyMaps(d, {"aws_kms", "azure_key_vault", "google_cloud_kms"})) return e;
+  auto req = EncryptionAtRestBinding().Expand(d);
+  if (!req.ok()) return req.err;
+  // The create states each key service as on or off, a map left out as off.
+  for (std::optional<bool>* enabled :
+       {&req.value.aws_kms.enabled, &req.value.azure_key_vault.enabled,
+        &req.value.google_cloud_kms.enabled})
+    if (!*enabled) *enabled = false;
+  const std::string project = req.value.group_id;
+  auto created = c.encryptions_at_rest->Create(ctx, req.value);
   if (created.err) return Prefixed("error creating Encryption at Rest", created.err);
   d.SetId(project);
   return ReadEncryptionAtRest(ctx, d, c);
 }
 
+// Only `aws_kms` changes in place (with its write-only secret); the setting read from the
+// service goes back with it. A new `secrets_wo_version` resends every write-only secret.
 Error UpdateEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
-  if (Error e = CheckAwsKmsRegion(d.Get("aws_kms"))) return e;
+  if (Error e = CheckKeyMaps(d, {"aws_kms"})) return e;
+  const auto& binding = EncryptionAtRestBinding();
+  std::vector<std::string> changed;
+  auto body = binding.ExpandChanged(d, &changed);
+  if (!body.ok()) return body.err;
+  // A map left out sends nothing of its own, yet removing `aws_kms` switches AWS KMS off.
+  const bool aws_changed = d.HasChange("aws_kms");
+  const bool rotate = d.HasChange("secrets_wo_version");
+  if (changed.empty() && !aws_changed && !rotate) return ReadEncryptionAtRest(ctx, d, c);
   auto got = c.encryptions_at_rest->Get(ctx, d.Id());
   if (got.err) return Prefixed("error getting encryption at rest information", got.err);
   EncryptionAtRest rec = std::move(got.value);
-  const bool aws_changed = d.HasChange("aws_kms");
-  if (aws_changed) rec.aws_kms = ExpandAwsKms(d.Get("aws_kms"));
-  // A new version resends every write-only secret; new AWS settings go with their secret.
-  const bool rotate = d.HasChange("secrets_wo_version");
-  AddWriteOnlySecrets(d, {.aws = rotate || aws_changed, .azure = rotate, .google = rotate}, &rec);
+  if (aws_changed) {
+    rec.aws_kms = body.value.aws_kms;
+    if (!rec.aws_kms.enabled) rec.aws_kms.enabled = false;
+  }
+  if (rotate) {
+    for (const auto& a : binding.attributes()) {
+      if (!a.schema.write_only || !a.set) continue;
+      const plugin::Value v = d.Written(a.name);
+      if (v.is_null() || v.is_unknown()) continue;
+      if (Error e = a.set(rec, v)) return e;
+    }
+  }
   rec.group_id = d.Id();
   auto updated = c.encryptions_at_rest->Create(ctx, rec);
   if (updated.err)
@@ -67,61 +104,21 @@ Error DeleteEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
   return {};
 }
 
-// The identifier is the project's; it is also recorded as `project_id`, so that the imported
-// state plans no replacement. The secrets cannot be read back and stay unset.
-plugin::ImportResult ImportEncryptionAtRest(const Context* ctx, std::shared_ptr<ResourceData> d,
-                                            const plugin::Meta& meta) {
-  plugin::ImportResult r = plugin::ImportStatePassthrough(ctx, d, meta);
-  if (r.err) return r;
-  if (Error e = SetFields(*d, "encryption at rest (" + d->Id() + ")", {{"project_id", d->Id()}}))
-    return e;
-  return r;
-}
-
 }  // namespace
 
 std::shared_ptr<plugin::Resource> ResourceEncryptionAtRest() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .force_new = true,
-                             .description = "ID of the project whose data is encrypted."};
-  r->schema["aws_kms"] = {.type = Kind::Map,
-                          .optional = true,
-                          .sensitive = true,
-                          .elem = AwsKmsEntries(),
-                          .description = "Settings of the customer key held in AWS KMS."};
-  r->schema["azure_key_vault"] = {
-      .type = Kind::Map,
-      .optional = true,
-      .force_new = true,
-      .sensitive = true,
-      .elem = AzureKeyVaultEntries(),
-      .description = "Settings of the customer key held in Azure Key Vault."};
-  r->schema["google_cloud_kms"] = {
-      .type = Kind::Map,
-      .optional = true,
-      .force_new = true,
-      .sensitive = true,
-      .elem = GoogleCloudKmsEntries(),
-      .description = "Settings of the customer key held in Google Cloud KMS."};
-  AddWriteOnlySecretAttributes(&r->schema);
-  // The secret forms are checked once every value is known; the regions whenever theirs is.
-  r->validate = [](const plugin::Value& config) {
-    plugin::ValidationResult r = ValidateEncryptionAtRestConfig(config);
-    if (!config.contains_unknown()) {
-      plugin::ValidationResult forms = ValidateSecretForms(config);
-      r.warnings.insert(r.warnings.end(), forms.warnings.begin(), forms.warnings.end());
-      r.errors.insert(r.errors.end(), forms.errors.begin(), forms.errors.end());
-    }
-    return r;
-  };
+  r->schema = EncryptionAtRestBinding().ResourceSchema();
+  // The key maps are checked whenever they are known; the secret forms once every value is.
+  r->validate = ValidateEncryptionAtRestConfig;
   r->validate_unknown = true;
   r->create = Operation(CreateEncryptionAtRest);
   r->read = Operation(ReadEncryptionAtRest);
   r->update = Operation(UpdateEncryptionAtRest);
   r->del = Operation(DeleteEncryptionAtRest);
-  r->importer = ImportEncryptionAtRest;
+  // The identifier is the project's; the read records it as `project_id` too, with everything
+  // the service returns.
+  r->importer = plugin::ImportStatePassthrough;
   return r;
 }
 

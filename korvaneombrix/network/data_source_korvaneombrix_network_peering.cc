@@ -1,7 +1,7 @@
 // Data source korvaneombrix_network_peering: one peering connection by identifier.
 #include "client/korvaneombrix/peers.h"
 #include "korvaneombrix/common/operation.h"
-#include "korvaneombrix/network/network_peering.h"
+#include "korvaneombrix/network/network_peering_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -20,20 +20,9 @@ Error ReadDataSourceNetworkPeering(const Context* ctx, ResourceData& d, Client& 
   if (got.err)
     return Prefixed("error reading Korvane Network Peering Connection (" + peer_id + ")", got.err);
   const Peer& p = got.value;
-  const std::string what = "Network Peering Connection (" + peer_id + ")";
-  plugin::ValueMap values = FlattenPeer(p);
-  values["ombrix_id"] = p.id;
-  values["provider_name"] = PeerProviderName(p);
-  std::vector<FieldValue> fields;
-  if (!p.accepter_region_name.empty())
-    fields.push_back({"accepter_region_name", p.accepter_region_name});
-  for (const char* name :
-       {"aws_account_id", "container_id", "route_table_cidr_block", "vpc_id", "connection_id",
-        "error_state_name", "ombrix_id", "status_name", "ombrix_cidr_block", "azure_directory_id",
-        "azure_subscription_id", "resource_group_name", "vnet_name", "error_state", "status",
-        "gcp_project_id", "network_name", "error_message", "provider_name"})
-    fields.push_back({name, values[name]});
-  if (Error e = SetFields(d, what, fields)) return e;
+  if (Error e = NetworkPeeringBinding().Flatten(
+          p, d, "Network Peering Connection (" + peer_id + ")"))
+    return e;
   d.SetId(p.id);
   return {};
 }
@@ -42,18 +31,18 @@ Error ReadDataSourceNetworkPeering(const Context* ctx, ResourceData& d, Client& 
 
 std::shared_ptr<plugin::Resource> DataSourceNetworkPeering() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .description = "Identifier of the project that owns the connection."};
-  r->schema["peering_id"] = {.type = Kind::String,
-                             .required = true,
-                             .description = "The service's identifier of the connection."};
-  for (const auto& [name, description] : PeerAttributeDescriptions()) {
-    r->schema[name] = {.type = Kind::String, .computed = true, .description = description};
-  }
-  r->schema["ombrix_id"] = {.type = Kind::String,
-                            .computed = true,
-                            .description = "The service's identifier of the connection."};
+  r->schema = NetworkPeeringBinding().DataSourceSchema(
+      {{"project_id",
+        {.type = Kind::String,
+         .required = true,
+         .description = "Identifier of the project that owns the connection."}},
+       {"peering_id",
+        {.type = Kind::String,
+         .required = true,
+         .description = "The service's identifier of the connection to read."}}});
+  // The container's GCP network is read by the resource only.
+  for (const auto& a : NetworkPeeringBinding().attributes())
+    if (!a.get && a.name != "project_id") r->schema.erase(a.name);
   r->read = Operation(ReadDataSourceNetworkPeering);
   return r;
 }

@@ -1,7 +1,7 @@
 // Data source korvaneombrix_network_peerings: every peering connection of a project.
 #include "client/korvaneombrix/peers.h"
 #include "korvaneombrix/common/operation.h"
-#include "korvaneombrix/network/network_peering.h"
+#include "korvaneombrix/network/network_peering_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -13,6 +13,19 @@ using base::Error;
 using plugin::Kind;
 using plugin::ResourceData;
 
+// The element schema: the connection's attributes, named by `peering_id`; the project and the
+// container's GCP network are not part of a listed connection.
+plugin::SchemaMap ElementSchema() {
+  plugin::SchemaMap m = NetworkPeeringBinding().DataSourceSchema(
+      {{"peering_id",
+        {.type = Kind::String,
+         .computed = true,
+         .description = "The service's identifier of the connection."}}});
+  for (const auto& a : NetworkPeeringBinding().attributes())
+    if (!a.get) m.erase(a.name);
+  return m;
+}
+
 Error ReadDataSourceNetworkPeerings(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   auto listed = ListEveryPage<Peer>(
@@ -21,9 +34,8 @@ Error ReadDataSourceNetworkPeerings(const Context* ctx, ResourceData& d, Client&
     return Prefixed("error getting network peering connections information", listed.err);
   plugin::ValueList results;
   for (const Peer& p : listed.value) {
-    plugin::ValueMap item = FlattenPeer(p);
+    plugin::ValueMap item = NetworkPeeringBinding().FlattenObject(p);
     item["peering_id"] = p.id;
-    item["accepter_region_name"] = p.accepter_region_name;
     results.push_back(std::move(item));
   }
   if (Error e = SetFields(d, "network peering connections", {{"results", results}})) return e;
@@ -35,12 +47,7 @@ Error ReadDataSourceNetworkPeerings(const Context* ctx, ResourceData& d, Client&
 
 std::shared_ptr<plugin::Resource> DataSourceNetworkPeerings() {
   auto item = std::make_shared<plugin::Resource>();
-  item->schema["peering_id"] = {.type = Kind::String,
-                                .computed = true,
-                                .description = "The service's identifier of the connection."};
-  for (const auto& [name, description] : PeerAttributeDescriptions()) {
-    item->schema[name] = {.type = Kind::String, .computed = true, .description = description};
-  }
+  item->schema = ElementSchema();
   auto r = std::make_shared<plugin::Resource>();
   r->schema["project_id"] = {
       .type = Kind::String,
@@ -49,7 +56,8 @@ std::shared_ptr<plugin::Resource> DataSourceNetworkPeerings() {
   r->schema["results"] = {.type = Kind::List,
                           .computed = true,
                           .elem = item,
-                          .description = "The connections of the project, one element each."};
+                          .description = "The connections of the project, one element each.",
+                          .nesting = plugin::Nesting::kAttribute};
   r->read = Operation(ReadDataSourceNetworkPeerings);
   return r;
 }

@@ -87,4 +87,27 @@ plugin::ValidateFunc ValidateCIDRSyntax(std::string attribute) {
   };
 }
 
+base::Error CheckNetworkCIDRBlock(const std::string& attribute, const std::string& text) {
+  if (base::Error e = CheckCIDRSyntax(attribute, text)) return e;
+  auto parsed = ParseCIDR(text);
+  if (parsed.value.network == text) return {};
+  return base::Error("`" + attribute + "` = " + base::QuoteString(text) +
+                     " has host bits set; the block it denotes is " +
+                     base::QuoteString(parsed.value.network));
+}
+
+plugin::ValidateFunc ValidateContainerCIDR(std::string attribute) {
+  return [attribute = std::move(attribute)](const plugin::Value& v, const std::string&) {
+    plugin::ValidationResult res;
+    if (v.is_null() || v.is_unknown()) return res;
+    if (v.kind() != plugin::Value::Kind::String) {
+      res.errors.emplace_back("expected type of " + attribute + " to be string");
+      return res;
+    }
+    if (v.as_string().empty()) return res;
+    if (base::Error e = CheckNetworkCIDRBlock(attribute, v.as_string())) res.errors.push_back(e);
+    return res;
+  };
+}
+
 }  // namespace korvaneombrix

@@ -26,4 +26,10 @@ base::Error CheckCIDRSyntax(const std::string& attribute, const std::string& tex
 // A validator of an IPv4 CIDR block attribute (an empty text is a block left out).
 plugin::ValidateFunc ValidateCIDRSyntax(std::string attribute);
 
+// CheckCIDRSyntax, and the block written as its own network: "192.168.248.5/21" (host bits set)
+// is refused naming "192.168.248.0/21", the block it denotes.
+base::Error CheckNetworkCIDRBlock(const std::string& attribute, const std::string& text);
+// A validator of an IPv4 network block attribute (CheckNetworkCIDRBlock).
+plugin::ValidateFunc ValidateContainerCIDR(std::string attribute);
+
 }  // namespace korvaneombrix

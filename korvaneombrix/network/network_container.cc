@@ -16,18 +16,4 @@ std::string ContainerStateID(const std::string& project_id, const std::string& c
   return EncodeStateID({{"project_id", project_id}, {"container_id", container_id}});
 }
 
-plugin::ValueMap FlattenContainer(const Container& c) {
-  return {{"id", c.id},
-          {"ombrix_cidr_block", c.ombrix_cidr_block},
-          {"provider_name", c.provider_name},
-          {"region_name", c.region_name},
-          {"region", c.region},
-          {"azure_subscription_id", c.azure_subscription_id},
-          {"provisioned", c.provisioned.value_or(false)},
-          {"gcp_project_id", c.gcp_project_id},
-          {"network_name", c.network_name},
-          {"vpc_id", c.vpc_id},
-          {"vnet_name", c.vnet_name}};
-}
-
 }  // namespace korvaneombrix

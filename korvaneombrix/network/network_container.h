@@ -16,7 +16,4 @@ std::string ContainerRegionState(const plugin::Value& v);
 // The resource identifier of a container: project_id and container_id.
 std::string ContainerStateID(const std::string& project_id, const std::string& container_id);
 
-// The read-back attributes of a container as one object value (the list element form).
-plugin::ValueMap FlattenContainer(const Container& c);
-
 }  // namespace korvaneombrix

@@ -2,8 +2,6 @@
 // What the network peering resource and data sources share.
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "client/korvaneombrix/peers.h"
 #include "plugin/value.h"
@@ -20,13 +18,5 @@ std::string PeerStateID(const std::string& project_id, const std::string& peer_i
 
 // "AZURE" when the connection has a vnet name, else "GCP" when it has a network name, else "AWS".
 std::string PeerProviderName(const Peer& p);
-
-// The attributes of a connection shared by both data sources, from the record (peering_id,
-// ombrix_id and accepter_region_name are left to the caller).
-plugin::ValueMap FlattenPeer(const Peer& p);
-
-// Name and description of each read-back attribute of a connection that both data sources
-// offer (all texts).
-const std::vector<std::pair<std::string, std::string>>& PeerAttributeDescriptions();
 
 }  // namespace korvaneombrix

@@ -29,9 +29,10 @@ void CheckRegionOf(const plugin::ResourceData& d, const char* attribute,
 }
 
 void CheckCIDROf(const plugin::ResourceData& d, const char* attribute,
-                 std::vector<std::string>* out) {
+                 std::vector<std::string>* out,
+                 base::Error (*check)(const std::string&, const std::string&) = CheckCIDRSyntax) {
   if (auto [v, ok] = d.GetOk(attribute); ok)
-    if (base::Error e = CheckCIDRSyntax(attribute, ToText(v))) out->push_back(e.message());
+    if (base::Error e = check(attribute, ToText(v))) out->push_back(e.message());
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ base::Error ContainerCreateChecks(const plugin::ResourceData& d) {
   const std::string provider = d.Get("provider_name").as_string();
   if (provider == "AWS") CheckRegionOf(d, "region_name", {}, &all);
   if (provider == "AZURE") CheckRegionOf(d, "region", {}, &all);
-  CheckCIDROf(d, "ombrix_cidr_block", &all);
+  CheckCIDROf(d, "ombrix_cidr_block", &all, CheckNetworkCIDRBlock);
   return Joined(all);
 }
 

@@ -4,14 +4,18 @@
 
 #include "base/log.h"
 #include "client/korvaneombrix/containers.h"
+#include "korvaneombrix/common/import_id_form.h"
 #include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/region_check.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/network/flatten_unreported.h"
 #include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/network/network_container.h"
+#include "korvaneombrix/network/network_container_binding.h"
 #include "korvaneombrix/network/network_validation.h"
+#include "korvaneombrix/network/state_id_check.h"
 #include "korvaneombrix/network/wait.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
@@ -40,35 +44,23 @@ Error ReadNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
   if (got.value.id != container_id)
     return AnswerMismatch(kWhat, container_id,
                           got.value.id.empty() ? "no id" : "id " + got.value.id);
-  const Container& rec = got.value;
-  // A region the service does not report for this provider keeps what the user wrote, so
+  // A region the service does not report for this provider keeps the value held before, so
   // that a region configured on a container of another provider does not read back empty.
-  auto region = [&d](const char* name, const std::string& reported) {
-    return reported.empty() ? plugin::Value(d.Get(name).as_string()) : plugin::Value(reported);
-  };
-  return SetFields(d, "Network Container (" + container_id + ")",
-                   {
-                       {"region_name", region("region_name", rec.region_name)},
-                       {"region", region("region", rec.region)},
-                       {"azure_subscription_id", rec.azure_subscription_id},
-                       {"provisioned", rec.provisioned.value_or(false)},
-                       {"gcp_project_id", rec.gcp_project_id},
-                       {"network_name", rec.network_name},
-                       {"vpc_id", rec.vpc_id},
-                       {"vnet_name", rec.vnet_name},
-                       {"container_id", rec.id},
-                   });
+  return FlattenKeepingUnreported(NetworkContainerBinding(), got.value, d,
+                                  "Network Container (" + container_id + ")");
 }
 
 Error CreateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
   const std::string provider = d.Get("provider_name").as_string();
   if (Error e = ContainerCreateChecks(d)) return e;
-  Container req;
-  req.ombrix_cidr_block = d.Get("ombrix_cidr_block").as_string();
+  auto expanded = NetworkContainerBinding().Expand(d);
+  if (expanded.err) return Prefixed("error creating " + std::string(kWhat), expanded.err);
+  // Each provider takes its own region member only.
+  Container req = expanded.value;
   req.provider_name = provider;
-  if (provider == "AWS") req.region_name = ValRegion(d.Get("region_name")).value;
-  if (provider == "AZURE") req.region = ValRegion(d.Get("region")).value;
+  if (provider != "AWS") req.region_name.clear();
+  if (provider != "AZURE") req.region.clear();
   auto created = c.containers->Create(ctx, project, req);
   if (AlreadyExists(created.resp, created.err))
     return Error("error creating " + std::string(kWhat) + ": " +
@@ -82,22 +74,24 @@ Error CreateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
 
 Error UpdateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = DecodeStateID(d.Id());
+  if (Error e = CheckStateIds(ids, {"project_id", "container_id"}))
+    return Prefixed("error updating " + std::string(kWhat) + " (" + ids["container_id"] + ")", e);
   // Values not known at plan time are checked here, before anything is sent.
   for (const char* name : {"region_name", "region"}) {
     if (auto [v, ok] = d.GetOk(name); ok && d.HasChange(name))
       if (Error e = CheckRegion(name, v)) return e;
   }
   if (d.HasChange("ombrix_cidr_block"))
-    if (Error e = CheckCIDRSyntax("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
+    if (Error e = CheckNetworkCIDRBlock("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
       return e;
-  Container req;
-  if (d.HasChange("ombrix_cidr_block")) {
-    req.ombrix_cidr_block = d.Get("ombrix_cidr_block").as_string();
-    req.provider_name = d.Get("provider_name").as_string();
-  }
-  if (d.HasChange("provider_name")) req.provider_name = d.Get("provider_name").as_string();
-  if (d.HasChange("region_name")) req.region_name = ValRegion(d.Get("region_name")).value;
-  if (d.HasChange("region")) req.region = ValRegion(d.Get("region")).value;
+  std::vector<std::string> changed;
+  auto expanded = NetworkContainerBinding().ExpandChanged(d, &changed);
+  if (expanded.err)
+    return Prefixed("error updating " + std::string(kWhat) + " (" + ids["container_id"] + ")",
+                    expanded.err);
+  Container req = expanded.value;
+  // A new block always travels with the provider name.
+  if (d.HasChange("ombrix_cidr_block")) req.provider_name = d.Get("provider_name").as_string();
   const bool any = !req.ombrix_cidr_block.empty() || !req.provider_name.empty() ||
                    !req.region_name.empty() || !req.region.empty();
   if (any) {
@@ -112,6 +106,8 @@ Error UpdateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
 // Sends no request itself: the refresh function deletes the container once it is free.
 Error DeleteNetworkContainer(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
   StateIDValues ids = DecodeStateID(d.Id());
+  if (Error e = CheckStateIds(ids, {"project_id", "container_id"}))
+    return Prefixed("error deleting " + std::string(kWhat) + " (" + ids["container_id"] + ")", e);
   auto refresh =
       ResourceNetworkContainerRefreshFunc(ctx, ids["project_id"], ids["container_id"], c);
   auto waited = plugin::WaitForStateContext(
@@ -130,6 +126,9 @@ plugin::ImportResult ImportNetworkContainer(const Context* ctx, std::shared_ptr<
         "import format error: to import a container, use the format "
         "{project_id}-{container_id}");
   const std::string project = (*parts)["project_id"], container_id = (*parts)["container_id"];
+  if (Error e = CheckImportParts("a container", "{project_id}-{container_id}",
+                                 {{"project_id", project, true}, {"container_id", container_id, true}}))
+    return e;
   auto got = c.containers->Get(ctx, project, container_id);
   if (got.err)
     return Prefixed(
@@ -149,61 +148,7 @@ plugin::ImportResult ImportNetworkContainer(const Context* ctx, std::shared_ptr<
 
 std::shared_ptr<plugin::Resource> ResourceNetworkContainer() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .force_new = true,
-                             .description = "Identifier of the project that owns the container."};
-  r->schema["ombrix_cidr_block"] = {
-      .type = Kind::String,
-      .required = true,
-      .validate_func = ValidateCIDRSyntax("ombrix_cidr_block"),
-      .description = "CIDR block of the container's network; a change is sent as an update."};
-  r->schema["provider_name"] = {
-      .type = Kind::String,
-      .optional = true,
-      .default_value = plugin::Value("AWS"),
-      .validate_func = plugin::StringInSlice({"AWS", "GCP", "AZURE"}, false),
-      .description = "Cloud provider of the container: AWS, GCP or AZURE."};
-  r->schema["region_name"] = {
-      .type = Kind::String,
-      .optional = true,
-      .computed = true,
-      .same_func = SameRegion,
-      .validate_func = ValidateRegion("region_name"),
-      .description =
-          "AWS region of the container, required for AWS, such as US_EAST_1 "
-          "(us-east-1 names the same region)."};
-  r->schema["region"] = {.type = Kind::String,
-                         .optional = true,
-                         .computed = true,
-                         .same_func = SameRegion,
-                         .validate_func = ValidateRegion("region"),
-                         .description =
-                             "Azure region of the container, required for AZURE, "
-                             "such as US_EAST_2 (us-east-2 names the same region)."};
-  r->schema["azure_subscription_id"] = {
-      .type = Kind::String,
-      .computed = true,
-      .description = "Azure subscription of the container's network."};
-  r->schema["provisioned"] = {
-      .type = Kind::Bool,
-      .computed = true,
-      .description = "True while the container is in use by a cluster or a peering connection."};
-  r->schema["gcp_project_id"] = {.type = Kind::String,
-                                 .computed = true,
-                                 .description = "GCP project of the container's network."};
-  r->schema["network_name"] = {.type = Kind::String,
-                               .computed = true,
-                               .description = "Name of the container's GCP network."};
-  r->schema["vpc_id"] = {.type = Kind::String,
-                         .computed = true,
-                         .description = "Identifier of the container's AWS VPC."};
-  r->schema["vnet_name"] = {.type = Kind::String,
-                            .computed = true,
-                            .description = "Name of the container's Azure virtual network."};
-  r->schema["container_id"] = {.type = Kind::String,
-                               .computed = true,
-                               .description = "The service's identifier of the container."};
+  r->schema = NetworkContainerBinding().ResourceSchema();
   r->validate = ValidateContainerConfig(&r->schema);
   r->validate_unknown = true;
   r->create = Operation(CreateNetworkContainer);

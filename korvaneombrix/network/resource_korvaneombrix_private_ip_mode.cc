@@ -3,7 +3,9 @@
 // update set the switch, delete turns it off.
 #include "base/log.h"
 #include "client/korvaneombrix/private_ip_mode.h"
+#include "korvaneombrix/common/import_id_form.h"
 #include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/network/private_ip_mode_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -26,17 +28,15 @@ Error ReadPrivateIPMode(const Context* ctx, ResourceData& d, Client& c) {
   if (got.err)
     return Prefixed("error reading " + std::string(kWhat) + " (" + project + ")", got.err);
   if (!got.value.enabled) return AnswerMismatch(kWhat, project, "no enabled flag");
-  if (Error e = d.Set("enabled", *got.value.enabled))
-    return Prefixed("error reading " + std::string(kWhat) + " (" + project + ")", e);
-  return {};
+  return PrivateIPModeBinding().Flatten(got.value, d, "private IP mode (" + project + ")");
 }
 
 // Create and update: sets the switch to the configured value.
 Error CreateOrUpdatePrivateIPMode(const Context* ctx, ResourceData& d, Client& c) {
   const std::string project = d.Get("project_id").as_string();
-  PrivateIPMode req;
-  req.enabled = d.Get("enabled").as_bool();
-  auto updated = c.private_ip_mode->Update(ctx, project, req);
+  auto req = PrivateIPModeBinding().Expand(d);
+  if (req.err) return Prefixed("error setting " + std::string(kWhat), req.err);
+  auto updated = c.private_ip_mode->Update(ctx, project, req.value);
   if (updated.err) return Prefixed("error setting " + std::string(kWhat), updated.err);
   d.SetId(project);
   return ReadPrivateIPMode(ctx, d, c);
@@ -55,6 +55,8 @@ Error DeletePrivateIPMode(const Context* ctx, ResourceData& d, Client& c) {
 
 plugin::ImportResult ImportPrivateIPMode(const Context*, std::shared_ptr<ResourceData> d,
                                          const plugin::Meta&) {
+  if (Error e = CheckImportParts("a private IP mode", "{project_id}", {{"project_id", d->Id(), true}}))
+    return e;
   if (Error e = SetFields(*d, "private IP mode (" + d->Id() + ")", {{"project_id", d->Id()}}))
     return e;
   return std::vector{d};
@@ -64,14 +66,7 @@ plugin::ImportResult ImportPrivateIPMode(const Context*, std::shared_ptr<Resourc
 
 std::shared_ptr<plugin::Resource> ResourcePrivateIPMode() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {.type = Kind::String,
-                             .required = true,
-                             .force_new = true,
-                             .description = "Identifier of the project whose mode is managed."};
-  r->schema["enabled"] = {
-      .type = Kind::Bool,
-      .required = true,
-      .description = "Whether the project's peering connections use private IP addresses only."};
+  r->schema = PrivateIPModeBinding().ResourceSchema();
   r->create = Operation(CreateOrUpdatePrivateIPMode);
   r->read = Operation(ReadPrivateIPMode);
   r->update = Operation(CreateOrUpdatePrivateIPMode);

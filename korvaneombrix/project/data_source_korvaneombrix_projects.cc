@@ -2,6 +2,7 @@
 #include "client/korvaneombrix/projects.h"
 #include "client/korvaneombrix/service_call.h"
 #include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/project/project_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -17,11 +18,9 @@ using plugin::Value;
 Value FlattenProjects(const std::vector<Project>& projects) {
   plugin::ValueList out;
   for (const Project& p : projects) {
-    out.push_back(plugin::ValueMap{{"id", p.id},
-                                   {"org_id", p.org_id},
-                                   {"name", p.name},
-                                   {"cluster_count", p.cluster_count},
-                                   {"created", p.created}});
+    plugin::ValueMap m = ProjectBinding().FlattenObject(p);
+    m["id"] = p.id;
+    out.push_back(std::move(m));
   }
   return out;
 }
@@ -57,27 +56,20 @@ Error ReadDataSourceProjects(const Context* ctx, ResourceData& d, Client& c) {
 }  // namespace
 
 std::shared_ptr<plugin::Resource> DataSourceProjects() {
+  // One element per project: the project's attributes, with its identifier and its name as a
+  // listed value rather than the resource's argument.
   auto block = std::make_shared<plugin::Resource>();
-  block->schema["id"] = {
-      .type = Kind::String, .computed = true, .description = "Identifier of the project."};
-  block->schema["org_id"] = {
-      .type = Kind::String,
-      .computed = true,
-      .description = "Identifier of the organization that owns the project."};
-  block->schema["name"] = {
-      .type = Kind::String, .computed = true, .description = "Name of the project."};
-  block->schema["cluster_count"] = {
-      .type = Kind::Int, .computed = true, .description = "Number of clusters in the project."};
-  block->schema["created"] = {
-      .type = Kind::String,
-      .computed = true,
-      .description = "Time the project was created, as the service wrote it."};
+  block->schema = ProjectBinding().DataSourceSchema(
+      {{"id",
+        {.type = Kind::String, .computed = true, .description = "Identifier of the project."}},
+       {"name", {.type = Kind::String, .computed = true, .description = "Name of the project."}}});
 
   auto r = std::make_shared<plugin::Resource>();
   r->schema["results"] = {.type = Kind::List,
                           .computed = true,
                           .elem = block,
-                          .description = "One block per project the key pair can see."};
+                          .description = "One block per project the key pair can see.",
+                          .nesting = plugin::Nesting::kAttribute};
   r->schema["total_count"] = {.type = Kind::Int,
                               .computed = true,
                               .description = "Number of projects the service reports in total."};

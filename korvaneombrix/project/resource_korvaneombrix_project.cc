@@ -1,7 +1,9 @@
 // Resource korvaneombrix_project: create, read, delete and import of a project.
 #include "client/korvaneombrix/projects.h"
+#include "korvaneombrix/common/import_id_form.h"
 #include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/project/project_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 
@@ -9,7 +11,6 @@ namespace korvaneombrix {
 namespace {
 
 using base::Error;
-using plugin::Kind;
 using plugin::ResourceData;
 
 Error ReadProject(const Context* ctx, ResourceData& d, Client& c) {
@@ -21,25 +22,22 @@ Error ReadProject(const Context* ctx, ResourceData& d, Client& c) {
   if (got.err) return Prefixed("error getting project information", got.err);
   const Project& p = got.value;
   if (p.id != d.Id()) return AnswerMismatch("project", d.Id(), "it names project \"" + p.id + "\"");
-  return SetFields(d, "project (" + d.Id() + ")",
-                   {{"name", p.name},
-                    {"org_id", p.org_id},
-                    {"cluster_count", p.cluster_count},
-                    {"created", p.created}});
+  return ProjectBinding().Flatten(p, d, "project (" + d.Id() + ")");
 }
 
 Error CreateProject(const Context* ctx, ResourceData& d, Client& c) {
-  Project req;
-  req.org_id = d.GetOk("org_id").first.as_string();
-  req.name = d.GetOk("name").first.as_string();
-  auto created = c.projects->Create(ctx, req);
+  auto req = ProjectBinding().Expand(d);
+  if (req.err) return Prefixed("error creating project", req.err);
+  auto created = c.projects->Create(ctx, req.value);
   if (LostAnswer how = ClassifyLostAnswer(created.resp, created.err, created.value.id.empty());
       how != LostAnswer::kNone) {
-    LostCreate found = RecoverProjectCreate(ctx, c, how, created.err, req.org_id, req.name);
+    LostCreate found =
+        RecoverProjectCreate(ctx, c, how, created.err, req.value.org_id, req.value.name);
     if (!found.adopt) return Prefixed("error creating project", found.err);
     created.value.id = found.id;
   } else if (AlreadyExists(created.resp, created.err)) {
-    return Prefixed("error creating project", ProjectExistsError(ctx, c, created.err, req.name));
+    return Prefixed("error creating project",
+                    ProjectExistsError(ctx, c, created.err, req.value.name));
   } else if (created.err) {
     return Prefixed("error creating project", created.err);
   }
@@ -54,27 +52,25 @@ Error DeleteProject(const Context* ctx, ResourceData& d, Client& c) {
   return {};
 }
 
+// The import identifier is the project's id; another form is refused before any request, so
+// that a cluster's or a user's identifier given here is not read as an unknown project.
+plugin::ImportResult ImportProject(const Context*, std::shared_ptr<ResourceData> d,
+                                   const plugin::Meta&) {
+  if (Error e = CheckImportParts("a project", "{project_id}",
+                                 {{.name = "project_id", .value = d->Id(), .object_id = true}}))
+    return e;
+  return std::vector{d};
+}
+
 }  // namespace
 
 std::shared_ptr<plugin::Resource> ResourceProject() {
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["name"] = {.type = Kind::String,
-                       .required = true,
-                       .force_new = true,
-                       .description = "Name of the project; a change creates a new project."};
-  r->schema["org_id"] = {.type = Kind::String,
-                         .required = true,
-                         .force_new = true,
-                         .description = "Identifier of the organization that owns the project."};
-  r->schema["cluster_count"] = {
-      .type = Kind::Int, .computed = true, .description = "Number of clusters in the project."};
-  r->schema["created"] = {.type = Kind::String,
-                          .computed = true,
-                          .description = "Time the project was created, as the service wrote it."};
+  r->schema = ProjectBinding().ResourceSchema();
   r->create = Operation(CreateProject);
   r->read = Operation(ReadProject);
   r->del = Operation(DeleteProject);
-  r->importer = plugin::ImportStatePassthrough;
+  r->importer = ImportProject;
   return r;
 }
 

@@ -6,11 +6,13 @@
 #include <set>
 
 #include "base/log.h"
+#include "korvaneombrix/common/import_id_form.h"
 #include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/project/project_ip_whitelist.h"
+#include "korvaneombrix/project/project_ip_whitelist_binding.h"
 #include "korvaneombrix/resources.h"
 #include "plugin/resource_data.h"
 #include "plugin/validators.h"
@@ -66,20 +68,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   }
 }
 
-// A text the service sent, or null when it sent none, so that a configuration generated from
-// an imported state leaves the attribute out instead of writing "".
-Value SentOrNull(const std::string& text) { return text.empty() ? Value::Null() : Value(text); }
-
-Value FlattenWhitelist(const Entries& entries) {
-  plugin::ValueList out;
-  for (const auto& e : entries) {
-    out.push_back(plugin::ValueMap{{"cidr_block", SentOrNull(e.cidr_block)},
-                                   {"ip_address", SentOrNull(e.ip_address)},
-                                   {"comment", SentOrNull(e.comment)}});
-  }
-  return out;
-}
-
 std::string EntriesID(const std::string& project, const Entries& entries) {
   return EncodeStateID({{"project_id", project}, {"entries", Join(WhiteListMap(entries), ",")}});
 }
@@ -112,37 +100,24 @@ Error ReadProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
     MarkGone(d, "project IP whitelist");
     return {};
   }
-  if (Error e = d.Set("whitelist", FlattenWhitelist(got.value)))
-    return Prefixed("error getting project IP whitelist information", e);
+  // The project comes from the identifier too, so that a state that holds only the
+  // identifier is filled in.
+  const std::string project = DecodeStateID(d.Id())["project_id"];
+  if (Error e = ProjectIPWhitelistBinding().Flatten({project, got.value}, d,
+                                                    "project IP whitelist (" + project + ")"))
+    return e;
   // Entries found gone leave the identifier too, so that delete does not ask for them again.
-  d.SetId(EntriesID(DecodeStateID(d.Id())["project_id"], got.value));
+  d.SetId(EntriesID(project, got.value));
   return {};
 }
 
-// The planned `whitelist` blocks as entries (a comment left unknown reads as none).
-Entries PlannedEntries(const ResourceData& d) {
-  Entries entries;
-  for (const Value& b : d.Get("whitelist").as_list()) {
-    ProjectIPWhitelist e;
-    const auto& m = b.as_map();
-    auto text = [&m](const char* name) -> std::string {
-      auto it = m.find(name);
-      return it == m.end() || it->second.kind() != Value::Kind::String ? std::string()
-                                                                       : it->second.as_string();
-    };
-    e.cidr_block = text("cidr_block");
-    e.ip_address = text("ip_address");
-    e.comment = text("comment");
-    entries.push_back(std::move(e));
-  }
-  return entries;
-}
-
 Error CreateProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
-  const std::string project = d.Get("project_id").as_string();
-  if (!d.GetOk("whitelist").second)
+  auto req = ProjectIPWhitelistBinding().Expand(d);
+  if (req.err) return Prefixed("error creating project IP whitelist", req.err);
+  const std::string& project = req.value.project_id;
+  const Entries& entries = req.value.entries;
+  if (entries.empty())
     return Error("error creating project IP whitelist: the whitelist holds no entry");
-  Entries entries = PlannedEntries(d);
   auto created = c.project_ip_whitelist->Create(ctx, project, entries);
   if (LostAnswer how = ClassifyLostAnswer(created.resp, created.err, false);
       how != LostAnswer::kNone) {
@@ -166,10 +141,14 @@ bool SameEntry(const ProjectIPWhitelist& want, const ProjectIPWhitelist& have) {
 // new and changed entries are added first, in one request, then only the entries no longer
 // wanted are deleted. Entries that stay as they are get no request.
 Error UpdateProjectIPWhitelist(const Context* ctx, ResourceData& d, Client& c) {
+  std::vector<std::string> changed;
+  auto planned = ProjectIPWhitelistBinding().ExpandChanged(d, &changed);
+  if (planned.err) return Prefixed("error updating project IP whitelist", planned.err);
+  if (changed.empty()) return ReadProjectIPWhitelist(ctx, d, c);
   auto have = GetProjectIPWhitelist(ctx, d, c);
   if (have.err) return have.err;
   const std::string project = DecodeStateID(d.Id())["project_id"];
-  const Entries want = PlannedEntries(d);
+  const Entries& want = planned.value.entries;
   std::map<std::string, const ProjectIPWhitelist*> held;
   for (const auto& e : have.value) held[WhiteListMap({e}).front()] = &e;
 
@@ -224,12 +203,17 @@ plugin::ImportResult ImportProjectIPWhitelist(const Context* ctx, std::shared_pt
   if (!parts)
     return Error("import format error: to import an IP whitelist, use the format {project_id}");
   const std::string project = (*parts)["project_id"];
-  auto listed = c.project_ip_whitelist->List(ctx, project, nullptr);
+  if (Error e = CheckImportParts("an IP whitelist", "{project_id}",
+                                 {{.name = "project_id", .value = project, .object_id = true}}))
+    return e;
+  // Every page: a project may hold more entries than one page of the list.
+  auto listed = ListEveryPage<ProjectIPWhitelist>(
+      [&](const ListOptions* opts) { return c.project_ip_whitelist->List(ctx, project, opts); });
   if (listed.err)
     return Prefixed("Couldn't import ip whitelist [] in project_id " + project + ", error",
                     listed.err);
-  if (Error e = SetFields(*d, "IP whitelist (" + project + ")",
-                          {{"project_id", project}, {"whitelist", FlattenWhitelist(listed.value)}}))
+  if (Error e = ProjectIPWhitelistBinding().Flatten({project, listed.value}, *d,
+                                                    "IP whitelist (" + project + ")"))
     return e;
   d->SetId(EntriesID(project, listed.value));
   return std::vector{d};
@@ -257,46 +241,8 @@ plugin::ValidationResult ValidateWhitelistEntry(const Value& entry) {
 }
 
 std::shared_ptr<plugin::Resource> ResourceProjectIPWhitelist() {
-  auto block = std::make_shared<plugin::Resource>();
-  block->schema["cidr_block"] = {
-      .type = Kind::String,
-      .optional = true,
-      .computed = true,
-      .validate_func = ValidateNetworkCIDR(),
-      .description = "Network allowed to connect, as a CIDR block; set this or ip_address."};
-  block->schema["ip_address"] = {
-      .type = Kind::String,
-      .optional = true,
-      .computed = true,
-      .validate_func = plugin::SingleIP(),
-      .description = "Single IP address allowed to connect; set this or cidr_block."};
-  block->schema["comment"] = {.type = Kind::String,
-                              .optional = true,
-                              .computed = true,
-                              .validate_func = plugin::NoZeroValues(),
-                              .description = "Free text that says what the entry is for."};
-  block->validate = ValidateWhitelistEntry;
-
   auto r = std::make_shared<plugin::Resource>();
-  r->schema["project_id"] = {
-      .type = Kind::String,
-      .required = true,
-      .force_new = true,
-      .description = "Identifier of the project whose whitelist holds the entries."};
-  r->schema["whitelist"] = {
-      .type = Kind::Set,
-      .required = true,
-      .elem = block,
-      .set_func = FilterParamsHash,
-      .description =
-          "Entries of the project's IP whitelist. A change is made in place: new and changed "
-          "entries are added first, then removed ones are deleted; unchanged entries are left "
-          "alone."};
-  // The identifier names the entries, so a change of the whitelist decides it again.
-  r->schema["id"] = {.type = Kind::String,
-                     .computed = true,
-                     .changed_by = {"whitelist"},
-                     .description = "The project and the keys of its entries, as one identifier."};
+  r->schema = ProjectIPWhitelistBinding().ResourceSchema();
   r->create = Operation(CreateProjectIPWhitelist);
   r->read = Operation(ReadProjectIPWhitelist);
   r->update = Operation(UpdateProjectIPWhitelist);

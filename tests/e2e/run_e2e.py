@@ -291,8 +291,9 @@ class Run:
         src = os.path.join(self.args.source_dir, self.scenario["dir"])
         if not os.path.isdir(src):
             raise Failure("scenario directory %s does not exist" % src)
+        # import-by-*.tf: the reference pages' import examples, not part of the configuration.
         shutil.copytree(src, dest, ignore=shutil.ignore_patterns(
-            ".terraform*", "*.tfstate*", "terraform.tfvars"))
+            ".terraform*", "*.tfstate*", "terraform.tfvars", "import-by-*.tf"))
 
     def state_values(self, cwd):
         """address -> attribute values of every resource in cwd's state."""
@@ -393,6 +394,8 @@ class Run:
             self.emulator.stop()
 
     def steps(self):
+        if "temporary_user" in self.scenario:
+            return TemporaryUserSteps(self).run()
         cfg = os.path.join(self.work, "config")
         self.copy_config(cfg)
         if self.mirror:
@@ -446,6 +449,7 @@ class Run:
         if self.import_into_empty_state(cfg, extra):
             self.check_emulator("import")
         self.generate_config(extra)
+        self.identity_steps(cfg, extra)
 
         self.host(cfg, "refresh", "apply", *common, "-refresh-only", "-auto-approve", *extra)
         self.check_emulator("refresh")
@@ -583,6 +587,142 @@ class Run:
                 raise Failure("step generate-%d: the generated configuration plans changes:\n  %s\n"
                               "--- generated.tf ---\n%s" % (i, "\n  ".join(changes), generated))
 
+    def identity_steps(self, cfg, extra):
+        """With the scenario's `identity` and a host that keeps resource identities: the state
+        holds an identity for each of the `imports` addresses; each imports by an `identity`
+        block into an empty state, with that identity and no change planned; each `refused`
+        identity fails its import saying its `error`, leaving no state; and a copy of the
+        state without identities (as the previous release wrote it) gains them on refresh,
+        with no change planned."""
+        spec = self.scenario.get("identity")
+        if spec is None:
+            return
+        if not self.host_keeps_identity():
+            print("  identity steps skipped: this host keeps no resource identity", flush=True)
+            return
+        addresses = [i["address"] for i in self.scenario.get("imports", [])]
+        ignore = {i["address"]: i.get("ignore", []) for i in self.scenario.get("imports", [])}
+        identities = self.state_identities(cfg, "identity-show")
+        missing = [a for a in addresses if not identities.get(a)]
+        if missing:
+            raise Failure("the state holds no identity for %s" % ", ".join(missing))
+        self.import_by_identity(extra, addresses, identities, spec.get("leave_out", {}), ignore)
+        for i, refused in enumerate(spec.get("refused", [])):
+            self.refused_identity(i, extra, identities, refused)
+        self.old_state_gains_identity(cfg, extra, addresses, identities)
+
+    def host_keeps_identity(self):
+        """True for hosts that store resource identities and import by them (1.12 and later)."""
+        p = subprocess.run([self.args.host, "version", "-json"], capture_output=True, text=True,
+                           timeout=60, env=dict(os.environ, CHECKPOINT_DISABLE="1",
+                                                TF_CLI_CONFIG_FILE=self.cli_config))
+        try:
+            version = json.loads(p.stdout).get("terraform_version", "")
+        except ValueError:
+            version = ""
+        m = re.match(r"(\d+)\.(\d+)", version)
+        return bool(m) and (int(m.group(1)), int(m.group(2))) >= (1, 12)
+
+    def state_identities(self, cwd, name):
+        """address -> identity object of every resource in cwd's state that has one."""
+        _, out = self.host(cwd, name, "show", "-json", "-no-color")
+        doc = json.loads(out) if out.strip() else {}
+        found = {}
+
+        def walk(module):
+            for r in module.get("resources", []):
+                if r.get("identity"):
+                    found[r["address"]] = r["identity"]
+            for child in module.get("child_modules", []):
+                walk(child)
+
+        walk(doc.get("values", {}).get("root_module", {}))
+        return found
+
+    def write_identity_imports(self, cwd, identities):
+        """An `import` block with an `identity` per address of `identities`."""
+        with open(os.path.join(cwd, "identity_imports.tf"), "w") as f:
+            for addr, identity in identities.items():
+                members = "".join("    %s = %s\n" % (k, json.dumps(v)) for k, v in sorted(identity.items()))
+                f.write("import {\n  to = %s\n  identity = {\n%s  }\n}\n\n" % (addr, members))
+
+    def import_by_identity(self, extra, addresses, identities, leave_out, ignore):
+        """Imports every address by its identity (less its `leave_out` attributes) into an empty
+        state: the plan imports each and changes nothing beyond `ignore`; after the apply the
+        state holds each identity whole, and a plan changes nothing."""
+        imp = os.path.join(self.work, "identity-import")
+        self.copy_config(imp)
+        given = {a: {k: v for k, v in identities[a].items() if v is not None and k not in leave_out.get(a, [])}
+                 for a in addresses}
+        self.write_identity_imports(imp, given)
+        self.host(imp, "identity-import-plan", "plan", "-no-color", "-input=false", "-out=identity.plan",
+                  *extra, importing=True)
+        _, out = self.host(imp, "identity-import-show-plan", "show", "-json", "-no-color", "identity.plan")
+        problems, importing = [], set()
+        for rc in json.loads(out).get("resource_changes", []):
+            change, addr = rc["change"], rc["address"]
+            if change.get("importing"):
+                importing.add(addr)
+            if change["actions"] == ["no-op"] or rc.get("mode") == "data":
+                continue
+            before, after = change.get("before") or {}, change.get("after") or {}
+            changed = {k for k in set(before) | set(after) if before.get(k) != after.get(k)}
+            if change["actions"] != ["update"] or not changed <= set(ignore.get(addr, [])):
+                problems.append("%s: %s of %s" % (addr, "/".join(change["actions"]), ", ".join(sorted(changed))))
+        problems += ["%s: not imported" % a for a in addresses if a not in importing]
+        if problems:
+            raise Failure("step identity-import-plan: unexpected plan:\n  " + "\n  ".join(problems))
+        self.host(imp, "identity-import-apply", "apply", "-no-color", "-input=false", "identity.plan",
+                  importing=True, writes=any(ignore.get(a) for a in addresses))
+        got = self.state_identities(imp, "identity-import-show")
+        wrong = ["%s: %s (expected %s)" % (a, json.dumps(got.get(a)), json.dumps(identities[a]))
+                 for a in addresses if got.get(a) != identities[a]]
+        if wrong:
+            raise Failure("after the identity import the state holds:\n  " + "\n  ".join(wrong))
+        self.plan_expect(imp, "identity-import-again", extra, ignore={a: ignore.get(a) for a in addresses})
+
+    def refused_identity(self, i, extra, identities, spec):
+        """An import of `address` by its identity with `set` values and without the `unset`
+        attributes must fail saying `error`, and leave no state."""
+        d = os.path.join(self.work, "identity-refused-%d" % i)
+        self.copy_config(d)
+        identity = {k: v for k, v in identities[spec["address"]].items()
+                    if v is not None and k not in spec.get("unset", [])}
+        identity.update(spec.get("set", {}))
+        self.write_identity_imports(d, {spec["address"]: identity})
+        # An apply, so that an import let through would show: it would create the rest.
+        self.host(d, "identity-refused-%d" % i, "apply", "-no-color", "-input=false", "-auto-approve",
+                  *extra, ok=(1,), importing=True)
+        said = flat_text(self.last_step[1] + self.last_step[2])
+        if flat_text(spec["error"]) not in said:
+            raise Failure("step identity-refused-%d: the plan failed without saying %r" % (i, spec["error"]))
+        if os.path.exists(os.path.join(d, "terraform.tfstate")) and self.state_values(d):
+            raise Failure("step identity-refused-%d: the failed import left a state" % i)
+
+    def old_state_gains_identity(self, cfg, extra, addresses, identities):
+        """A copy of cfg's state without identities, as the previous release wrote it, gains each
+        identity on refresh, with no change planned."""
+        old = os.path.join(self.work, "identity-old-state")
+        self.copy_config(old)
+        with open(os.path.join(cfg, "terraform.tfstate")) as f:
+            state = json.load(f)
+        for r in state.get("resources", []):
+            for inst in r.get("instances", []):
+                inst.pop("identity", None)
+                inst.pop("identity_schema_version", None)
+        with open(os.path.join(old, "terraform.tfstate"), "w") as f:
+            json.dump(state, f, indent=2)
+        if self.state_identities(old, "identity-old-show"):
+            raise Failure("the copy of the state without identities still shows some")
+        self.host(old, "identity-old-refresh", "apply", "-no-color", "-input=false", "-refresh-only",
+                  "-auto-approve", *extra)
+        got = self.state_identities(old, "identity-old-refreshed-show")
+        wrong = ["%s: %s (expected %s)" % (a, json.dumps(got.get(a)), json.dumps(identities[a]))
+                 for a in addresses if got.get(a) != identities[a]]
+        if wrong:
+            raise Failure("after a refresh the state written without identities holds:\n  " + "\n  ".join(wrong))
+        self.plan_expect(old, "identity-old-plan", extra)
+
     def check_secrets(self):
         """Fails when a value listed in the scenario's `secrets` appears in a log or in a
         command's output (the outputs of `show -json`, which prints state values, excepted)."""
@@ -698,6 +838,129 @@ class MirrorInstall:
 
 API_BASE = "/api/ombrix/v1.0/"
 MISSING = object()
+
+
+class TemporaryUserSteps:
+    """The steps of a scenario that opens temporary database users (`"temporary_user"`: the
+    username prefix and the expected outputs). Plans open users too, so they may write; every
+    user a run opened must be gone after it, and neither its password nor its name may be in a
+    state, a plan file or a log."""
+
+    USERS = "groups/*/databaseUsers"
+
+    def __init__(self, run):
+        self.run_ = run
+        self.spec = run.scenario["temporary_user"]
+        self.cfg = os.path.join(run.work, "config")
+
+    def host(self, name, command, *argv, **kw):
+        return self.run_.host(self.cfg, name, command, "-no-color", "-input=false", *argv, **kw)
+
+    def temporary(self):
+        """(username, password, deleteAfterDate, status) of every create of a temporary user."""
+        out = []
+        for r in self.run_.emulator.journal():
+            if r.get("method") != "POST" or not glob_path(self.USERS, api_path(r)) or r.get("status") == 401:
+                continue
+            body = json.loads(r.get("body") or "{}")
+            if body.get("username", "").startswith(self.spec["prefix"]):
+                out.append((body["username"], body.get("password", ""), body.get("deleteAfterDate", ""),
+                            r.get("status")))
+        return out
+
+    def held(self):
+        """The usernames the emulator holds, over every project."""
+        return sorted(u["username"] for p in self.run_.emulator.api("groups").get("results", [])
+                      for u in self.run_.emulator.api("groups/%s/databaseUsers" % p["id"]).get("results", []))
+
+    def check_closed(self, when, opened_before):
+        made = self.temporary()
+        if len(made) <= opened_before:
+            raise Failure("%s opened no temporary user" % when)
+        deleted = {api_path(r).rsplit("/", 1)[-1] for r in self.run_.emulator.journal()
+                   if r.get("method") == "DELETE" and r.get("status") in (200, 202, 204)}
+        for username, _, after, status in made[opened_before:]:
+            if status != 201 or not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", after):
+                raise Failure("%s: the create of %s answered %s with deleteAfterDate %r" % (when, username, status, after))
+            if username not in deleted:
+                raise Failure("%s: temporary user %s was never deleted" % (when, username))
+        left = [u for u in self.held() if u.startswith(self.spec["prefix"])]
+        if left:
+            raise Failure("after %s the emulator still holds %s" % (when, ", ".join(left)))
+        return len(made)
+
+    def run(self):
+        r = self.run_
+        r.copy_config(self.cfg)
+        r.host(self.cfg, "version", "version")
+        r.host(self.cfg, "get", "get", "-no-color")  # the child module; init would seek the provider
+        r.host(self.cfg, "validate", "validate", "-no-color")
+        self.host("plan", "plan", "-detailed-exitcode", "-out=first.plan", ok=(2,), writes=True)
+        self.host("apply", "apply", "first.plan", writes=True)
+        seen = self.check_closed("apply", 0)
+        _, out = r.host(self.cfg, "output", "output", "-json")
+        got = {k: v.get("value") for k, v in json.loads(out).items()}
+        if got != self.spec["outputs"]:
+            raise Failure("outputs after apply: %s, expected %s" % (got, self.spec["outputs"]))
+        # A plan opens (and closes) a user of its own, and changes nothing.
+        self.host("plan-again", "plan", "-detailed-exitcode", "-out=second.plan", writes=True)
+        seen = self.check_closed("plan-again", seen)
+        # Bad arguments fail the plan before any user is made (the step checks for writes).
+        for i, bad in enumerate(self.spec["refused"]):
+            _, out = self.host("refused-%d" % i, "plan", *var_args(bad["vars"]), ok=(1,))
+            text = flat_text(r.last_step[1] + r.last_step[2])
+            if flat_text(bad["error"]) not in text:
+                raise Failure("refused plan %s does not say %r:\n%s" % (bad["vars"], bad["error"], text))
+        # A close that fails is a warning naming the user and when the service removes it.
+        r.emulator.control("faults", {"method": "DELETE", "path": self.USERS + "/*/" + self.spec["prefix"] + "*",
+                                      "status": 500, "count": -1})
+        self.host("close-fails", "plan", writes=True)
+        self.clear_faults()
+        username, _, after, _ = self.temporary()[-1]
+        self.failed_close = username
+        text = flat_text(r.last_step[1] + r.last_step[2])
+        for want in ("Temporary database user not deleted", '"%s"' % username, after):
+            if want not in text:
+                raise Failure("the failed close does not say %r:\n%s" % (want, text))
+        project = r.emulator.api("groups").get("results", [])[0]["id"]
+        r.emulator.control("state", {"kind": "databaseUser", "projectId": project, "username": username,
+                                     "remove": True})
+        self.host("destroy", "destroy", "-auto-approve", writes=True)
+        if self.held() or r.emulator.api("groups").get("results"):
+            raise Failure("after destroy the emulator holds %s" % self.held())
+        self.check_secrets()
+
+    def clear_faults(self):
+        req = urllib.request.Request(self.run_.emulator.root + "__control/faults", method="DELETE")
+        with urllib.request.urlopen(req, timeout=10):
+            pass
+
+    def check_secrets(self):
+        made = self.temporary()
+        passwords = {p for _, p, _, _ in made if p}
+        names = {u for u, _, _, _ in made}
+        if len(passwords) != len(made):
+            raise Failure("the temporary users' creates carried no passwords to look for")
+        files = [os.path.join(self.cfg, f) for f in os.listdir(self.cfg) if ".tfstate" in f or f.endswith(".plan")]
+        files += [os.path.join(self.run_.work, "logs", f) for f in os.listdir(os.path.join(self.run_.work, "logs"))]
+        for path in files:
+            texts = [open(path, "rb").read()]
+            if path.endswith(".plan"):
+                with zipfile.ZipFile(path) as z:
+                    texts += [z.read(n) for n in z.namelist()]
+            text = b"\n".join(texts).decode(errors="replace")
+            # The failed close names its user on purpose; a name may also stand in the plugin's
+            # debug lines (its HTTP dumps), never elsewhere.
+            allowed = {self.failed_close} if "close-fails" in path else set()
+            plain = "\n".join(line for line in text.splitlines() if "[DEBUG] provider." not in line)
+            found = [s for s in passwords if s in text] + [u for u in names - allowed if u in plain]
+            if found:
+                raise Failure("temporary login %s appears in %s" % (", ".join(found), path))
+
+
+def api_path(record):
+    """A journal record's path below the API base path, without the query."""
+    return record.get("path", "").split("?")[0].replace("/api/ombrix/v1.0/", "", 1)
 
 
 def glob_path(pattern, path):

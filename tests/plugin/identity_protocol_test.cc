@@ -58,13 +58,12 @@ TEST_F(IdentityTest, IdentityTravelsFromCreateToDeleteAndNeverChanges) {
   Configure();
   const Value cfg = KeyedConfig({{"project", Value("p1")}, {"name", Value("a")}});
 
-  // Create: what is known at plan time, the zone the service picks at apply.
+  // Create: the zone the service picks at apply leaves the identity unknown in part, so the
+  // plan answers none (OpenTofu 1.12 cannot store unknowns in a planned identity).
   auto plan = Plan(Value::Null(), cfg);
   ASSERT_EQ(plan.diagnostics_size(), 0) << Diags(plan.diagnostics());
-  const Value planned_id = IdentityOf(plan.planned_identity());
-  EXPECT_EQ(Field(planned_id, "project"), Value("p1"));
-  EXPECT_TRUE(Field(planned_id, "zone").is_unknown());
-  auto created = Apply(Value::Null(), Keyed(plan.planned_state()), cfg, planned_id);
+  EXPECT_FALSE(plan.has_planned_identity());
+  auto created = Apply(Value::Null(), Keyed(plan.planned_state()), cfg);
   ASSERT_EQ(created.diagnostics_size(), 0) << Diags(created.diagnostics());
   const Value id = Ident("p1", "a", "z1");
   EXPECT_EQ(IdentityOf(created.new_identity()), id);

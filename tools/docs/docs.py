@@ -19,7 +19,7 @@ import tempfile
 
 PROVIDER = "korvaneombrix"
 SOURCE_ADDR = "example.com/korvane/korvaneombrix"
-PAGE_DIRS = ("resources", "data-sources")
+PAGE_DIRS = ("resources", "data-sources", "ephemeral-resources", "functions")
 TYPE_LISTS = "<!-- type lists -->"
 ID_RESOURCE = "The identifier the provider records in the state for this object."
 ID_DATA_SOURCE = "The identifier the provider gives this data source's result."
@@ -186,10 +186,11 @@ def merged_schema(source_dir, exported, extras):
     m = Merger(extras["write_only_hosts"])
     m.block("provider", exported["provider"]["block"], extras["provider"], False)
     for key, kind, file in (("resource_schemas", "resources", "resource.tf"),
-                            ("data_source_schemas", "data_sources", "data-source.tf")):
+                            ("data_source_schemas", "data_sources", "data-source.tf"),
+                            ("ephemeral_resource_schemas", "ephemeral_resources", "ephemeral-resource.tf")):
         folder = kind.replace("_", "-")
         for name, schema in exported.get(key, {}).items():
-            m.block(name, schema["block"], extras[kind].get(name, {}), kind == "resources")
+            m.block(name, schema["block"], extras.get(kind, {}).get(name, {}), kind == "resources")
             example = os.path.join(source_dir, "examples", folder, name, file)
             text = leading_comment(example)
             if not text:
@@ -205,8 +206,11 @@ def type_lists(schema):
     def listing(key, folder):
         names = sorted(schema.get(key, {}))
         return "".join("- [`%s`](%s/%s.md)\n" % (n, folder, n[len(PROVIDER) + 1:]) for n in names) or "(none)\n"
+    functions = "".join("- [`%s`](functions/%s.md)\n" % (n, n) for n in sorted(schema.get("functions", {})))
     return ("## Resources\n\n" + listing("resource_schemas", "resources") +
-            "\n## Data Sources\n\n" + listing("data_source_schemas", "data-sources"))
+            "\n## Data Sources\n\n" + listing("data_source_schemas", "data-sources") +
+            "\n## Ephemeral Resources\n\n" + listing("ephemeral_resource_schemas", "ephemeral-resources") +
+            "\n## Functions\n\n" + (functions or "(none)\n"))
 
 
 def render(tool, source_dir, schema_file, schema, work):

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "korvaneombrix/provider.h"
+#include "plugin/ephemeral.h"
 #include "plugin/schema_convert.h"
 #include "plugin/timeouts.h"
 #include "plugin/type.h"
@@ -83,10 +84,13 @@ json Types(const std::map<std::string, std::shared_ptr<plugin::Resource>>& reg, 
 
 int main() {
   const auto p = korvaneombrix::Provider();
-  const json out = {{"write_only_hosts", plugin::kWriteOnlyHosts},
+  json out = {{"write_only_hosts", plugin::kWriteOnlyHosts},
                     {"provider", Attributes(p->schema)},
                     {"resources", Types(p->resources, true)},
-                    {"data_sources", Types(p->data_sources, false)}};
+                    {"data_sources", Types(p->data_sources, false)},
+                    {"ephemeral_resources", json::object()}};
+  for (const auto& [name, e] : p->ephemeral_resources)
+    if (e) out["ephemeral_resources"][name] = Attributes(e->schema);
   std::cout << out.dump(1) << "\n";
   return 0;
 }

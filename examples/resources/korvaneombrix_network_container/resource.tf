@@ -1,5 +1,5 @@
-# A network container on AWS: the project's own network in one region, to
-# which network peering connections attach.
+# A network container: the project's own network on one cloud provider (AWS,
+# GCP or Azure), to which network peering connections attach. This one is on AWS.
 resource "korvaneombrix_project" "example" {
   name   = "container-example"
   org_id = var.org_id

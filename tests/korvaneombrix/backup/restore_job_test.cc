@@ -257,11 +257,84 @@ TEST_F(RestoreJobTest, Failures) {
       bad.diags.Has("import format error: to import a cloudProviderSnapshotRestoreJob, "
                     "use the format {project_id}-{cluster_name}-{job_id}"))
       << bad.diags.text();
-  StateResult missing = h->Import(kType, project + "-" + cluster + "-j1");
+  StateResult missing = h->Import(kType, project + "-" + cluster + "-0123456789abcdef01234567");
   EXPECT_TRUE(missing.diags.Has("couldn't import cloudProviderSnapshotRestoreJob " + cluster +
                                 " in project " + project + ", error: "))
       << missing.diags.text();
   EXPECT_TRUE(missing.diags.Has("404")) << missing.diags.text();
+}
+
+// Each part of an import identifier is checked for its form before anything is requested.
+TEST_F(RestoreJobTest, ImportIdentifierPartsHaveTheirForm) {
+  h->emulator().ClearJournal();
+  const std::string format =
+      "import format error: to import a cloudProviderSnapshotRestoreJob, use the format "
+      "{project_id}-{cluster_name}-{job_id}";
+  struct Case {
+    std::string in;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"P-orders-main", format + "; project_id \"P\" is not 24 hexadecimal digits"},
+      {project + "-" + cluster + "-j1", format + "; job_id \"j1\" is not 24 hexadecimal digits"},
+  };
+  for (const Case& c : cases) {
+    StateResult r = h->Import(kType, c.in);
+    EXPECT_TRUE(r.diags.Has(c.error)) << c.in << ": " << r.diags.text();
+  }
+  EXPECT_TRUE(h->Requests("GET", "*").empty());
+}
+
+// An import of a job whose values are zero (no address yet, not finished, neither cancelled
+// nor expired) plans nothing for the configuration that started it.
+TEST_F(RestoreJobTest, ImportOfZeroValuesPlansClean) {
+  ko::emulator::Delays slow;
+  slow.restore = std::chrono::hours(10);
+  h->emulator().SetDelays(slow);
+  korvaneombrix::CloudProviderSnapshotRestoreJob req;
+  req.snapshot_id = snapshot;
+  req.delivery_type = "download";
+  auto made = client->cloud_provider_snapshot_restore_jobs->Create(base::Context::Background(),
+                                                                   Path(), req);
+  ASSERT_FALSE(made.err) << made.err.message();
+  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + made.value.id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "delivery_url"), Value(ValueList{}));
+  EXPECT_EQ(Attr(imported.state, "finished_at"), Value(""));
+  EXPECT_EQ(Attr(imported.state, "cancelled"), Value(false));
+  EXPECT_EQ(Attr(imported.state, "timeouts"), Value(ValueList{})) << "no block";
+  PlanResult p = h->Plan(kType, imported.state, JobConfig({{"download", "true"}}), imported.priv);
+  ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+  EXPECT_TRUE(p.requires_replace.empty());
+  EXPECT_EQ(p.planned, imported.state) << Show(p.planned);
+}
+
+// What the service changes shows at the next read; a written delivery map that names the job's
+// delivery in other words stays as written, so no read plans a replacement.
+TEST_F(RestoreJobTest, ReadsWhatTheServiceChanged) {
+  const Value config = JobConfig({{"download", "true"}, {"automated", "false"}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  ASSERT_TRUE(h->emulator().ForceState({{"kind", "restoreJob"},
+                                        {"projectId", project},
+                                        {"clusterName", cluster},
+                                        {"id", JobIdOf(created.state)},
+                                        {"set", {{"expired", true}}}}));
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Attr(refreshed.state, "expired"), Value(true));
+  EXPECT_EQ(Attr(refreshed.state, "delivery_type"),
+            Value(ValueMap{{"download", "true"}, {"automated", "false"}}));
+  PlanResult p = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+  EXPECT_TRUE(p.requires_replace.empty());
+}
+
+TEST_F(RestoreJobTest, DeliveryErrorsPointAtTheMap) {
+  EXPECT_EQ(ErrorPaths(kType, JobConfig({{"automated", "true"}})),
+            (std::vector<std::string>{"delivery_type", "delivery_type"}));
+  EXPECT_EQ(ErrorPaths(kType, JobConfig({{"automated", "true"}, {"download", "true"}})),
+            std::vector<std::string>{"delivery_type"});
 }
 
 TEST_F(RestoreJobTest, DataSources) {

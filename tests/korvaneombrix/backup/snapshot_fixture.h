@@ -11,6 +11,10 @@
 #include "client/korvaneombrix/cloud_provider_snapshots.h"
 #include "client/korvaneombrix/clusters.h"
 #include "korvaneombrix/config.h"
+#include "korvaneombrix/provider.h"
+#include "plugin/msgpack_codec.h"
+#include "plugin/timeouts.h"
+#include "plugin/type.h"
 #include "plugin/virtual_clock.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
@@ -64,6 +68,28 @@ class BackupTest : public ::testing::Test {
     ASSERT_FALSE(made.err) << made.err.message();
     ASSERT_FALSE(made.value.id.empty()) << "the service answered a snapshot without an id";
     *id = made.value.id;
+  }
+  // The attribute paths ("a.b") of the errors that validating `config` of resource `type`
+  // gives, in order; an error without a path reads as "".
+  std::vector<std::string> ErrorPaths(const std::string& type, const Value& config) {
+    auto def = korvaneombrix::Provider();
+    plugin::Type t = plugin::ImpliedType(plugin::ServedSchema(*def->resources.at(type)), true);
+    auto bytes = plugin::MsgpackEncode(config, t);
+    EXPECT_FALSE(bytes.err) << bytes.err.message();
+    tfplugin5::ValidateResourceTypeConfig::Request req;
+    tfplugin5::ValidateResourceTypeConfig::Response resp;
+    req.set_type_name(type);
+    req.mutable_config()->set_msgpack(bytes.value);
+    grpc::ClientContext ctx;
+    EXPECT_TRUE(h->stub().ValidateResourceTypeConfig(&ctx, req, &resp).ok());
+    std::vector<std::string> paths;
+    for (const auto& d : resp.diagnostics()) {
+      std::string path;
+      for (const auto& step : d.attribute().steps())
+        path += (path.empty() ? "" : ".") + step.attribute_name();
+      paths.push_back(path);
+    }
+    return paths;
   }
   // The body of the last authenticated request with this method and path glob.
   nlohmann::json LastBody(const std::string& method, const std::string& path) {

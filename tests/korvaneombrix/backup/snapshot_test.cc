@@ -220,6 +220,91 @@ TEST_F(SnapshotTest, ImportIdentifiers) {
   EXPECT_EQ(SnapshotIdOf(ok.state), id);
 }
 
+// Each part of an import identifier is checked for its form before anything is requested, so
+// that a misplaced part is named instead of read as another object's name.
+TEST_F(SnapshotTest, ImportIdentifierPartsHaveTheirForm) {
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot("manual", &id));
+  h->emulator().ClearJournal();
+  const std::string format =
+      "import format error: to import a snapshot, use the format "
+      "{project_id}-{cluster_name}-{snapshot_id}";
+  struct Case {
+    std::string in;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"P-orders-main", format + "; project_id \"P\" is not 24 hexadecimal digits"},
+      {project + "-orders-main", format + "; snapshot_id \"main\" is not 24 hexadecimal digits"},
+      {cluster + "-" + project + "-" + id,
+       format + "; project_id \"c1\" is not 24 hexadecimal digits"},
+  };
+  for (const Case& c : cases) {
+    StateResult r = h->Import(kType, c.in);
+    EXPECT_TRUE(r.diags.Has(c.error)) << c.in << ": " << r.diags.text();
+    EXPECT_EQ(r.diags.text().find("group"), std::string::npos) << r.diags.text();
+  }
+  EXPECT_TRUE(h->Requests("GET", "*").empty());
+}
+
+// An import of a snapshot whose values are zero (no description, still queued, no size yet)
+// plans nothing for the configuration that names it; the import adds no `timeouts`.
+TEST_F(SnapshotTest, ImportOfZeroValuesPlansClean) {
+  ko::emulator::Delays slow;
+  slow.snapshot = std::chrono::hours(10);
+  h->emulator().SetDelays(slow);
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(TakeSnapshot("", &id));
+  StateResult imported = h->Import(kType, project + "-" + cluster + "-" + id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "description"), Value(""));
+  EXPECT_EQ(Attr(imported.state, "storage_size_bytes"), Value(0));
+  EXPECT_EQ(Attr(imported.state, "status"), Value("queued"));
+  EXPECT_EQ(Attr(imported.state, "timeouts"), Value(ValueList{})) << "no block";
+  PlanResult p =
+      h->Plan(kType, imported.state,
+              SnapshotConfig({{"description", ""}, {"retention_in_days", 2}}), imported.priv);
+  ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+  EXPECT_TRUE(p.requires_replace.empty());
+  EXPECT_EQ(p.planned, imported.state) << Show(p.planned);
+}
+
+// A snapshot changed at the service shows in the next plan: the read brings back every
+// attribute the service returns, the written ones included.
+TEST_F(SnapshotTest, ChangeAtTheServiceShowsInThePlan) {
+  StateResult created = h->Create(kType, SnapshotConfig());
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  ASSERT_TRUE(
+      h->emulator().ForceState({{"kind", "snapshot"},
+                                {"projectId", project},
+                                {"clusterName", cluster},
+                                {"id", SnapshotIdOf(created.state)},
+                                {"set", {{"description", "edited"}, {"status", "failed"}}}}));
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Attr(refreshed.state, "status"), Value("failed"));
+  EXPECT_EQ(Attr(refreshed.state, "description"), Value("edited"));
+  PlanResult p = h->Plan(kType, refreshed.state, SnapshotConfig(), refreshed.priv);
+  ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+  EXPECT_NE(std::find(p.requires_replace.begin(), p.requires_replace.end(), "description"),
+            p.requires_replace.end());
+  EXPECT_EQ(std::find(p.requires_replace.begin(), p.requires_replace.end(), "retention_in_days"),
+            p.requires_replace.end());
+}
+
+// A value the service would refuse fails at plan time, at its attribute, before any request.
+TEST_F(SnapshotTest, WrongValuesFailAtPlanTime) {
+  h->emulator().ClearJournal();
+  for (int days : {0, -3}) {
+    Diags d = h->Validate(kType, SnapshotConfig({{"retention_in_days", days}}));
+    EXPECT_TRUE(d.Has("retention_in_days must be at least 1 (days), got " + std::to_string(days)))
+        << d.text();
+    EXPECT_EQ(ErrorPaths(kType, SnapshotConfig({{"retention_in_days", days}})),
+              std::vector<std::string>{"retention_in_days"});
+  }
+  EXPECT_TRUE(h->Requests("*", "*").empty());
+}
+
 TEST(BackupImportID, ProjectAndIdSplitFromBothEnds) {
   struct Case {
     std::string in;

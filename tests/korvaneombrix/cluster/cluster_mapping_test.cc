@@ -79,18 +79,6 @@ TEST(ClusterMapping, FormatMajorVersion) {
     EXPECT_EQ(FormatKorvaneMajorVersion(in), want) << in.as_string();
 }
 
-// A handle over the cluster resource's schema whose planned values are `attrs`.
-class Handle {
- public:
-  explicit Handle(ValueMap attrs)
-      : resource_(ResourceCluster()), d_(&resource_->schema, Value(), Value(attrs)) {}
-  plugin::ResourceData& d() { return d_; }
-
- private:
-  std::shared_ptr<plugin::Resource> resource_;
-  plugin::ResourceData d_;
-};
-
 TEST(ClusterMapping, BiConnector) {
   struct Case {
     Value written;
@@ -104,60 +92,13 @@ TEST(ClusterMapping, BiConnector) {
                {Value(ValueMap{{"read_preference", "secondary"}}), std::nullopt, "secondary"},
                {Value(ValueMap{{"enabled", ""}}), std::nullopt, ""}};
   for (const auto& c : cases) {
-    Handle h({{"bi_connector", c.written}});
-    BiConnector b = ExpandBiConnector(h.d());
+    BiConnector b = ExpandBiConnector(c.written);
     EXPECT_EQ(b.enabled, c.enabled);
     EXPECT_EQ(b.read_preference, c.read_preference);
   }
   EXPECT_EQ(FlattenBiConnector({}), ValueMap{});
   EXPECT_EQ(FlattenBiConnector({false, "primary"}),
             (ValueMap{{"enabled", "false"}, {"read_preference", "primary"}}));
-}
-
-TEST(ClusterMapping, ProviderSettings) {
-  ValueMap aws{{"provider_name", "AWS"},
-               {"provider_instance_size_name", "M10"},
-               {"provider_region_name", "us-east-1"}};
-  {
-    ProviderSettings p = ExpandProviderSetting(Handle(aws).d());
-    EXPECT_EQ(p.disk_iops, std::nullopt) << "left out, the instance size's own IOPS";
-    EXPECT_EQ(p.encrypt_ebs_volume, true);
-    EXPECT_EQ(p.region_name, "US_EAST_1");
-    EXPECT_EQ(p.provider_name, "AWS");
-    EXPECT_EQ(p.instance_size_name, "M10");
-  }
-  {
-    ValueMap m = aws;
-    m["provider_encrypt_ebs_volume"] = false;
-    m["provider_disk_iops"] = 3000;
-    ProviderSettings p = ExpandProviderSetting(Handle(m).d());
-    EXPECT_EQ(p.encrypt_ebs_volume, false);
-    EXPECT_EQ(p.disk_iops, 3000);
-    m["provider_disk_iops"] = Value::Unknown();
-    EXPECT_EQ(ExpandProviderSetting(Handle(m).d()).disk_iops, std::nullopt)
-        << "a value the service decides is not sent";
-  }
-  for (const char* other : {"aws", "GCP"}) {
-    ValueMap m = aws;
-    m["provider_name"] = other;
-    m["provider_region_name"] = "mars-north-1";
-    ProviderSettings p = ExpandProviderSetting(Handle(m).d());
-    EXPECT_FALSE(p.disk_iops) << other;
-    EXPECT_FALSE(p.encrypt_ebs_volume) << other;
-    EXPECT_EQ(p.region_name, "") << "an unknown region is left out";
-  }
-
-  // Flattening: zero IOPS and absent IOPS leave the attribute; absent encryption clears it.
-  Handle h({{"provider_disk_iops", 500}, {"provider_encrypt_ebs_volume", true}});
-  ProviderSettings in;
-  in.disk_iops = 0;
-  in.provider_name = "GCP";
-  in.region_name = "CENTRAL_US";
-  FlattenProviderSettings(h.d(), in);
-  EXPECT_EQ(h.d().Get("provider_disk_iops").as_int(), 500);
-  EXPECT_FALSE(h.d().Get("provider_encrypt_ebs_volume").as_bool());
-  EXPECT_EQ(h.d().Get("provider_name").as_string(), "GCP");
-  EXPECT_EQ(h.d().Get("provider_region_name").as_string(), "CENTRAL_US");
 }
 
 ValueMap Region(const std::string& name, ValueMap counts = {}) {
@@ -207,15 +148,13 @@ TEST(ClusterMapping, RegionsConfig) {
 
 TEST(ClusterMapping, ReplicationSpecs) {
   {
-    auto none = ExpandReplicationSpecs(Handle({}).d());
+    auto none = ExpandReplicationSpecs(Value());
     ASSERT_TRUE(none.ok());
     EXPECT_TRUE(none.value.empty());
   }
-  Handle h(
-      {{"replication_specs",
-        ValueList{Zone({Region("us-east-1", {{"electable_nodes", 3}})}, {{"id", "z1"}}),
-                  Zone({Region("eu-west-1")}, {{"zone_name", "Europe"}, {"num_shards", 2}})}}});
-  auto specs = ExpandReplicationSpecs(h.d());
+  auto specs = ExpandReplicationSpecs(
+      ValueList{Zone({Region("us-east-1", {{"electable_nodes", 3}})}, {{"id", "z1"}}),
+                Zone({Region("eu-west-1")}, {{"zone_name", "Europe"}, {"num_shards", 2}})});
   ASSERT_TRUE(specs.ok()) << specs.err.message();
   ASSERT_EQ(specs.value.size(), 2u);
   EXPECT_EQ(specs.value[0].id, "z1");
@@ -224,10 +163,12 @@ TEST(ClusterMapping, ReplicationSpecs) {
   EXPECT_EQ(specs.value[1].zone_name, "Europe");
   EXPECT_EQ(specs.value[1].num_shards, 2);
   EXPECT_EQ(specs.value[1].regions_config.count("EU_WEST_1"), 1u);
+  EXPECT_EQ(specs.value[1].regions_config.at("EU_WEST_1").read_only_nodes, 0)
+      << "a count left out with a declared default is sent as that default";
+  EXPECT_EQ(specs.value[1].regions_config.at("EU_WEST_1").priority, std::nullopt);
 
-  Handle bad({{"replication_specs",
-               ValueList{Zone({Region("us-east-1")}), Zone({Region("mars-north-1")})}}});
-  auto failed = ExpandReplicationSpecs(bad.d());
+  auto failed =
+      ExpandReplicationSpecs(ValueList{Zone({Region("us-east-1")}), Zone({Region("mars-north-1")})});
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(failed.value.size(), 1u) << "the zones built before the fault come back";
 
@@ -239,6 +180,36 @@ TEST(ClusterMapping, ReplicationSpecs) {
   EXPECT_EQ(flat[0].as_map().at("num_shards"), Value(0)) << "absent shards read as 0";
   EXPECT_EQ(flat[0].as_map().at("regions_config"), Value(ValueList{}));
   EXPECT_TRUE(FlattenReplicationSpecs({}).empty());
+}
+
+// Zones sent without an identifier take the service's zone they stand for, so a renamed zone
+// stays the same zone.
+TEST(ClusterMapping, KeepZoneIds) {
+  auto zone = [](std::string id, std::string name) {
+    ReplicationSpec s;
+    s.id = std::move(id);
+    s.zone_name = std::move(name);
+    return s;
+  };
+  const std::vector<ReplicationSpec> service = {zone("z1", "East"), zone("z2", "West")};
+  struct Case {
+    const char* what;
+    std::vector<ReplicationSpec> sent;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"by name", {zone("", "West"), zone("", "East")}, {"z2", "z1"}},
+      {"renamed: by position", {zone("", "Eastern"), zone("", "West")}, {"z1", "z2"}},
+      {"a written id stays", {zone("z2", "East"), zone("", "Other")}, {"z2", ""}},
+      {"a new zone gets none", {zone("", "East"), zone("", "West"), zone("", "North")},
+       {"z1", "z2", ""}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeepZoneIds(c.sent, service);
+    std::vector<std::string> ids;
+    for (const auto& s : c.sent) ids.push_back(s.id);
+    EXPECT_EQ(ids, c.ids);
+  }
 }
 
 TEST(ClusterMapping, ProcessArgs) {

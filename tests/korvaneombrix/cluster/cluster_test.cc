@@ -8,6 +8,9 @@
 
 #include "korvaneombrix/cluster/wait.h"
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/provider.h"
+#include "plugin/msgpack_codec.h"
+#include "plugin/timeouts.h"
 #include "plugin/virtual_clock.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
@@ -69,6 +72,30 @@ std::string PlanProblems(const Value& config, const Value& prior, const Value& p
     const Value& p = Attr(planned, name);
     if (p == c || (!prior.is_null() && p == Attr(prior, name))) continue;
     out += name + " planned " + Show(p) + " for " + Show(c) + "; ";
+  }
+  return out;
+}
+
+// Each error of the validation of `config` as "message @ path" (path steps joined by ".").
+std::vector<std::string> ValidateErrors(ProviderHarness& h, const Value& config) {
+  static const plugin::Type kWireType =
+      plugin::ImpliedType(plugin::ServedSchema(*korvaneombrix::Provider()->resources.at(kType)), true);
+  tfplugin5::ValidateResourceTypeConfig::Request req;
+  tfplugin5::ValidateResourceTypeConfig::Response resp;
+  req.set_type_name(kType);
+  req.mutable_config()->set_msgpack(plugin::MsgpackEncode(config, kWireType).value);
+  grpc::ClientContext ctx;
+  EXPECT_TRUE(h.stub().ValidateResourceTypeConfig(&ctx, req, &resp).ok());
+  std::vector<std::string> out;
+  for (const auto& d : resp.diagnostics()) {
+    if (d.severity() != tfplugin5::Diagnostic::ERROR) continue;
+    std::string path;
+    for (const auto& step : d.attribute().steps()) {
+      if (!path.empty()) path += ".";
+      path += step.has_element_key_int() ? std::to_string(step.element_key_int())
+                                         : step.attribute_name();
+    }
+    out.push_back(d.summary() + " @ " + path);
   }
   return out;
 }
@@ -189,16 +216,17 @@ TEST_F(ClusterTest, RulesFailAtPlanAndCreateBeforeAnyRequest) {
   EXPECT_EQ(Count("POST", "groups/*/clusters"), 0u);
 
   // Every broken rule is named at once; values known only after apply break none.
-  Diags both = h->Validate(
-      kType, ClusterConfig(
-                 {{"provider_name", "AZURE"}, {"disk_size_gb", 40}, {"provider_disk_iops", 100}}));
+  Diags both = h->Validate(kType, ClusterConfig({{"provider_name", "AZURE"},
+                                                 {"provider_region_name", "EUROPE_NORTH"},
+                                                 {"disk_size_gb", 40},
+                                                 {"provider_disk_iops", 100}}));
   EXPECT_EQ(both.errors.size(), 2u) << both.text();
   const Value later = Value::Unknown();
   EXPECT_TRUE(h->Validate(kType, ClusterConfig({{"project_id", later},
                                                 {"provider_name", "AZURE"},
                                                 {"disk_size_gb", later},
                                                 {"provider_region_name", later},
-                                                {"replication_specs", specs},
+                                                {"replication_specs", later},
                                                 {"cluster_type", later}}))
                   .ok());
   EXPECT_TRUE(h->Validate(kType, ClusterConfig({{"project_id", later},
@@ -214,6 +242,98 @@ TEST_F(ClusterTest, RulesFailAtPlanAndCreateBeforeAnyRequest) {
                             {"provider_encrypt_ebs_volume", false},
                             {"advanced_configuration", ValueMap{{"oplog_size_mb", "1"}}}}));
   EXPECT_TRUE(ok.diags.ok()) << ok.diags.text();
+}
+
+// Mistakes the service would refuse (or accept wrongly) fail at plan time, each at its attribute.
+TEST_F(ClusterTest, PlanTimeErrorsNameTheirAttribute) {
+  const Value gcp_zone = ValueList{Zone({Region("CENTRAL_US", 3)})};
+  const std::pair<ValueMap, std::string> cases[] = {
+      {{{"provider_name", "AZUR"}},
+       "expected provider_name to be one of [AWS GCP AZURE], got AZUR @ provider_name"},
+      {{{"provider_region_name", "CENTRAL_US"}},
+       "`provider_region_name` = \"CENTRAL_US\" is a region of GCP, not of AWS (`provider_name` = "
+       "\"AWS\") @ provider_region_name"},
+      {{{"replication_specs", gcp_zone}, {"cluster_type", "REPLICASET"}},
+       "`replication_specs.regions_config.region_name` = \"CENTRAL_US\" is a region of GCP, not of "
+       "AWS (`provider_name` = \"AWS\") @ replication_specs.0.regions_config"},
+      {{{"name", ""}}, "name must not be empty @ name"},
+      {{{"provider_name", "AZURE"}, {"provider_region_name", "EUROPE_NORTH"}, {"disk_size_gb", 40}},
+       "`disk_size_gb` = 40 cannot be used with Azure clusters (their instance size sets the disk) "
+       "@ disk_size_gb"},
+      {{{"bi_connector", ValueMap{{"enabled", "on"}}}},
+       "`bi_connector.enabled` = \"on\" is not \"true\" or \"false\" @ bi_connector"},
+      {{{"replication_specs", ValueList{Zone({Region("US_EAST_1", 3)})}}},
+       "`cluster_type` should be set when `replication_specs` is set (REPLICASET, SHARDED or "
+       "GEOSHARDED) @ cluster_type"},
+  };
+  for (const auto& [attrs, want] : cases) {
+    std::vector<std::string> got = ValidateErrors(*h, ClusterConfig(attrs));
+    EXPECT_EQ(got, std::vector<std::string>{want});
+  }
+  // A region of the provider's own cloud, in any spelling, passes; so does one named by two.
+  EXPECT_TRUE(ValidateErrors(*h, ClusterConfig({{"provider_name", "GCP"},
+                                               {"provider_region_name", "central_us"}}))
+                  .empty());
+  EXPECT_TRUE(
+      ValidateErrors(*h, ClusterConfig({{"provider_name", "GCP"}, {"provider_region_name", "US_WEST_2"}}))
+          .empty());
+  EXPECT_TRUE(h->emulator().Journal().empty() || Count("POST", "groups/*/clusters") == 0);
+}
+
+// The service's zone identifiers reach the state at the next refresh and plan no change; a zone
+// renamed is sent with its identifier, so the service keeps the zone.
+TEST_F(ClusterTest, ZoneIdentifiersAreKeptAndSent) {
+  ValueMap attrs{{"cluster_type", "REPLICASET"},
+                 {"replication_specs", ValueList{Zone({Region("us-east-1", 3)})}}};
+  StateResult created = Create(ClusterConfig(attrs));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  const Value zone = Attr(refreshed.state, "replication_specs").as_list()[0];
+  const std::string id = Attr(zone, "id").as_string();
+  EXPECT_FALSE(id.empty()) << Show(zone);
+  EXPECT_EQ(Attr(Attr(zone, "regions_config").as_list()[0], "analytics_nodes"), Value(0));
+  PlanResult again = h->Plan(kType, refreshed.state, ClusterConfig(attrs), refreshed.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(again.planned, refreshed.state) << "the written zones read as the stored ones";
+
+  ValueMap renamed_zone = Zone({Region("us-east-1", 3)}).as_map();
+  renamed_zone["zone_name"] = "East";
+  attrs["replication_specs"] = ValueList{Value(renamed_zone)};
+  StateResult renamed = Change(refreshed.state, ClusterConfig(attrs));
+  ASSERT_TRUE(renamed.diags.ok()) << renamed.diags.text();
+  auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_EQ(Body(patches[0])["replicationSpecs"][0]["id"], id) << Body(patches[0]).dump();
+  StateResult after = h->Read(kType, renamed.state, renamed.priv);
+  ASSERT_TRUE(after.diags.ok()) << after.diags.text();
+  const Value now = Attr(after.state, "replication_specs").as_list()[0];
+  EXPECT_EQ(Attr(now, "id"), Value(id)) << "the same zone, renamed";
+  EXPECT_EQ(Attr(now, "zone_name"), Value("East"));
+}
+
+// A state whose identifier lacks the cluster name fails an update or a delete at once: no
+// request, no wait.
+TEST_F(ClusterTest, BrokenIdentifierFailsBeforeAnyRequest) {
+  StateResult created = Create(ClusterConfig());
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  ValueMap broken = created.state.as_map();
+  broken["id"] = korvaneombrix::EncodeStateID(
+      {{"cluster_id", "x"}, {"project_id", project}, {"cluster_name", ""}});
+  h->emulator().ClearJournal();
+  const auto before = clock.Elapsed();
+  const Value config = ClusterConfig({{"backup_enabled", true}});
+  PlanResult plan = h->Plan(kType, Value(broken), config);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  StateResult updated = h->Apply(kType, Value(broken), plan.planned, config, plan.priv);
+  EXPECT_TRUE(updated.diags.Has("error updating Korvane Cluster (): the resource identifier"))
+      << updated.diags.text();
+  StateResult deleted = h->Destroy(kType, Value(broken));
+  EXPECT_TRUE(deleted.diags.Has("error deleting Korvane Cluster (): the resource identifier"))
+      << deleted.diags.text();
+  EXPECT_TRUE(deleted.diags.Has("holds no cluster_name")) << deleted.diags.text();
+  EXPECT_EQ(clock.Elapsed(), before) << "no wait";
+  EXPECT_TRUE(h->emulator().Journal().empty()) << "no request";
 }
 
 TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
@@ -310,8 +430,15 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
            },
        .before_update =
            [&](LifecycleRun& r) {
-             EXPECT_EQ(Canon(r.refreshed.state), Canon(r.created.state))
-                 << "a refresh finds no drift";
+             // A refresh finds no drift; it records the identifiers the service gave the zones
+             // (the plan of the written zones keeps them).
+             ValueMap refreshed = r.refreshed.state.as_map(), created = r.created.state.as_map();
+             const Value zones = refreshed["replication_specs"];
+             ASSERT_EQ(zones.as_list().size(), 1u);
+             EXPECT_FALSE(Attr(zones.as_list()[0], "id").as_string().empty());
+             refreshed.erase("replication_specs");
+             created.erase("replication_specs");
+             EXPECT_EQ(Canon(Value(refreshed)), Canon(Value(created)));
              PlanResult p = h->Plan(kType, r.refreshed.state, args_changed, r.refreshed.priv);
              EXPECT_EQ(PlanProblems(args_changed, r.refreshed.state, p.planned), "");
              before = clock.Elapsed();
@@ -387,11 +514,11 @@ TEST_F(ClusterTest, WaitsThroughPendingStates) {
   StateResult r = Create(ClusterConfig());
   ASSERT_TRUE(r.diags.ok()) << r.diags.text();
 
-  // An update that sees a state outside its lists fails with the create text.
+  // An update that sees a state outside its lists fails, saying it was updating.
   Answer("PAUSED", 1);
   StateResult odd = Change(
       r.state, ClusterConfig({{"advanced_configuration", ValueMap{{"oplog_size_mb", "9"}}}}));
-  EXPECT_TRUE(odd.diags.Has("error creating Korvane Cluster: unexpected state 'PAUSED'"))
+  EXPECT_TRUE(odd.diags.Has("error updating Korvane Cluster (c1): unexpected state 'PAUSED'"))
       << odd.diags.text();
   EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1/processArgs"), 0u)
       << "arguments go only after the wait";
@@ -450,6 +577,18 @@ TEST_F(ClusterTest, StopEndsTheWaitWithTheClusterRecorded) {
   ASSERT_FALSE(applied.state.is_null());
   EXPECT_FALSE(Attr(applied.state, "id").as_string().empty());
   EXPECT_LT(clock.Elapsed(), seconds(60)) << "no poll was made";
+
+  // The refresh of the interrupted cluster fills what the identifier and the service hold, so
+  // the configuration plans no replacement (untaint then plans no change to speak of).
+  StateResult refreshed = h->Read(kType, applied.state, applied.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Attr(refreshed.state, "project_id"), Value(project));
+  EXPECT_EQ(Attr(refreshed.state, "name"), Value("c1"));
+  EXPECT_EQ(Attr(refreshed.state, "provider_name"), Value("AWS"));
+  PlanResult untainted = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(untainted.diags.ok()) << untainted.diags.text();
+  EXPECT_TRUE(untainted.requires_replace.empty())
+      << untainted.requires_replace.size() << " " << untainted.requires_replace[0];
 }
 
 TEST_F(ClusterTest, ReadsOfGoneAndForeignAnswers) {
@@ -487,6 +626,15 @@ TEST_F(ClusterTest, Import) {
   StateResult bad = h->Import(kType, "nohyphen");
   EXPECT_TRUE(bad.diags.Has(
       "import format error: to import a cluster, use the format {project_id}-{name}"));
+  // Each part has its form: a project is named by its 24 hexadecimal digits.
+  h->emulator().ClearJournal();
+  StateResult misplaced = h->Import(kType, "orders-main");
+  EXPECT_TRUE(misplaced.diags.Has(
+      "import format error: to import a cluster, use the format {project_id}-{cluster_name}; "
+      "project_id \"orders\" is not 24 hexadecimal digits"))
+      << misplaced.diags.text();
+  EXPECT_FALSE(misplaced.diags.Has("group")) << misplaced.diags.text();
+  EXPECT_TRUE(h->emulator().Journal().empty()) << "nothing is asked of the service";
   StateResult missing = h->Import(kType, project + "-my-cluster");
   EXPECT_TRUE(
       missing.diags.Has("couldn't import cluster my-cluster in project " + project + ", error: "))

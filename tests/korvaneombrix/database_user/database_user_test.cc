@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/provider.h"
+#include "plugin/msgpack_codec.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
 namespace kotest {
@@ -19,6 +21,49 @@ Value Role(const std::string& role, const std::string& db, const std::string& co
 
 bool Has(const std::vector<std::string>& paths, const std::string& p) {
   return std::find(paths.begin(), paths.end(), p) != paths.end();
+}
+
+// The first attribute of the path of each error diagnostic ("" for one about the whole object),
+// which the host underlines.
+template <class Diagnostics>
+std::vector<std::string> ErrorPaths(const Diagnostics& diags) {
+  std::vector<std::string> out;
+  for (const auto& d : diags) {
+    if (d.severity() != tfplugin5::Diagnostic::ERROR) continue;
+    out.push_back(d.attribute().steps().empty() ? "" : d.attribute().steps(0).attribute_name());
+  }
+  return out;
+}
+
+std::string Wire(const Value& v) {
+  static const plugin::Type kWireType =
+      plugin::ImpliedType(korvaneombrix::Provider()->resources.at(kType)->schema, true);
+  return plugin::MsgpackEncode(v, kWireType).value;
+}
+
+// The error paths of the validation of `config`.
+std::vector<std::string> ValidatePaths(ProviderHarness& h, const Value& config) {
+  tfplugin5::ValidateResourceTypeConfig::Request req;
+  tfplugin5::ValidateResourceTypeConfig::Response resp;
+  req.set_type_name(kType);
+  req.mutable_client_capabilities()->set_write_only_attributes_allowed(true);
+  req.mutable_config()->set_msgpack(Wire(config));
+  grpc::ClientContext ctx;
+  EXPECT_TRUE(h.stub().ValidateResourceTypeConfig(&ctx, req, &resp).ok());
+  return ErrorPaths(resp.diagnostics());
+}
+
+// The error paths of a plan of `config` over `prior`.
+std::vector<std::string> PlanPaths(ProviderHarness& h, const Value& prior, const Value& config) {
+  tfplugin5::PlanResourceChange::Request req;
+  tfplugin5::PlanResourceChange::Response resp;
+  req.set_type_name(kType);
+  req.mutable_prior_state()->set_msgpack(Wire(prior));
+  req.mutable_proposed_new_state()->set_msgpack(Wire(h.Proposed(kType, prior, config)));
+  req.mutable_config()->set_msgpack(Wire(config));
+  grpc::ClientContext ctx;
+  EXPECT_TRUE(h.stub().PlanResourceChange(&ctx, req, &resp).ok());
+  return ErrorPaths(resp.diagnostics());
 }
 
 class DatabaseUserTest : public ::testing::Test {
@@ -79,15 +124,10 @@ TEST_F(DatabaseUserTest, Lifecycle) {
            },
        .after_update =
            [&](LifecycleRun& r) {
-             // The update sends back the record read from the service, with the new roles and
-             // without a password.
+             // The update sends what changed, the roles, alone: the path names the user.
              auto patch = LastBody("PATCH", "groups/*/databaseUsers/admin/app-reader");
-             ASSERT_TRUE(patch.is_object());
-             EXPECT_FALSE(patch.contains("password")) << patch.dump();
-             EXPECT_EQ(patch["groupId"], project);
-             EXPECT_EQ(patch["databaseName"], "admin");
-             EXPECT_EQ(patch["roles"], nlohmann::json::parse(R"([{"roleName":"read",
-                 "databaseName":"sales","collectionName":"customers"}])"));
+             EXPECT_EQ(patch, nlohmann::json::parse(R"({"roles":[{"roleName":"read",
+                 "databaseName":"sales","collectionName":"customers"}]})"));
              EXPECT_EQ(Attr(r.updated.state, "roles").as_list().size(), 1u);
              // username, project_id and database_name replace the user.
              for (const char* attr : {"username", "project_id", "database_name"}) {
@@ -144,11 +184,16 @@ TEST_F(DatabaseUserTest, WriteOnlyPasswordIsSentOnCreateAndOnANewVersionOnly) {
   EXPECT_FALSE(attrs.at("password_wo_version").write_only());
   Diags both = h->Validate(kType, UserConfig({{"password", "a"}, {"password_wo", "b"}}));
   EXPECT_TRUE(both.Has("\"password\" conflicts with \"password_wo\"")) << both.text();
+  EXPECT_EQ(ValidatePaths(*h, UserConfig({{"password", "a"}, {"password_wo", "b"}})),
+            std::vector<std::string>{"password_wo"});
 
-  auto wo = [&](const std::string& pw, int64_t version) {
-    return UserConfig({{"password_wo", pw}, {"password_wo_version", version}});
+  // Every configuration keeps a role: a user that holds roles cannot lose them all.
+  const ValueList one_role{Role("read", "x")}, other_role{Role("read", "y")};
+  auto wo = [&](const std::string& pw, int64_t version, const ValueList& roles) {
+    return UserConfig({{"password_wo", pw}, {"password_wo_version", version}, {"roles", roles}});
   };
-  StateResult created = h->Create(kType, wo("wo-1", 1));  // the harness refuses stored wo values
+  StateResult created =
+      h->Create(kType, wo("wo-1", 1, one_role));  // the harness refuses stored wo values
   ASSERT_TRUE(created.diags.ok()) << created.diags.text();
   EXPECT_EQ(LastBody("POST", "groups/*/databaseUsers")["password"], "wo-1");
   EXPECT_TRUE(Attr(created.state, "password").is_null());
@@ -161,18 +206,19 @@ TEST_F(DatabaseUserTest, WriteOnlyPasswordIsSentOnCreateAndOnANewVersionOnly) {
     std::vector<std::string> sent;
   };
   const Step steps[] = {
-      {"same value", wo("wo-1", 1), false, {}},
-      {"new value, same version", wo("wo-2", 1), false, {}},
-      {"new value with a role change",
-       UserConfig({{"password_wo", "wo-2"},
-                   {"password_wo_version", 1},
-                   {"roles", ValueList{Role("read", "x")}}}),
+      {"same value", wo("wo-1", 1, one_role), false, {}},
+      {"new value, same version", wo("wo-2", 1, one_role), false, {}},
+      {"new value with a role change", wo("wo-2", 1, other_role), true, {""}},
+      {"version bump", wo("wo-2", 2, other_role), true, {"wo-2"}},
+      {"back to password",
+       UserConfig({{"password", "plain"}, {"roles", other_role}}),
        true,
-       {""}},
-      {"version bump", wo("wo-2", 2), true, {"wo-2"}},
-      {"back to password", UserConfig({{"password", "plain"}}), true, {"plain"}},
-      {"to password_wo without a version", UserConfig({{"password_wo", "wo-3"}}), true, {"wo-3"}},
-      {"version given later", wo("wo-3", 3), true, {"wo-3"}},
+       {"plain"}},
+      {"to password_wo without a version",
+       UserConfig({{"password_wo", "wo-3"}, {"roles", other_role}}),
+       true,
+       {"wo-3"}},
+      {"version given later", wo("wo-3", 3, other_role), true, {"wo-3"}},
   };
   Value state = created.state;
   for (const auto& st : steps) {
@@ -194,13 +240,14 @@ TEST_F(DatabaseUserTest, WriteOnlyPasswordIsSentOnCreateAndOnANewVersionOnly) {
   StateResult imported = h->Import(kType, project + "-app-reader");
   ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
   EXPECT_TRUE(Attr(imported.state, "password_wo_version").is_null());
-  PlanResult first = h->Plan(kType, imported.state, wo("wo-3", 3));
+  PlanResult first = h->Plan(kType, imported.state, wo("wo-3", 3, other_role));
   ASSERT_TRUE(first.diags.ok()) << first.diags.text();
   ValueMap only_version = imported.state.as_map();
   only_version["password_wo_version"] = Value(int64_t{3});
   EXPECT_EQ(first.planned, Value(only_version)) << Show(first.planned);
   const size_t mark = h->Requests("PATCH", "groups/*/databaseUsers/admin/app-reader").size();
-  StateResult applied = h->Apply(kType, imported.state, first.planned, wo("wo-3", 3), first.priv);
+  StateResult applied =
+      h->Apply(kType, imported.state, first.planned, wo("wo-3", 3, other_role), first.priv);
   ASSERT_TRUE(applied.diags.ok()) << applied.diags.text();
   EXPECT_EQ(PatchedPasswords(*h, mark), std::vector<std::string>{"wo-3"});
 }
@@ -273,6 +320,107 @@ TEST_F(DatabaseUserTest, ListDataSourceReadsEveryPage) {
   ASSERT_EQ(users.size(), 5u);
   EXPECT_EQ(Attr(users[4], "username").as_string(), "user-4");
   EXPECT_EQ(h->Requests("GET", "groups/*/databaseUsers").size(), 3u);
+}
+
+// The service keeps a user's roles when an update sends none, so a configuration that would
+// leave the user with no role is refused at plan time, at `roles`; removing some roles works.
+TEST_F(DatabaseUserTest, RolesCannotAllBeRemoved) {
+  const ValueList two{Role("read", "sales", "orders"), Role("readWrite", "logs")};
+  StateResult created = h->Create(kType, UserConfig({{"roles", two}}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+
+  for (const Value& none : {Value(ValueList{}), Value::Null()}) {
+    SCOPED_TRACE(Show(none));
+    const Value config = UserConfig({{"roles", none}});
+    EXPECT_TRUE(h->Validate(kType, config).ok()) << "a new user may be made without roles";
+    PlanResult p = h->Plan(kType, created.state, config);
+    EXPECT_TRUE(p.diags.Has("a database user cannot lose every role")) << p.diags.text();
+    EXPECT_EQ(PlanPaths(*h, created.state, config), std::vector<std::string>{"roles"});
+  }
+
+  // Removing one role sends the one left, and the service then holds it alone.
+  const Value fewer = UserConfig({{"roles", ValueList{Role("readWrite", "logs")}}});
+  PlanResult p = h->Plan(kType, created.state, fewer);
+  ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+  StateResult applied = h->Apply(kType, created.state, p.planned, fewer, p.priv);
+  ASSERT_TRUE(applied.diags.ok()) << applied.diags.text();
+  EXPECT_EQ(LastBody("PATCH", "groups/*/databaseUsers/admin/app-reader"),
+            nlohmann::json::parse(R"({"roles":[{"roleName":"readWrite","databaseName":"logs"}]})"));
+  StateResult imported = h->Import(kType, project + "-app-reader");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  const ValueList& held = Attr(imported.state, "roles").as_list();
+  ASSERT_EQ(held.size(), 1u) << Show(imported.state);
+  EXPECT_EQ(Attr(held[0], "role_name"), Value("readWrite"));
+  PlanResult after = h->Plan(kType, imported.state, fewer);
+  ASSERT_TRUE(after.diags.ok()) << after.diags.text();
+  EXPECT_EQ(after.planned, imported.state) << Show(after.planned);
+}
+
+// A change made at the service shows in the next refresh and plan.
+TEST_F(DatabaseUserTest, ChangesAtTheServiceShowInTheNextPlan) {
+  const Value config = UserConfig({{"roles", ValueList{Role("read", "sales")}}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  struct Case {
+    const char* what;
+    nlohmann::json set;
+    const char* replaces;  // "" for an update in place
+  };
+  const Case cases[] = {
+      {"roles", {{"roles", {{{"roleName", "readWrite"}, {"databaseName", "sales"}}}}}, ""},
+      {"database_name", {{"databaseName", "other"}}, "database_name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(h->emulator()
+                  .Control("POST", "state",
+                           {{"kind", "databaseUser"},
+                            {"projectId", project},
+                            {"username", "app-reader"},
+                            {"set", c.set}})
+                  .status,
+              200);
+    StateResult refreshed = h->Read(kType, created.state, created.priv);
+    ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+    EXPECT_NE(refreshed.state, created.state) << Show(refreshed.state);
+    PlanResult p = h->Plan(kType, refreshed.state, config);
+    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+    EXPECT_NE(p.planned, refreshed.state) << "the plan must restore the configuration";
+    if (*c.replaces)
+      EXPECT_TRUE(Has(p.requires_replace, c.replaces));
+    else
+      EXPECT_TRUE(p.requires_replace.empty());
+    // Put the service back for the next case.
+    ASSERT_EQ(h->emulator()
+                  .Control("POST", "state",
+                           {{"kind", "databaseUser"},
+                            {"projectId", project},
+                            {"username", "app-reader"},
+                            {"set",
+                             {{"databaseName", "admin"},
+                              {"roles", {{{"roleName", "read"}, {"databaseName", "sales"}}}}}}})
+                  .status,
+              200);
+  }
+}
+
+// An import of a user whose values are zero (no roles, no collection, no password) records
+// them as they are, and the configuration that leaves them out plans no change.
+TEST_F(DatabaseUserTest, ImportOfZeroValuesPlansClean) {
+  for (const Value& roles : {Value::Null(), Value(ValueList{Role("read", "sales")})}) {
+    SCOPED_TRACE(Show(roles));
+    const Value config = UserConfig({{"roles", roles}});
+    StateResult created = h->Create(kType, config);
+    ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+    StateResult imported = h->Import(kType, project + "-app-reader");
+    ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+    EXPECT_EQ(Attr(imported.state, "project_id"), Value(project));
+    EXPECT_EQ(Attr(imported.state, "database_name"), Value("admin"));
+    PlanResult p = h->Plan(kType, imported.state, config);
+    ASSERT_TRUE(p.diags.ok()) << p.diags.text();
+    EXPECT_EQ(p.planned, imported.state) << Show(p.planned);
+    ASSERT_TRUE(h->Destroy(kType, imported.state, imported.priv).diags.ok());
+  }
 }
 
 }  // namespace

@@ -120,15 +120,14 @@ TEST_F(EncryptionAtRestTest, Lifecycle) {
     EXPECT_TRUE(a.sensitive()) << a.name() << " carries credentials";
   }
 
-  // aws_kms changes in place: the setting read from the service goes back with the new AWS
-  // part. The import goes by the project's identifier; a read does not bring the key settings
-  // back.
+  // aws_kms changes in place. The import goes by the project's identifier and reads back every
+  // setting but the secret.
   LifecycleRun run = h->RunLifecycle(
       {.type = kType,
        .config = Config({{"aws_kms", Aws("cmk-1")}}),
        .change = {.config = Config({{"aws_kms", Aws("cmk-2")}})},
        .import_id = "{project_id}",
-       .import_unread = {"aws_kms", "azure_key_vault", "google_cloud_kms"},
+       .import_unread = {"aws_kms"},
        .after_create =
            [&](LifecycleRun& r) {
              EXPECT_EQ(LastPatch(), json::parse(R"({"awsKms":{"enabled":true,
@@ -138,28 +137,10 @@ TEST_F(EncryptionAtRestTest, Lifecycle) {
              EXPECT_EQ(Attr(r.created.state, "id").as_string(), project);
              EXPECT_EQ(Attr(r.created.state, "aws_kms"), Aws("cmk-1"))
                  << "the region stays as written";
-             // The service's setting changed outside: read keeps the recorded values, so
-             // nothing is planned.
-             ASSERT_TRUE(h->emulator().ForceState({{"kind", "encryptionAtRest"},
-                                                   {"projectId", project},
-                                                   {"set", {{"awsKms", {{"enabled", false}}}}}}));
-           },
-       .before_update =
-           [&](LifecycleRun&) {
-             ASSERT_TRUE(h->emulator().ForceState(
-                 {{"kind", "encryptionAtRest"},
-                  {"projectId", project},
-                  {"set",
-                   {{"googleCloudKms", {{"enabled", true}, {"keyVersionResourceID", "kv-1"}}}}}}));
-             h->emulator().ClearJournal();
            },
        .after_update =
            [&](LifecycleRun& r) {
-             EXPECT_FALSE(h->Requests("GET", "groups/*/encryptionAtRest").empty());
-             json sent = LastPatch();
-             EXPECT_EQ(sent["awsKms"]["customerMasterKeyID"], "cmk-2");
-             EXPECT_EQ(sent["googleCloudKms"],
-                       json::parse(R"({"enabled":true,"keyVersionResourceID":"kv-1"})"));
+             EXPECT_EQ(LastPatch()["awsKms"]["customerMasterKeyID"], "cmk-2");
              EXPECT_EQ(Attr(r.updated.state, "aws_kms"), Aws("cmk-2"));
              // The Azure and Google maps replace the resource.
              for (const char* attr : {"azure_key_vault", "google_cloud_kms"}) {
@@ -175,9 +156,17 @@ TEST_F(EncryptionAtRestTest, Lifecycle) {
            },
        .after_import =
            [&](LifecycleRun& r) {
-             // The project's identifier, recorded also as project_id.
+             // The project's identifier, recorded also as project_id; the AWS settings as the
+             // service holds them, without the secret.
              EXPECT_EQ(Attr(r.imported.state, "id").as_string(), project);
              EXPECT_EQ(Attr(r.imported.state, "project_id").as_string(), project);
+             EXPECT_EQ(Attr(r.imported.state, "aws_kms"),
+                       Value(ValueMap{{"enabled", "true"},
+                                      {"access_key_id", "AKIAEXAMPLE"},
+                                      {"customer_master_key_id", "cmk-2"},
+                                      {"region", "US_EAST_1"}}));
+             EXPECT_TRUE(Attr(r.imported.state, "azure_key_vault").is_null());
+             EXPECT_TRUE(Attr(r.imported.state, "google_cloud_kms").is_null());
            }});
   ASSERT_TRUE(run.complete);
   // Delete switches the three key services off.
@@ -192,7 +181,14 @@ TEST_F(EncryptionAtRestTest, WriteOnlySecretsAreSentOnCreateAndOnANewVersionOnly
     aws.erase("secret_access_key");
     return Config(
         {{"aws_kms", aws},
-         {"azure_key_vault", ValueMap{{"enabled", "true"}, {"client_id", "c"}}},
+         {"azure_key_vault", ValueMap{{"enabled", "true"},
+                                      {"client_id", "c"},
+                                      {"azure_environment", "AZURE"},
+                                      {"subscription_id", "sub"},
+                                      {"resource_group_name", "rg"},
+                                      {"key_vault_name", "vault"},
+                                      {"key_identifier", "https://vault/key"},
+                                      {"tenant_id", "tenant"}}},
          {"google_cloud_kms", ValueMap{{"enabled", "true"}, {"key_version_resource_id", "kv"}}},
          {"aws_kms_wo", ValueMap{{"secret_access_key", "aws-" + gen}}},
          {"azure_key_vault_wo", ValueMap{{"secret", "az-" + gen}}},

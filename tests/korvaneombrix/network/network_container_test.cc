@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/network/network_container.h"
 #include "tests/korvaneombrix/network/network_fixture.h"
 
 namespace kotest {
@@ -47,6 +48,11 @@ TEST_F(ContainerTest, RulesFailAtPlanAndCreateSendNothing) {
       {{{"region_name", "US_EAST_1"}, {"ombrix_cidr_block", "192.168.240.0"}},
        "`ombrix_cidr_block` = \"192.168.240.0\" is not a CIDR block (the \"/\" and prefix "
        "length are missing"},
+      {{{"region_name", "US_EAST_1"}, {"ombrix_cidr_block", "192.168.248.5/21"}},
+       "`ombrix_cidr_block` = \"192.168.248.5/21\" has host bits set; the block it denotes is "
+       "\"192.168.248.0/21\""},
+      {{{"region_name", "US_EAST_1"}, {"ombrix_cidr_block", "fd00:1::/48"}},
+       "`ombrix_cidr_block` = \"fd00:1::/48\" is not a CIDR block (an IPv4 address"},
   };
   for (const auto& c : cases) {
     h->emulator().ClearJournal();
@@ -151,6 +157,50 @@ TEST_F(ContainerTest, Lifecycle) {
   ASSERT_TRUE(again.diags.ok()) << again.diags.text();
 }
 
+// A block changed at the service shows in the next refresh, and the plan brings the written
+// block back with an update; the provider is read back too.
+TEST_F(ContainerTest, ChangesMadeAtTheServiceAreReadBack) {
+  const Value config = ContainerConfig({{"region_name", "US_EAST_1"}});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  Force({{"kind", "container"},
+         {"id", ContainerId(created)},
+         {"set", {{"ombrixCidrBlock", "10.9.0.0/21"}}}});
+  StateResult read = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(read.diags.ok()) << read.diags.text();
+  EXPECT_EQ(Attr(read.state, "ombrix_cidr_block"), Value("10.9.0.0/21"));
+
+  PlanResult plan = h->Plan(kType, read.state, config, read.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_TRUE(plan.requires_replace.empty());
+  EXPECT_EQ(Attr(plan.planned, "ombrix_cidr_block"), Value("192.168.208.0/21"));
+  h->emulator().ClearJournal();
+  StateResult applied = h->Apply(kType, read.state, plan.planned, config, plan.priv);
+  ASSERT_TRUE(applied.diags.ok()) << applied.diags.text();
+  EXPECT_EQ(OnlyBody("PATCH", "groups/*/containers/*"),
+            json({{"ombrixCidrBlock", "192.168.208.0/21"}, {"providerName", "AWS"}}));
+  EXPECT_EQ(Attr(applied.state, "ombrix_cidr_block"), Value("192.168.208.0/21"));
+
+  Force({{"kind", "container"}, {"id", ContainerId(created)}, {"set", {{"providerName", "GCP"}}}});
+  StateResult moved = h->Read(kType, applied.state, applied.priv);
+  ASSERT_TRUE(moved.diags.ok()) << moved.diags.text();
+  EXPECT_EQ(Attr(moved.state, "provider_name"), Value("GCP"));
+}
+
+// A create refused because the container exists names it, found on whichever page it is.
+TEST_F(ContainerTest, ExistingContainerIsFoundOnAnyPage) {
+  if (h->emulator().Control("PUT", "paging", {{"pageSize", 1}}).status != 200)
+    GTEST_SKIP() << "the emulator cannot change its page size";
+  ASSERT_TRUE(h->Create(kType, ContainerConfig({{"provider_name", "GCP"}})).diags.ok());
+  StateResult aws = h->Create(kType, ContainerConfig({{"region_name", "US_EAST_1"}}));
+  ASSERT_TRUE(aws.diags.ok()) << aws.diags.text();
+  StateResult again =
+      h->Create(kType, ContainerConfig({{"region_name", "US_EAST_1"},
+                                        {"ombrix_cidr_block", "10.8.0.0/21"}}));
+  EXPECT_TRUE(again.diags.Has("(id " + ContainerId(aws) + ")")) << again.diags.text();
+  EXPECT_EQ(h->Requests("GET", "groups/*/containers").size(), 2u);
+}
+
 TEST_F(ContainerTest, DeleteWaitsWhileAPeeringUsesTheContainer) {
   StateResult created =
       h->Create(kType, ContainerConfig({{"provider_name", "AZURE"}, {"region", "US_EAST_2"}}));
@@ -164,19 +214,47 @@ TEST_F(ContainerTest, DeleteWaitsWhileAPeeringUsesTheContainer) {
   EXPECT_EQ(destroyed.state, created.state);
 }
 
+// A state whose id lacks the container's identifier fails the delete at once, without the
+// two-minute wait.
+TEST_F(ContainerTest, StateWithoutAContainerIdFailsBeforeTheWait) {
+  StateResult created = h->Create(kType, ContainerConfig({{"region_name", "US_EAST_1"}}));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  ValueMap m = created.state.as_map();
+  m["id"] = korvaneombrix::ContainerStateID(project, "");
+  const auto before = clock.Elapsed();
+  StateResult destroyed = h->Destroy(kType, Value(m), created.priv);
+  EXPECT_TRUE(destroyed.diags.Has(
+      "error deleting Korvane Network Peering Container (): `container_id` is missing from the "
+      "resource id"))
+      << destroyed.diags.text();
+  EXPECT_EQ(clock.Elapsed(), before);
+}
+
 TEST_F(ContainerTest, ImportFormats) {
   StateResult bad = h->Import(kType, project);
   EXPECT_TRUE(
       bad.diags.Has("import format error: to import a container, use the format "
                     "{project_id}-{container_id}"))
       << bad.diags.text();
-  // Everything after the first "-" is the container identifier.
+  // Each part must have the form of the service's ids; nothing is read before.
   h->emulator().ClearJournal();
-  StateResult missing = h->Import(kType, project + "-c1-x");
-  EXPECT_TRUE(
-      missing.diags.Has("couldn't import container c1-x in project " + project + ", error: "))
+  const std::string form =
+      "import format error: to import a container, use the format {project_id}-{container_id}; ";
+  const std::pair<std::string, std::string> bad_parts[] = {
+      {project + "-c1-x", "container_id \"c1-x\" is not 24 hexadecimal digits"},
+      {"orders-0123456789abcdef01234567", "project_id \"orders\" is not 24 hexadecimal digits"},
+  };
+  for (const auto& [id, why] : bad_parts) {
+    StateResult r = h->Import(kType, id);
+    EXPECT_TRUE(r.diags.Has(form + why)) << r.diags.text();
+  }
+  EXPECT_TRUE(h->Requests("GET", "groups/*/containers/*").empty());
+  // A well-formed identifier of no container is looked up once.
+  StateResult missing = h->Import(kType, project + "-0123456789abcdef01234567");
+  EXPECT_TRUE(missing.diags.Has("couldn't import container 0123456789abcdef01234567 in project " +
+                                project + ", error: "))
       << missing.diags.text();
-  EXPECT_EQ(h->Requests("GET", "groups/" + project + "/containers/c1-x").size(), 1u);
+  EXPECT_EQ(h->Requests("GET", "groups/" + project + "/containers/*").size(), 1u);
 }
 
 TEST_F(ContainerTest, ReadOfAnAnswerForAnotherContainerKeepsTheState) {

@@ -269,6 +269,65 @@ TEST_F(PeeringTest, UpdateAndDeleteWaitsUseTheContainer) {
   EXPECT_FALSE(h->Requests("GET", "groups/*/containers/" + containers["AZURE"]).empty());
 }
 
+// An update sends the change, polls first after one minute, and a failed wait names the update.
+TEST_F(PeeringTest, UpdateWaitsAMinuteAndFailsAsAnUpdate) {
+  StateResult created = h->Create(kType, PeerConfig("AWS"));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  auto update = [&](const StateResult& from, const std::string& account) {
+    Value config = PeerConfig("AWS", {{"aws_account_id", account}});
+    PlanResult plan = h->Plan(kType, from.state, config, from.priv);
+    EXPECT_TRUE(plan.diags.ok()) << plan.diags.text();
+    return h->Apply(kType, from.state, plan.planned, config, plan.priv);
+  };
+  h->emulator().ClearJournal();
+  const auto before = clock.Elapsed();
+  StateResult updated = update(created, "210987654321");
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  EXPECT_EQ(OnlyBody("PATCH", "groups/*/peers/*"), json({{"awsAccountId", "210987654321"}}));
+  EXPECT_EQ(clock.Elapsed() - before, std::chrono::minutes(1));
+  EXPECT_EQ(h->Requests("GET", "groups/*/peers/*").size(), 2u) << "the poll and the read";
+
+  std::string err;
+  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
+                                      {"path", "groups/*/peers/*"},
+                                      {"status", 200},
+                                      {"json", {{"id", PeerId(created)}, {"statusName", "FAILED"}}}},
+                                     &err))
+      << err;
+  StateResult failed = update(updated, "333333333333");
+  EXPECT_TRUE(failed.diags.Has(
+      "error updating Korvane Network Peering Connection: unexpected state 'FAILED'"))
+      << failed.diags.text();
+}
+
+// A state whose id lacks the connection's identifier fails at once: no request, no wait.
+TEST_F(PeeringTest, StateWithoutAPeerIdFailsBeforeAnyWait) {
+  StateResult created = h->Create(kType, PeerConfig("AWS"));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  ValueMap m = created.state.as_map();
+  m["id"] = korvaneombrix::PeerStateID(project, "", "AWS");
+  const Value broken(m);
+  h->emulator().ClearJournal();
+  const auto before = clock.Elapsed();
+
+  Value config = PeerConfig("AWS", {{"vpc_id", "vpc-0fed"}});
+  PlanResult plan = h->Plan(kType, broken, config, created.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  StateResult updated = h->Apply(kType, broken, plan.planned, config, plan.priv);
+  EXPECT_TRUE(updated.diags.Has(
+      "error updating Korvane Network Peering Connection (): `peer_id` is missing from the "
+      "resource id"))
+      << updated.diags.text();
+  StateResult destroyed = h->Destroy(kType, broken, created.priv);
+  EXPECT_TRUE(destroyed.diags.Has(
+      "error deleting Korvane Network Peering Connection (): `peer_id` is missing from the "
+      "resource id"))
+      << destroyed.diags.text();
+  EXPECT_EQ(clock.Elapsed(), before);
+  EXPECT_TRUE(h->Requests("PATCH", "groups/*/peers/*").empty());
+  EXPECT_TRUE(h->Requests("DELETE", "groups/*/peers/*").empty());
+}
+
 TEST_F(PeeringTest, FailedWaitKeepsTheConnectionRecorded) {
   std::string err;
   // Every read of the connection reports a status no wait knows.

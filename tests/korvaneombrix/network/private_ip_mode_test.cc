@@ -72,6 +72,25 @@ TEST_F(PrivateIPModeTest, Lifecycle) {
   EXPECT_EQ(Bodies(), std::vector<json>{json({{"enabled", false}})});
 }
 
+// A mode that is off imports as false, not null, and its configuration then plans no change;
+// an identifier that is not a project id fails before any request.
+TEST_F(PrivateIPModeTest, ImportOfAModeThatIsOff) {
+  StateResult off = h->Import(kType, project);
+  ASSERT_TRUE(off.diags.ok()) << off.diags.text();
+  EXPECT_EQ(Attr(off.state, "enabled"), Value(false)) << Show(off.state);
+  EXPECT_EQ(Attr(off.state, "project_id"), Value(project));
+  PlanResult plan = h->Plan(kType, off.state, ModeConfig(false), off.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_EQ(plan.planned, off.state) << Show(plan.planned);
+
+  h->emulator().ClearJournal();
+  StateResult bad = h->Import(kType, "orders");
+  EXPECT_TRUE(bad.diags.Has("import format error: to import a private IP mode, use the format "
+                            "{project_id}; project_id \"orders\" is not 24 hexadecimal digits"))
+      << bad.diags.text();
+  EXPECT_TRUE(h->Requests("GET", "groups/*/privateIpMode").empty());
+}
+
 TEST_F(PrivateIPModeTest, ProjectGoneAndFailures) {
   StateResult on = h->Create(kType, ModeConfig(true));
   ASSERT_TRUE(on.diags.ok()) << on.diags.text();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/config.h"
 #include "korvaneombrix/network/network_cidr.h"
 #include "korvaneombrix/project/project_ip_whitelist.h"
 #include "korvaneombrix/provider.h"
@@ -155,12 +156,86 @@ TEST_F(WhitelistTest, Lifecycle) {
   EXPECT_TRUE(empty.diags.Has("whiteListEntry is invalid because must be set"))
       << empty.diags.text();
   // An identifier that names no project fails in the importer's list call.
-  StateResult unknown = h->Import(kType, "no-such-project");
+  const std::string nobody = "5f00000000000000000000ff";
+  StateResult unknown = h->Import(kType, nobody);
   EXPECT_TRUE(
-      unknown.diags.Has("Couldn't import ip whitelist [] in project_id no-such-project, "
-                        "error: "))
+      unknown.diags.Has("Couldn't import ip whitelist [] in project_id " + nobody + ", error: "))
       << unknown.diags.text();
   EXPECT_TRUE(unknown.diags.Has("404")) << unknown.diags.text();
+  // One that is not a project id at all is refused before any request, naming the form.
+  h->emulator().ClearJournal();
+  StateResult malformed = h->Import(kType, "no-such-project");
+  EXPECT_TRUE(malformed.diags.Has(
+      "import format error: to import an IP whitelist, use the format {project_id}; project_id "
+      "\"no-such-project\" is not 24 hexadecimal digits"))
+      << malformed.diags.text();
+  EXPECT_TRUE(h->Requests("*", "groups/*").empty());
+}
+
+TEST_F(WhitelistTest, ImportReadsEveryPage) {
+  ASSERT_EQ(h->emulator().Control("PUT", "paging", {{"pageSize", 2}}).status, 200);
+  ValueList blocks;
+  for (int i = 1; i <= 5; ++i)
+    blocks.push_back(ConfigBlock("", "192.0.2." + std::to_string(i), "host " + std::to_string(i)));
+  const Value config = WhitelistConfig(blocks);
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  h->emulator().ClearJournal();
+  StateResult imported = h->Import(kType, project);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(h->Requests("GET", "groups/*/whitelist").size(), 3u);
+  EXPECT_EQ(Attr(imported.state, "whitelist").as_list().size(), 5u) << Show(imported.state);
+  EXPECT_EQ(korvaneombrix::DecodeStateID(Attr(imported.state, "id").as_string()),
+            korvaneombrix::DecodeStateID(Attr(created.state, "id").as_string()));
+  PlanResult plan = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_EQ(plan.planned, imported.state) << Show(plan.planned);
+}
+
+// The resource manages the entries it names: a comment changed elsewhere on one of them shows
+// in the next plan, which changes it back; an entry added elsewhere is neither read, nor
+// changed, nor deleted.
+TEST_F(WhitelistTest, ChangesElsewhere) {
+  const Value config = WhitelistConfig(
+      {ConfigBlock("10.0.0.0/16", "", "wide"), ConfigBlock("", "192.0.2.7", "one host")});
+  StateResult created = h->Create(kType, config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  korvaneombrix::Config conf{"demo-public-key", "demo-private-key", h->emulator().BaseUrl()};
+  auto client = conf.NewClient();
+  ASSERT_FALSE(client.err) << client.err.message();
+  korvaneombrix::ProjectIPWhitelistService& api = *client.value->project_ip_whitelist;
+  const base::Context* ctx = base::Context::Background();
+  korvaneombrix::ProjectIPWhitelist changed, other;
+  changed.cidr_block = "10.0.0.0/16";
+  changed.comment = "changed";
+  other.ip_address = "198.51.100.9";
+  other.comment = "someone else's";
+  ASSERT_FALSE(api.Create(ctx, project, {changed, other}).err);
+
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  std::set<std::string> held;
+  for (const Value& e : Attr(refreshed.state, "whitelist").as_list())
+    held.insert(Attr(e, "cidr_block").as_string() + Attr(e, "ip_address").as_string() + " " +
+                Attr(e, "comment").as_string());
+  EXPECT_EQ(held, (std::set<std::string>{"10.0.0.0/16 changed", "192.0.2.7 one host"}));
+
+  PlanResult plan = h->Plan(kType, refreshed.state, config, refreshed.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_NE(plan.planned, refreshed.state);
+  EXPECT_TRUE(plan.requires_replace.empty());
+  h->emulator().ClearJournal();
+  StateResult updated = h->Apply(kType, refreshed.state, plan.planned, config, plan.priv);
+  ASSERT_TRUE(updated.diags.ok()) << updated.diags.text();
+  EXPECT_EQ(Writes(), std::vector<std::string>{"POST groups/" + project + "/whitelist"});
+  EXPECT_EQ(api.Get(ctx, project, "10.0.0.0/16").value.comment, "wide");
+
+  StateResult destroyed = h->Destroy(kType, updated.state, updated.priv);
+  ASSERT_TRUE(destroyed.diags.ok()) << destroyed.diags.text();
+  auto left = api.List(ctx, project, nullptr);
+  ASSERT_FALSE(left.err) << left.err.message();
+  ASSERT_EQ(left.value.size(), 1u);
+  EXPECT_EQ(left.value[0].ip_address, "198.51.100.9");
 }
 
 TEST_F(WhitelistTest, ChangeAddsFirstThenDeletesOnlyWhatWasRemoved) {
@@ -286,8 +361,9 @@ TEST_F(WhitelistTest, EntriesGoneOutsideAreDroppedOneByOne) {
 
 TEST_F(WhitelistTest, WhatTheServiceDidNotSendStaysNull) {
   // Generated configurations leave null attributes out, so they pass the validators.
-  StateResult created = h->Create(kType, WhitelistConfig({ConfigBlock("10.0.0.0/16", "", ""),
-                                                          ConfigBlock("", "192.0.2.7", "x")}));
+  const Value config =
+      WhitelistConfig({ConfigBlock("10.0.0.0/16", "", ""), ConfigBlock("", "192.0.2.7", "x")});
+  StateResult created = h->Create(kType, config);
   ASSERT_TRUE(created.diags.ok()) << created.diags.text();
   StateResult imported = h->Import(kType, project);
   ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
@@ -298,6 +374,10 @@ TEST_F(WhitelistTest, WhatTheServiceDidNotSendStaysNull) {
       EXPECT_EQ(Attr(e, "cidr_block"), Value("10.0.0.0/16")) << Show(e);
     }
   }
+  // An entry without a comment, imported, plans no change.
+  PlanResult plan = h->Plan(kType, imported.state, config, imported.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_EQ(plan.planned, imported.state) << Show(plan.planned);
 }
 
 TEST_F(WhitelistTest, ValidationThroughTheProtocol) {

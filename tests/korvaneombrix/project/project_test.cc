@@ -60,6 +60,72 @@ TEST_F(ProjectTest, Lifecycle) {
   EXPECT_TRUE(again_gone.state.is_null());
 }
 
+// What the service holds is what the next plan compares with: a rename made elsewhere shows at
+// the refresh and plans the replacement back; an import of a project whose values are zero
+// (no cluster yet) records them as they are and plans no change.
+TEST_F(ProjectTest, TheServiceSideShowsInThePlan) {
+  StateResult created = h->Create(kType, ProjectConfig("alpha"));
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  const std::string id = Attr(created.state, "id").as_string();
+  auto renamed = h->emulator().Control(
+      "POST", "state", {{"kind", "project"}, {"projectId", id}, {"set", {{"name", "renamed"}}}});
+  ASSERT_EQ(renamed.status, 200) << renamed.body.dump();
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Attr(refreshed.state, "name"), Value("renamed"));
+  PlanResult plan = h->Plan(kType, refreshed.state, ProjectConfig("alpha"), refreshed.priv);
+  ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+  EXPECT_EQ(plan.requires_replace, (std::vector<std::string>{"name", "id"}));
+
+  StateResult imported = h->Import(kType, id);
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "cluster_count"), Value(0)) << Show(imported.state);
+  PlanResult clean = h->Plan(kType, imported.state, ProjectConfig("renamed"), imported.priv);
+  ASSERT_TRUE(clean.diags.ok()) << clean.diags.text();
+  EXPECT_EQ(clean.planned, imported.state) << Show(clean.planned);
+  EXPECT_TRUE(clean.requires_replace.empty());
+}
+
+// An import identifier that is not a project id is refused before any request, naming the form
+// expected, instead of reading as a project that does not exist.
+TEST_F(ProjectTest, ImportIdentifierOfAnotherForm) {
+  const std::string form = "import format error: to import a project, use the format {project_id}";
+  struct Case {
+    std::string id;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"orders-main", form + "; project_id \"orders-main\" is not 24 hexadecimal digits"},
+      {"5f0a0d0e0c0b0a090807060", form + "; project_id \"5f0a0d0e0c0b0a090807060\" is not 24 "
+                                         "hexadecimal digits"},
+      {"5f0a0d0e0c0b0a0908070605-orders", form + "; project_id "
+                                                 "\"5f0a0d0e0c0b0a0908070605-orders\" is not 24 "
+                                                 "hexadecimal digits"},
+  };
+  h->emulator().ClearJournal();
+  for (const Case& c : cases) {
+    StateResult r = h->Import(kType, c.id);
+    EXPECT_TRUE(r.diags.Has(c.error)) << c.id << ": " << r.diags.text();
+    EXPECT_TRUE(r.state.is_null()) << Show(r.state);
+  }
+  EXPECT_TRUE(h->Requests("*", "groups/*").empty());
+}
+
+// A name taken already: the service's text and the hint to import are one sentence each.
+TEST_F(ProjectTest, NameTakenNamesTheProjectToImport) {
+  StateResult first = h->Create(kType, ProjectConfig("alpha"));
+  ASSERT_TRUE(first.diags.ok()) << first.diags.text();
+  const std::string id = Attr(first.state, "id").as_string();
+  StateResult again = h->Create(kType, ProjectConfig("alpha"));
+  EXPECT_TRUE(
+      again.diags.Has("A group with name \"alpha\" already exists. That is, project "
+                      "\"alpha\" (id " +
+                      id + ") already exists at the service and is not in this state"))
+      << again.diags.text();
+  EXPECT_TRUE(again.diags.Has("otherwise choose another name.")) << again.diags.text();
+  EXPECT_EQ(again.diags.text().find(".;"), std::string::npos) << again.diags.text();
+}
+
 TEST_F(ProjectTest, ReadFailuresOtherThanGoneKeepTheObject) {
   StateResult created = h->Create(kType, ProjectConfig("delta"));
   ASSERT_TRUE(created.diags.ok()) << created.diags.text();
