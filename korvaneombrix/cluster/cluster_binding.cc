@@ -28,19 +28,18 @@ namespace detail = plugin::binding_detail;
 template <class M>
 Attribute<Cluster> Provider(const char* name, M ProviderSettings::*m, Schema s,
                             std::vector<PlanStep> steps = {}) {
-  return InGroup(
-      kProviderSettingsGroup,
-      Accessor<Cluster>(
-          name,
-          [m](const Cluster& c) {
-            return c.provider_settings ? detail::ToValue((*c.provider_settings).*m)
-                                       : detail::ToValue(M{});
-          },
-          [m](Cluster& c, const Value& v) {
-            if (!c.provider_settings) c.provider_settings.emplace();
-            return detail::FromValue(v, &((*c.provider_settings).*m));
-          },
-          std::move(s), std::move(steps)));
+  return InGroup(kProviderSettingsGroup,
+                 Accessor<Cluster>(
+                     name,
+                     [m](const Cluster& c) {
+                       return c.provider_settings ? detail::ToValue((*c.provider_settings).*m)
+                                                  : detail::ToValue(M{});
+                     },
+                     [m](Cluster& c, const Value& v) {
+                       if (!c.provider_settings) c.provider_settings.emplace();
+                       return detail::FromValue(v, &((*c.provider_settings).*m));
+                     },
+                     std::move(s), std::move(steps)));
 }
 
 // A count held by member `m` that is sent only when it is not 0 (0 asks for the service's).
@@ -61,12 +60,11 @@ Schema Text(const char* description) {
 
 plugin::Binding<Cluster> MakeClusterBinding() {
   return plugin::Binding<Cluster>({
-      Accessor<Cluster>(
-          "project_id", [](const Cluster& c) { return Value(c.group_id); }, nullptr,
-          {.type = Kind::String,
-           .required = true,
-           .description = "Identifier of the project that owns the cluster."},
-          {plugin::RequiresReplace("a cluster cannot move to another project")}),
+      Accessor<Cluster>("project_id", [](const Cluster& c) { return Value(c.group_id); }, nullptr,
+                        {.type = Kind::String,
+                         .required = true,
+                         .description = "Identifier of the project that owns the cluster."},
+                        {plugin::RequiresReplace("a cluster cannot move to another project")}),
       Member("cluster_id", &Cluster::id, Text("The service's identifier of the cluster.")),
       Member("name", &Cluster::name,
              {.type = Kind::String,
@@ -85,13 +83,13 @@ plugin::Binding<Cluster> MakeClusterBinding() {
            .optional = true,
            .description = "Whether the disk grows automatically."},
           {plugin::Default(Value(true))}),
-      Member("backup_enabled", &Cluster::backup_enabled,
-             {.type = Kind::Bool,
-              .optional = true,
-              .description = "Whether continuous backup is on."},
-             {plugin::Default(Value(false))}),
+      Member(
+          "backup_enabled", &Cluster::backup_enabled,
+          {.type = Kind::Bool, .optional = true, .description = "Whether continuous backup is on."},
+          {plugin::Default(Value(false))}),
       KeepWritten(Accessor<Cluster>(
-          "bi_connector", [](const Cluster& c) { return Value(FlattenBiConnector(c.bi_connector)); },
+          "bi_connector",
+          [](const Cluster& c) { return Value(FlattenBiConnector(c.bi_connector)); },
           [](Cluster& c, const Value& v) {
             c.bi_connector = ExpandBiConnector(v);
             return Error();
@@ -225,8 +223,9 @@ plugin::Binding<Cluster> MakeClusterBinding() {
       Member("srv_address", &Cluster::srv_address,
              Text("Connection address in service-record form.")),
       Member("state_name", &Cluster::state_name, Text("Lifecycle state, such as IDLE.")),
-      Member("paused", &Cluster::paused,
-             {.type = Kind::Bool, .computed = true, .description = "Whether the cluster is paused."}),
+      Member(
+          "paused", &Cluster::paused,
+          {.type = Kind::Bool, .computed = true, .description = "Whether the cluster is paused."}),
   });
 }
 

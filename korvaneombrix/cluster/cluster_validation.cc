@@ -72,16 +72,16 @@ void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (
     if (k == std::end(keys)) {
       std::string names;
       for (const MapKey& m : keys) names += std::string(names.empty() ? "" : ", ") + m.name;
-      out->push_back(At(attribute, "`" + attribute + "` has no setting " +
-                                       base::QuoteString(key) + " (its settings: " + names + ")"));
+      out->push_back(At(attribute, "`" + attribute + "` has no setting " + base::QuoteString(key) +
+                                       " (its settings: " + names + ")"));
       continue;
     }
     if (v.kind() != Value::Kind::String || v.as_string().empty()) continue;
     const std::string& text = v.as_string();
     const std::string name = attribute + "." + key;
     if (k->kind == KeyKind::kTruth && !IsTruthText(text))
-      out->push_back(
-          At(attribute, "`" + name + "` = " + base::QuoteString(text) + " is not \"true\" or \"false\""));
+      out->push_back(At(attribute, "`" + name + "` = " + base::QuoteString(text) +
+                                       " is not \"true\" or \"false\""));
     if (k->kind == KeyKind::kInteger && !IsIntegerText(text) && key != "oplog_size_mb")
       out->push_back(
           At(attribute, "`" + name + "` = " + base::QuoteString(text) + " is not a whole number"));
@@ -90,8 +90,8 @@ void CheckMapKeys(const std::string& attribute, const Seen& seen, const MapKey (
 
 // A known region of the table that is not one of `provider`'s clouds: the provider's region
 // and every zone's regions (each at its zone's element).
-void CheckRegionClouds(const std::string& provider, const std::string& which,
-                       const ConfigView& at, std::vector<base::Error>* out) {
+void CheckRegionClouds(const std::string& provider, const std::string& which, const ConfigView& at,
+                       std::vector<base::Error>* out) {
   if (provider != "AWS" && provider != "GCP" && provider != "AZURE") return;
   auto foreign = [&](const Value& v, std::string* clouds) {
     if (v.kind() != Value::Kind::String || v.as_string().empty()) return false;
@@ -120,12 +120,11 @@ void CheckRegionClouds(const std::string& provider, const std::string& which,
       clouds.clear();
       if (name == region.as_map().end() || !foreign(name->second, &clouds)) continue;
       out->push_back(plugin::AtAttribute(
-          base::Error("`" + std::string(kZoneRegionAttribute) + "` = " +
-                      base::QuoteString(name->second.as_string()) + " is a region of " + clouds +
-                      ", not of " + provider + which),
-          plugin::AttrPath{{"replication_specs"},
-                           {"", static_cast<int64_t>(i)},
-                           {"regions_config"}}));
+          base::Error("`" + std::string(kZoneRegionAttribute) +
+                      "` = " + base::QuoteString(name->second.as_string()) + " is a region of " +
+                      clouds + ", not of " + provider + which),
+          plugin::AttrPath{
+              {"replication_specs"}, {"", static_cast<int64_t>(i)}, {"regions_config"}}));
     }
   }
 }
@@ -189,9 +188,9 @@ std::vector<base::Error> ClusterRuleErrors(const ConfigView& at) {
 
   const Seen oplog = at("advanced_configuration.oplog_size_mb");
   if (oplog.set() && ToInt(oplog.value) < 1)
-    out.push_back(At("advanced_configuration",
-                     "`advanced_configuration.oplog_size_mb` = " + oplog.shown() +
-                         " cannot be <= 0 (a size in megabytes, 1 or more)"));
+    out.push_back(
+        At("advanced_configuration", "`advanced_configuration.oplog_size_mb` = " + oplog.shown() +
+                                         " cannot be <= 0 (a size in megabytes, 1 or more)"));
   CheckMapKeys("advanced_configuration", at("advanced_configuration"), kAdvancedKeys, &out);
   CheckMapKeys("bi_connector", at("bi_connector"), kBiConnectorKeys, &out);
   return out;

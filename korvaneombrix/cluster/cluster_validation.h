@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "plugin/attr_error.h"
 #include "korvaneombrix/common/config_view.h"
+#include "plugin/attr_error.h"
 #include "plugin/resource_data.h"
 #include "plugin/schema.h"
 

@@ -45,10 +45,8 @@ Error ClusterAddress(const ResourceData& d, const std::string& failed, std::stri
   return {};
 }
 
-// Reads the cluster into state. A refresh (not the read that ends create or update) records the
-// service's zones as they are, zone identifiers included, even where the stored zones read as
-// them: the next plan keeps them, since the written zones read as the stored ones.
-Error ReadClusterInto(const Context* ctx, ResourceData& d, Client& c, bool refresh) {
+// Reads the cluster into state.
+Error ReadCluster(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = DecodeStateID(d.Id());
   const std::string project = ids["project_id"], name = ids["cluster_name"];
   const std::string failed = "error reading Korvane Cluster (" + name + ")";
@@ -68,19 +66,12 @@ Error ReadClusterInto(const Context* ctx, ResourceData& d, Client& c, bool refre
 
   const std::string what = "Korvane Cluster (" + name + ")";
   if (Error e = ClusterBinding().Flatten(r, d, what)) return e;
-  if (refresh)
-    if (Error e = d.Set("replication_specs", FlattenReplicationSpecs(r.replication_specs)))
-      return Prefixed(failed, e);
 
   auto args = c.clusters->GetProcessArgs(ctx, project, name);
   const std::string args_failed =
       "error reading Advanced Configuration Option form Korvane Cluster (" + name + ")";
   if (args.err) return Prefixed(args_failed, args.err);
   return ProcessArgsBinding().Flatten(args.value, d, what);
-}
-
-Error ReadCluster(const Context* ctx, ResourceData& d, Client& c) {
-  return ReadClusterInto(ctx, d, c, true);
 }
 
 Error CreateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
@@ -121,12 +112,13 @@ Error CreateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Cloc
                           created_name + ")",
                       sent.err);
   }
-  return ReadClusterInto(ctx, d, c, false);
+  return ReadCluster(ctx, d, c);
 }
 
 Error UpdateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
   std::string project, name;
-  const std::string failed = "error updating Korvane Cluster (" + DecodeStateID(d.Id())["cluster_name"] + ")";
+  const std::string failed =
+      "error updating Korvane Cluster (" + DecodeStateID(d.Id())["cluster_name"] + ")";
   if (Error e = ClusterAddress(d, failed, &project, &name)) return e;
   // Regions not known at plan time are checked here, before anything is sent.
   if (d.HasChange("provider_region_name") || d.HasChange("replication_specs"))
@@ -170,12 +162,13 @@ Error UpdateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Cloc
           "error updating Advanced Configuration Option form Korvane Cluster (" + name + ")",
           sent.err);
   }
-  return ReadClusterInto(ctx, d, c, false);
+  return ReadCluster(ctx, d, c);
 }
 
 Error DeleteCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {
   std::string project, name;
-  const std::string failed = "error deleting Korvane Cluster (" + DecodeStateID(d.Id())["cluster_name"] + ")";
+  const std::string failed =
+      "error deleting Korvane Cluster (" + DecodeStateID(d.Id())["cluster_name"] + ")";
   if (Error e = ClusterAddress(d, failed, &project, &name)) return e;
   auto res = c.clusters->Delete(ctx, project, name);
   if (IsNotFound(res.resp, res.err)) return {};

@@ -114,13 +114,12 @@ plugin::EphemeralOpenResult Open(const WallClock& now, const Context* ctx, const
   req.delete_after_date = h.expires_at;
   // The name stays out of the log: it would tie the log to the login.
   if (base::VerboseLogEnabled())
-    base::Log("DEBUG", "opening a temporary database user of project " + h.project_id +
-                           " until " + h.expires_at);
+    base::Log("DEBUG", "opening a temporary database user of project " + h.project_id + " until " +
+                           h.expires_at);
   if (Error e = CreateUser(ctx, *c, req)) {
     // The user may exist all the same: the close that follows a failed open deletes it.
     r.private_data = EncodeHandle(h);
-    return fail("Cannot open a temporary database user",
-                Prefixed("error creating " + Who(h), e));
+    return fail("Cannot open a temporary database user", Prefixed("error creating " + Who(h), e));
   }
   r.result = Value(ValueMap{{"username", Value(h.username)},
                             {"password", Value(password.value)},
@@ -137,8 +136,7 @@ Notes Close(const Context* ctx, const std::string& private_data, const plugin::M
   auto warn = [&h](const std::string& why) {
     return Notes{plugin::WarningNote(
         "Temporary database user not deleted",
-        "deleting " + Who(h) + " failed: " + why + "; the service removes it at " +
-            h.expires_at)};
+        "deleting " + Who(h) + " failed: " + why + "; the service removes it at " + h.expires_at)};
   };
   Client* c = ClientOf(meta);
   if (c == nullptr) return warn(NotConfigured().message());

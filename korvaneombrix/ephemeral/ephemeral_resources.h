@@ -16,8 +16,9 @@ using WallClock = std::function<std::chrono::system_clock::time_point()>;
 
 // korvaneombrix_temporary_database_user: a database user that lives for one run, with its
 // expiry date (now from `now`, plus `ttl`) at the service as a fallback.
-std::shared_ptr<plugin::EphemeralResource> EphemeralTemporaryDatabaseUser(
-    WallClock now = [] { return std::chrono::system_clock::now(); });
+std::shared_ptr<plugin::EphemeralResource> EphemeralTemporaryDatabaseUser(WallClock now = [] {
+  return std::chrono::system_clock::now();
+});
 
 // Adds every ephemeral resource type, keyed by its name.
 void RegisterEphemeralResources(

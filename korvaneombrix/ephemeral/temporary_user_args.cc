@@ -58,7 +58,7 @@ plugin::SchemaMap TemporaryUserSchema() {
                         .optional = true,
                         .computed = true,
                         .default_value = Value("admin"),
-                        .description = "Authentication database of the user (default `admin`)."};
+                        .description = "Authentication database of the user."};
   m["roles"] = {.type = Kind::List,
                 .optional = true,
                 .elem = RoleBlock(),
@@ -70,19 +70,20 @@ plugin::SchemaMap TemporaryUserSchema() {
       .computed = true,
       .default_value = Value("tmp-"),
       .validate_func = TextValidator(CheckUserPrefix),
-      .description = "Start of the username, which a random part completes (default `tmp-`): "
-                     "letters, digits, `-`, `_` and `.`, beginning with a letter."};
-  m["ttl"] = {.type = Kind::String,
-              .optional = true,
-              .computed = true,
-              .default_value = Value("1h"),
-              .validate_func =
-                  TextValidator([](const std::string& t) { return ParseUserTtl(t).err; }),
-              .description = "How long the service keeps the user if it is not closed, such as "
-                             "`30m` or `2h`, from `1m` to `168h` (default `1h`)."};
-  m["username"] = {.type = Kind::String,
-                   .computed = true,
-                   .description = "Name of the user made for this run."};
+      .description =
+          "Start of the username, which a random part completes: letters, digits, `-`, "
+          "`_` and `.`, beginning with a letter, at most 32 characters."};
+  m["ttl"] = {
+      .type = Kind::String,
+      .optional = true,
+      .computed = true,
+      .default_value = Value("1h"),
+      .validate_func = TextValidator([](const std::string& t) { return ParseUserTtl(t).err; }),
+      .description =
+          "How long the service keeps the user if it is not closed, such as "
+          "`30m` or `2h`, from `1m` to `168h`."};
+  m["username"] = {
+      .type = Kind::String, .computed = true, .description = "Name of the user made for this run."};
   m["password"] = {.type = Kind::String,
                    .computed = true,
                    .sensitive = true,
@@ -107,11 +108,9 @@ base::Result<std::chrono::seconds> ParseUserTtl(const std::string& text) {
 
 Error CheckUserPrefix(const std::string& prefix) {
   const std::string shown = "`username_prefix` = " + base::QuoteString(prefix);
-  if (prefix.empty() || !Letter(prefix[0]))
-    return Error(shown + " must begin with a letter");
+  if (prefix.empty() || !Letter(prefix[0])) return Error(shown + " must begin with a letter");
   if (prefix.size() > kMaxUserPrefixLength)
-    return Error(shown + " is longer than " + std::to_string(kMaxUserPrefixLength) +
-                 " characters");
+    return Error(shown + " is longer than " + std::to_string(kMaxUserPrefixLength) + " characters");
   for (char c : prefix) {
     if (!Letter(c) && !Digit(c) && c != '-' && c != '_' && c != '.')
       return Error(shown + " may hold only letters, digits, \"-\", \"_\" and \".\"");
@@ -128,8 +127,7 @@ base::Result<std::string> RandomText(size_t n, const std::string& alphabet) {
   out.reserve(n);
   unsigned char buf[64];
   while (out.size() < n) {
-    if (RAND_bytes(buf, sizeof buf) != 1)
-      return Error("the cryptographic random generator failed");
+    if (RAND_bytes(buf, sizeof buf) != 1) return Error("the cryptographic random generator failed");
     for (unsigned char b : buf) {
       if (out.size() == n) break;
       if (b < limit) out.push_back(alphabet[b % alphabet.size()]);
@@ -139,8 +137,8 @@ base::Result<std::string> RandomText(size_t n, const std::string& alphabet) {
 }
 
 std::string Rfc3339Utc(std::chrono::system_clock::time_point t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(
-      std::chrono::floor<std::chrono::seconds>(t));
+  const std::time_t secs =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char buf[32];

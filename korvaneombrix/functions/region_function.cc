@@ -63,10 +63,10 @@ FunctionResult Region(const std::vector<Value>& args) {
   auto row = ValRegion(args[kName]);
   if (row.err) return {CheckRegion("name", args[kName]), kName};
   if (!InCloud(row.value, cloud)) {
-    return {Error("`name` = " + base::QuoteString(args[kName].as_string()) + " is a region of " +
-                  kClouds[CloudOfIndex(RowIndex(row.value))].name + ", not of " +
-                  kClouds[cloud].name),
-            kName};
+    return {
+        Error("`name` = " + base::QuoteString(args[kName].as_string()) + " is a region of " +
+              kClouds[CloudOfIndex(RowIndex(row.value))].name + ", not of " + kClouds[cloud].name),
+        kName};
   }
   return Value(row.value);
 }

@@ -23,7 +23,8 @@ Error ReadDataSourceNetworkContainer(const Context* ctx, ResourceData& d, Client
   // The identifier looked up stays as written.
   Container rec = got.value;
   rec.id = container_id;
-  if (Error e = NetworkContainerBinding().Flatten(rec, d, "Network Container (" + container_id + ")"))
+  if (Error e =
+          NetworkContainerBinding().Flatten(rec, d, "Network Container (" + container_id + ")"))
     return e;
   d.SetId(got.value.id);
   return {};

@@ -20,8 +20,8 @@ Error ReadDataSourceNetworkPeering(const Context* ctx, ResourceData& d, Client& 
   if (got.err)
     return Prefixed("error reading Korvane Network Peering Connection (" + peer_id + ")", got.err);
   const Peer& p = got.value;
-  if (Error e = NetworkPeeringBinding().Flatten(
-          p, d, "Network Peering Connection (" + peer_id + ")"))
+  if (Error e =
+          NetworkPeeringBinding().Flatten(p, d, "Network Peering Connection (" + peer_id + ")"))
     return e;
   d.SetId(p.id);
   return {};

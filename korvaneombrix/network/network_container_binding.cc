@@ -32,8 +32,9 @@ plugin::Attribute<Container> Region(const char* name, std::string Container::*me
 
 plugin::Attribute<Container> ReadBack(const char* name, std::string Container::*member,
                                       std::string description) {
-  return plugin::Member(name, member,
-                        {.type = Kind::String, .computed = true, .description = std::move(description)});
+  return plugin::Member(
+      name, member,
+      {.type = Kind::String, .computed = true, .description = std::move(description)});
 }
 
 }  // namespace
@@ -47,12 +48,12 @@ const plugin::Binding<Container>& NetworkContainerBinding() {
            .required = true,
            .description = "Identifier of the project that owns the container."},
           {plugin::RequiresReplace("a container cannot move to another project")}),
-      plugin::Member("ombrix_cidr_block", &Container::ombrix_cidr_block,
-                     {.type = Kind::String,
-                      .required = true,
-                      .validate_func = ValidateContainerCIDR("ombrix_cidr_block"),
-                      .description =
-                          "CIDR block of the container's network, written as its network "
+      plugin::Member(
+          "ombrix_cidr_block", &Container::ombrix_cidr_block,
+          {.type = Kind::String,
+           .required = true,
+           .validate_func = ValidateContainerCIDR("ombrix_cidr_block"),
+           .description = "CIDR block of the container's network, written as its network "
                           "(host bits zero), such as 10.8.0.0/21; a change is sent as an update."}),
       plugin::Member("provider_name", &Container::provider_name,
                      {.type = Kind::String,
@@ -72,7 +73,8 @@ const plugin::Binding<Container>& NetworkContainerBinding() {
           "provisioned", &Container::provisioned,
           {.type = Kind::Bool,
            .computed = true,
-           .description = "True while the container is in use by a cluster or a peering connection."}),
+           .description =
+               "True while the container is in use by a cluster or a peering connection."}),
       ReadBack("gcp_project_id", &Container::gcp_project_id,
                "GCP project of the container's network."),
       ReadBack("network_name", &Container::network_name, "Name of the container's GCP network."),

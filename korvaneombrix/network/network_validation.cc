@@ -4,6 +4,7 @@
 #include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/region_check.h"
 #include "korvaneombrix/network/network_cidr.h"
+#include "plugin/attr_error.h"
 
 namespace korvaneombrix {
 namespace {
@@ -33,6 +34,20 @@ void CheckCIDROf(const plugin::ResourceData& d, const char* attribute,
                  base::Error (*check)(const std::string&, const std::string&) = CheckCIDRSyntax) {
   if (auto [v, ok] = d.GetOk(attribute); ok)
     if (base::Error e = check(attribute, ToText(v))) out->push_back(e.message());
+}
+
+// The rule errors at the attribute each names first (the one to write), so the host underlines it.
+plugin::ValidationResult AtNamedAttributes(const std::vector<std::string>& errors) {
+  plugin::ValidationResult r;
+  for (const std::string& e : errors) {
+    const size_t open = e.find('`');
+    const size_t close = open == std::string::npos ? open : e.find('`', open + 1);
+    if (close == std::string::npos)
+      r.errors.emplace_back(e);
+    else
+      r.errors.push_back(plugin::AtAttribute(base::Error(e), e.substr(open + 1, close - open - 1)));
+  }
+  return r;
 }
 
 }  // namespace
@@ -66,13 +81,13 @@ std::vector<std::string> PeeringRuleErrors(const ConfigView& at) {
 
 plugin::ObjectValidateFunc ValidateContainerConfig(const plugin::SchemaMap* schema) {
   return [schema](const Value& obj) {
-    return AsValidation(ContainerRuleErrors(ViewConfig(*schema, obj)));
+    return AtNamedAttributes(ContainerRuleErrors(ViewConfig(*schema, obj)));
   };
 }
 
 plugin::ObjectValidateFunc ValidatePeeringConfig(const plugin::SchemaMap* schema) {
   return [schema](const Value& obj) {
-    return AsValidation(PeeringRuleErrors(ViewConfig(*schema, obj)));
+    return AtNamedAttributes(PeeringRuleErrors(ViewConfig(*schema, obj)));
   };
 }
 

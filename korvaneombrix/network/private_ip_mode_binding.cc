@@ -14,11 +14,11 @@ const plugin::Binding<PrivateIPMode>& PrivateIPModeBinding() {
            .required = true,
            .description = "Identifier of the project whose mode is managed."},
           {plugin::RequiresReplace("the mode belongs to one project")}),
-      plugin::Member("enabled", &PrivateIPMode::enabled,
-                     {.type = Kind::Bool,
-                      .required = true,
-                      .description =
-                          "Whether the project's peering connections use private IP addresses "
+      plugin::Member(
+          "enabled", &PrivateIPMode::enabled,
+          {.type = Kind::Bool,
+           .required = true,
+           .description = "Whether the project's peering connections use private IP addresses "
                           "only."}),
   });
   return kBinding;

@@ -82,7 +82,8 @@ Error UpdateNetworkContainer(const Context* ctx, ResourceData& d, Client& c) {
       if (Error e = CheckRegion(name, v)) return e;
   }
   if (d.HasChange("ombrix_cidr_block"))
-    if (Error e = CheckNetworkCIDRBlock("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
+    if (Error e =
+            CheckNetworkCIDRBlock("ombrix_cidr_block", d.Get("ombrix_cidr_block").as_string()))
       return e;
   std::vector<std::string> changed;
   auto expanded = NetworkContainerBinding().ExpandChanged(d, &changed);
@@ -126,8 +127,9 @@ plugin::ImportResult ImportNetworkContainer(const Context* ctx, std::shared_ptr<
         "import format error: to import a container, use the format "
         "{project_id}-{container_id}");
   const std::string project = (*parts)["project_id"], container_id = (*parts)["container_id"];
-  if (Error e = CheckImportParts("a container", "{project_id}-{container_id}",
-                                 {{"project_id", project, true}, {"container_id", container_id, true}}))
+  if (Error e =
+          CheckImportParts("a container", "{project_id}-{container_id}",
+                           {{"project_id", project, true}, {"container_id", container_id, true}}))
     return e;
   auto got = c.containers->Get(ctx, project, container_id);
   if (got.err)

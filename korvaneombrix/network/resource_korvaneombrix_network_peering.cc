@@ -41,9 +41,9 @@ Error WaitForSettled(const Context* ctx, Client& c, plugin::Clock& clock, Peerin
   auto waited =
       plugin::WaitForStateContext(ctx, PeeringWaitConf(which, std::move(refresh), timeout, clock));
   if (waited.err)
-    return Prefixed(std::string(which == PeeringWait::kUpdate ? "error updating " : "error creating ") +
-                        kWhat,
-                    waited.err);
+    return Prefixed(
+        std::string(which == PeeringWait::kUpdate ? "error updating " : "error creating ") + kWhat,
+        waited.err);
   return {};
 }
 
@@ -71,12 +71,11 @@ Error ReadNetworkPeering(const Context* ctx, ResourceData& d, Client& c) {
     vpc_name = container.value.network_name;
   }
   auto field = [&d](const char* name, const std::string& reported) {
-    return FieldValue{name, reported.empty() ? plugin::Value(d.Get(name).as_string())
-                                             : plugin::Value(reported)};
+    return FieldValue{
+        name, reported.empty() ? plugin::Value(d.Get(name).as_string()) : plugin::Value(reported)};
   };
-  return SetFields(d, what,
-                   {field("ombrix_gcp_project_id", gcp_project),
-                    field("ombrix_vpc_name", vpc_name)});
+  return SetFields(
+      d, what, {field("ombrix_gcp_project_id", gcp_project), field("ombrix_vpc_name", vpc_name)});
 }
 
 Error CreateNetworkPeering(const Context* ctx, ResourceData& d, Client& c, plugin::Clock& clock) {

@@ -55,7 +55,8 @@ Error DeletePrivateIPMode(const Context* ctx, ResourceData& d, Client& c) {
 
 plugin::ImportResult ImportPrivateIPMode(const Context*, std::shared_ptr<ResourceData> d,
                                          const plugin::Meta&) {
-  if (Error e = CheckImportParts("a private IP mode", "{project_id}", {{"project_id", d->Id(), true}}))
+  if (Error e =
+          CheckImportParts("a private IP mode", "{project_id}", {{"project_id", d->Id(), true}}))
     return e;
   if (Error e = SetFields(*d, "private IP mode (" + d->Id() + ")", {{"project_id", d->Id()}}))
     return e;

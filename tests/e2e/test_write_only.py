@@ -145,9 +145,10 @@ class WriteOnlyRun(run_e2e.Run):
         self.check_no_trace(cfg, "rotate")
 
         # Import knows no write-only value nor its version: the user's first plan records the
-        # version only, and its apply sends the password once. Encryption at rest reads no map
-        # back, so its plan also sets `aws_kms` (the key stores of Azure and Google, whose maps
-        # force replacement, are left out here), and its apply sends the AWS secret once.
+        # version only, and its apply sends the password once. Encryption at rest reads every
+        # key store's settings back but none of its secrets, so its plan records the secrets'
+        # version (and the AWS map's own spelling of its region, which sends nothing), and its
+        # apply sends each key store's secret once.
         values = self.state_values(cfg)
         project = values["korvaneombrix_project.wo"]["id"]
         imp = os.path.join(self.work, "import")
@@ -156,9 +157,7 @@ class WriteOnlyRun(run_e2e.Run):
         with open(os.path.join(cfg, "main.tf")) as f:
             text = f.read()
         with open(os.path.join(imp, "main.tf"), "w") as f:
-            keys = text.index('resource "korvaneombrix_encryption_at_rest"')
-            azure = text.index("  azure_key_vault = {")
-            f.write(text[:azure] + text[text.index("  secrets_wo_version", keys):])
+            f.write(text)
         for addr, rid in (("korvaneombrix_project.wo", project), (USER, project + "-app"),
                           (KEYS, project)):
             self.host(imp, "import-" + addr.split(".")[-1], "import", "-no-color",
@@ -178,8 +177,7 @@ class WriteOnlyRun(run_e2e.Run):
             raise run_e2e.Failure("the first plan after import is %r, expected %r" % (found, want))
         seq = self.mark()
         self.apply(imp, "import-apply")
-        self.expect_sent(seq, "import-apply", self.values["TF_VAR_password"],
-                         (self.values["TF_VAR_aws_secret_access_key"], None, None))
+        self.expect_sent(seq, "import-apply", self.values["TF_VAR_password"], self.key_secrets())
         self.plan_expect(imp, "import-again")
         self.check_no_trace(imp, "import")
 

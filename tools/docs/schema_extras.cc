@@ -85,12 +85,19 @@ json Types(const std::map<std::string, std::shared_ptr<plugin::Resource>>& reg, 
 int main() {
   const auto p = korvaneombrix::Provider();
   json out = {{"write_only_hosts", plugin::kWriteOnlyHosts},
-                    {"provider", Attributes(p->schema)},
-                    {"resources", Types(p->resources, true)},
-                    {"data_sources", Types(p->data_sources, false)},
-                    {"ephemeral_resources", json::object()}};
-  for (const auto& [name, e] : p->ephemeral_resources)
-    if (e) out["ephemeral_resources"][name] = Attributes(e->schema);
+              {"provider", Attributes(p->schema)},
+              {"resources", Types(p->resources, true)},
+              {"data_sources", Types(p->data_sources, false)},
+              {"ephemeral_resources", json::object()}};
+  // An ephemeral type's arguments with defaults are computed only so that its result carries
+  // the value used; the service fills in none of them.
+  for (const auto& [name, e] : p->ephemeral_resources) {
+    if (!e) continue;
+    json attrs = Attributes(e->schema);
+    for (auto& a : attrs)
+      if (a.contains("default")) a["computed"] = false;
+    out["ephemeral_resources"][name] = std::move(attrs);
+  }
   std::cout << out.dump(1) << "\n";
   return 0;
 }

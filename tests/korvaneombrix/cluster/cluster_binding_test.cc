@@ -180,8 +180,8 @@ TEST(ClusterBinding, ExpandSendsOnlyWrittenKnownValues) {
 // that attribute (the provider settings: the whole group) with its new value.
 TEST(ClusterBinding, UpdateBodyHoldsExactlyTheChangedAttribute) {
   const std::vector<std::string> provider = {
-      "provider_name",      "provider_instance_size_name", "backing_provider_name",
-      "provider_disk_iops", "provider_disk_type_name",     "provider_encrypt_ebs_volume",
+      "provider_name",        "provider_instance_size_name", "backing_provider_name",
+      "provider_disk_iops",   "provider_disk_type_name",     "provider_encrypt_ebs_volume",
       "provider_region_name", "provider_volume_type"};
   struct Row {
     const char* name;
@@ -245,8 +245,11 @@ TEST(ClusterBinding, UpdateBodyHoldsExactlyTheChangedAttribute) {
     EXPECT_TRUE(args.empty());
   }
   // Every in-place attribute of the table has its row: the others replace or are computed.
-  for (const auto& a : ClusterBinding().attributes())
-    if (a.set && !a.schema.force_new) EXPECT_EQ(covered.count(a.name), 1u) << a.name;
+  for (const auto& a : ClusterBinding().attributes()) {
+    if (a.set && !a.schema.force_new) {
+      EXPECT_EQ(covered.count(a.name), 1u) << a.name;
+    }
+  }
 
   // Nothing changed: nothing to send.
   ResourceData same(&Schema(), prior, prior);
@@ -273,12 +276,17 @@ TEST(ClusterBinding, FlattenSetsEveryReturnedAttribute) {
   r.auto_scaling.disk_gb_enabled = false;
   r.korvane_major_version = "4.0";
   r.disk_size_gb = 10.0;
-  r.provider_settings = ProviderSettings{.disk_iops = 3000,
-                                         .instance_size_name = "M10",
-                                         .provider_name = "AWS",
-                                         .region_name = "US_EAST_1"};
-  ReplicationSpec zone{.id = "z1", .num_shards = 1, .zone_name = "Zone 1"};
-  zone.regions_config["US_EAST_1"] = {.electable_nodes = 3, .priority = 7};
+  r.provider_settings.emplace();
+  r.provider_settings->disk_iops = 3000;
+  r.provider_settings->instance_size_name = "M10";
+  r.provider_settings->provider_name = "AWS";
+  r.provider_settings->region_name = "US_EAST_1";
+  ReplicationSpec zone;
+  zone.id = "z1";
+  zone.num_shards = 1;
+  zone.zone_name = "Zone 1";
+  zone.regions_config["US_EAST_1"].electable_nodes = 3;
+  zone.regions_config["US_EAST_1"].priority = 7;
   r.replication_specs = {zone};
   r.state_name = "IDLE";
 

@@ -167,8 +167,8 @@ TEST(ClusterMapping, ReplicationSpecs) {
       << "a count left out with a declared default is sent as that default";
   EXPECT_EQ(specs.value[1].regions_config.at("EU_WEST_1").priority, std::nullopt);
 
-  auto failed =
-      ExpandReplicationSpecs(ValueList{Zone({Region("us-east-1")}), Zone({Region("mars-north-1")})});
+  auto failed = ExpandReplicationSpecs(
+      ValueList{Zone({Region("us-east-1")}), Zone({Region("mars-north-1")})});
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(failed.value.size(), 1u) << "the zones built before the fault come back";
 
@@ -200,7 +200,8 @@ TEST(ClusterMapping, KeepZoneIds) {
       {"by name", {zone("", "West"), zone("", "East")}, {"z2", "z1"}},
       {"renamed: by position", {zone("", "Eastern"), zone("", "West")}, {"z1", "z2"}},
       {"a written id stays", {zone("z2", "East"), zone("", "Other")}, {"z2", ""}},
-      {"a new zone gets none", {zone("", "East"), zone("", "West"), zone("", "North")},
+      {"a new zone gets none",
+       {zone("", "East"), zone("", "West"), zone("", "North")},
        {"z1", "z2", ""}},
   };
   for (auto& c : cases) {

@@ -78,8 +78,8 @@ std::string PlanProblems(const Value& config, const Value& prior, const Value& p
 
 // Each error of the validation of `config` as "message @ path" (path steps joined by ".").
 std::vector<std::string> ValidateErrors(ProviderHarness& h, const Value& config) {
-  static const plugin::Type kWireType =
-      plugin::ImpliedType(plugin::ServedSchema(*korvaneombrix::Provider()->resources.at(kType)), true);
+  static const plugin::Type kWireType = plugin::ImpliedType(
+      plugin::ServedSchema(*korvaneombrix::Provider()->resources.at(kType)), true);
   tfplugin5::ValidateResourceTypeConfig::Request req;
   tfplugin5::ValidateResourceTypeConfig::Response resp;
   req.set_type_name(kType);
@@ -272,42 +272,40 @@ TEST_F(ClusterTest, PlanTimeErrorsNameTheirAttribute) {
   }
   // A region of the provider's own cloud, in any spelling, passes; so does one named by two.
   EXPECT_TRUE(ValidateErrors(*h, ClusterConfig({{"provider_name", "GCP"},
-                                               {"provider_region_name", "central_us"}}))
+                                                {"provider_region_name", "central_us"}}))
                   .empty());
-  EXPECT_TRUE(
-      ValidateErrors(*h, ClusterConfig({{"provider_name", "GCP"}, {"provider_region_name", "US_WEST_2"}}))
-          .empty());
+  EXPECT_TRUE(ValidateErrors(*h, ClusterConfig({{"provider_name", "GCP"},
+                                                {"provider_region_name", "US_WEST_2"}}))
+                  .empty());
   EXPECT_TRUE(h->emulator().Journal().empty() || Count("POST", "groups/*/clusters") == 0);
 }
 
-// The service's zone identifiers reach the state at the next refresh and plan no change; a zone
-// renamed is sent with its identifier, so the service keeps the zone.
-TEST_F(ClusterTest, ZoneIdentifiersAreKeptAndSent) {
+// A zone renamed is sent with the service's identifier of that zone, so the service keeps the
+// zone instead of making a new one.
+TEST_F(ClusterTest, RenamedZoneKeepsItsIdentifier) {
+  const char* one = "korvaneombrix_cluster";
+  auto service_zone = [&] {
+    StateResult read =
+        h->ReadData(one, h->Config(one, {{"project_id", project}, {"name", "c1"}}, true));
+    EXPECT_TRUE(read.diags.ok()) << read.diags.text();
+    return Attr(read.state, "replication_specs").as_list().at(0);
+  };
   ValueMap attrs{{"cluster_type", "REPLICASET"},
                  {"replication_specs", ValueList{Zone({Region("us-east-1", 3)})}}};
   StateResult created = Create(ClusterConfig(attrs));
   ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  StateResult refreshed = h->Read(kType, created.state, created.priv);
-  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
-  const Value zone = Attr(refreshed.state, "replication_specs").as_list()[0];
-  const std::string id = Attr(zone, "id").as_string();
-  EXPECT_FALSE(id.empty()) << Show(zone);
-  EXPECT_EQ(Attr(Attr(zone, "regions_config").as_list()[0], "analytics_nodes"), Value(0));
-  PlanResult again = h->Plan(kType, refreshed.state, ClusterConfig(attrs), refreshed.priv);
-  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
-  EXPECT_EQ(again.planned, refreshed.state) << "the written zones read as the stored ones";
+  const std::string id = Attr(service_zone(), "id").as_string();
+  ASSERT_FALSE(id.empty());
 
   ValueMap renamed_zone = Zone({Region("us-east-1", 3)}).as_map();
   renamed_zone["zone_name"] = "East";
   attrs["replication_specs"] = ValueList{Value(renamed_zone)};
-  StateResult renamed = Change(refreshed.state, ClusterConfig(attrs));
+  StateResult renamed = Change(created.state, ClusterConfig(attrs));
   ASSERT_TRUE(renamed.diags.ok()) << renamed.diags.text();
   auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
   ASSERT_EQ(patches.size(), 1u);
   EXPECT_EQ(Body(patches[0])["replicationSpecs"][0]["id"], id) << Body(patches[0]).dump();
-  StateResult after = h->Read(kType, renamed.state, renamed.priv);
-  ASSERT_TRUE(after.diags.ok()) << after.diags.text();
-  const Value now = Attr(after.state, "replication_specs").as_list()[0];
+  const Value now = service_zone();
   EXPECT_EQ(Attr(now, "id"), Value(id)) << "the same zone, renamed";
   EXPECT_EQ(Attr(now, "zone_name"), Value("East"));
 }
@@ -430,15 +428,8 @@ TEST_F(ClusterTest, LifecycleWithReplicationSpecs) {
            },
        .before_update =
            [&](LifecycleRun& r) {
-             // A refresh finds no drift; it records the identifiers the service gave the zones
-             // (the plan of the written zones keeps them).
-             ValueMap refreshed = r.refreshed.state.as_map(), created = r.created.state.as_map();
-             const Value zones = refreshed["replication_specs"];
-             ASSERT_EQ(zones.as_list().size(), 1u);
-             EXPECT_FALSE(Attr(zones.as_list()[0], "id").as_string().empty());
-             refreshed.erase("replication_specs");
-             created.erase("replication_specs");
-             EXPECT_EQ(Canon(Value(refreshed)), Canon(Value(created)));
+             EXPECT_EQ(Canon(r.refreshed.state), Canon(r.created.state))
+                 << "a refresh finds no drift";
              PlanResult p = h->Plan(kType, r.refreshed.state, args_changed, r.refreshed.priv);
              EXPECT_EQ(PlanProblems(args_changed, r.refreshed.state, p.planned), "");
              before = clock.Elapsed();

@@ -13,8 +13,8 @@ namespace {
 
 TEST(TemporaryUserTtlTest, AcceptsOneMinuteToOneWeekInclusive) {
   const std::pair<const char*, long> good[] = {
-      {"1m", 60},     {"60s", 60},       {"30m", 1800},  {"2h", 7200},
-      {"1h30m", 5400}, {"1.5h", 5400},   {"168h", 604800}, {"167h60m", 604800},
+      {"1m", 60},      {"60s", 60},    {"30m", 1800},    {"2h", 7200},
+      {"1h30m", 5400}, {"1.5h", 5400}, {"168h", 604800}, {"167h60m", 604800},
   };
   for (const auto& [text, secs] : good) {
     auto r = ParseUserTtl(text);
@@ -25,11 +25,10 @@ TEST(TemporaryUserTtlTest, AcceptsOneMinuteToOneWeekInclusive) {
 
 TEST(TemporaryUserTtlTest, RefusesEverythingElseNamingTtlAndTheValue) {
   const std::pair<const char*, const char*> bad[] = {
-      {"0s", "is out of range"},    {"59s", "is out of range"},
-      {"168h1s", "is out of range"}, {"169h", "is out of range"},
-      {"8d", "is not a duration"},  {"soon", "is not a duration"},
-      {"", "is not a duration"},    {"-1h", "is not a duration"},
-      {"1 h", "is not a duration"}, {"90", "is not a duration"},
+      {"0s", "is out of range"},   {"59s", "is out of range"},   {"168h1s", "is out of range"},
+      {"169h", "is out of range"}, {"8d", "is not a duration"},  {"soon", "is not a duration"},
+      {"", "is not a duration"},   {"-1h", "is not a duration"}, {"1 h", "is not a duration"},
+      {"90", "is not a duration"},
   };
   for (const auto& [text, why] : bad) {
     auto r = ParseUserTtl(text);
@@ -84,8 +83,8 @@ TEST(TemporaryUserRandomTest, DrawsOnlyFromTheAlphabetAndDiffersEachTime) {
 
 TEST(TemporaryUserDateTest, IsRfc3339InUtcToTheSecond) {
   using std::chrono::system_clock;
-  const auto t = system_clock::time_point(std::chrono::seconds(1767225600)) +
-                 std::chrono::milliseconds(999);
+  const auto t =
+      system_clock::time_point(std::chrono::seconds(1767225600)) + std::chrono::milliseconds(999);
   EXPECT_EQ(Rfc3339Utc(t), "2026-01-01T00:00:00Z");
   EXPECT_EQ(Rfc3339Utc(t + std::chrono::hours(168)), "2026-01-08T00:00:00Z");
 }

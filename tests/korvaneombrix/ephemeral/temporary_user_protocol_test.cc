@@ -41,8 +41,8 @@ class TemporaryUserTest : public ::testing::Test {
     std::string err;
     h_ = ProviderHarness::Start(&err);
     ASSERT_TRUE(h_) << err;
-    type_ = plugin::ImpliedType(
-        korvaneombrix::Provider()->ephemeral_resources.at(kType)->schema, false);
+    type_ = plugin::ImpliedType(korvaneombrix::Provider()->ephemeral_resources.at(kType)->schema,
+                                false);
     Diags d;
     project_ = h_->CreateProject("temporary-users", &d);
     ASSERT_TRUE(d.ok()) << d.text();
@@ -51,8 +51,8 @@ class TemporaryUserTest : public ::testing::Test {
   // The whole configuration as the host sends it: what is left out is null.
   Value Config(ValueMap attrs) const {
     ValueMap m{{"project_id", Value(project_)}, {"database_name", Value()}, {"roles", ValueList{}},
-               {"username_prefix", Value()},   {"ttl", Value()},           {"username", Value()},
-               {"password", Value()},          {"expires_at", Value()}};
+               {"username_prefix", Value()},    {"ttl", Value()},           {"username", Value()},
+               {"password", Value()},           {"expires_at", Value()}};
     for (auto& [k, v] : attrs) m[k] = std::move(v);
     return Value(std::move(m));
   }
@@ -98,9 +98,9 @@ class TemporaryUserTest : public ::testing::Test {
   }
   // The usernames the service holds in the project.
   std::vector<std::string> Users() {
-    StateResult r = h_->ReadData("korvaneombrix_database_users",
-                                 h_->Config("korvaneombrix_database_users",
-                                            {{"project_id", Value(project_)}}, true));
+    StateResult r = h_->ReadData(
+        "korvaneombrix_database_users",
+        h_->Config("korvaneombrix_database_users", {{"project_id", Value(project_)}}, true));
     EXPECT_TRUE(r.diags.ok()) << r.diags.text();
     std::vector<std::string> out;
     for (const Value& u : Attr(r.state, "results").as_list())
@@ -146,8 +146,8 @@ TEST_F(TemporaryUserTest, OpenMakesAUserThatExpiresAndCloseDeletesIt) {
   EXPECT_EQ(body.value("password", ""), password);
   EXPECT_EQ(body.value("deleteAfterDate", ""), expires);
   EXPECT_EQ(body.value("databaseName", ""), "admin");
-  EXPECT_EQ(body["roles"], nlohmann::json::parse(
-                               R"([{"roleName":"readWrite","databaseName":"orders"}])"));
+  EXPECT_EQ(body["roles"],
+            nlohmann::json::parse(R"([{"roleName":"readWrite","databaseName":"orders"}])"));
   EXPECT_EQ(Users(), std::vector<std::string>{username});
 
   // What close gets back names the user, never its password.
@@ -208,7 +208,9 @@ TEST_F(TemporaryUserTest, ALostCreateAnswerLeavesOneUser) {
 TEST_F(TemporaryUserTest, AFailedDeleteIsAWarningNamingTheUserAndItsExpiry) {
   Opened o = Open(Config({}));
   ASSERT_TRUE(o.diags.ok()) << o.diags.text();
-  Fault({{"method", "DELETE"}, {"path", "groups/*/databaseUsers/*/*"}, {"status", 500},
+  Fault({{"method", "DELETE"},
+         {"path", "groups/*/databaseUsers/*/*"},
+         {"status", 500},
          {"count", -1}});
   Diags closed = Close(o.priv);
   EXPECT_TRUE(closed.ok()) << closed.text();

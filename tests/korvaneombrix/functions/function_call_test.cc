@@ -26,7 +26,8 @@ TEST(FunctionCallTest, WorksWithoutConfigure) {
     tfplugin5::CallFunction::Request req;
     tfplugin5::CallFunction::Response resp;
     req.set_name(name);
-    for (const auto& a : args) req.add_arguments()->set_msgpack(plugin::MsgpackEncode(a, text).value);
+    for (const auto& a : args)
+      req.add_arguments()->set_msgpack(plugin::MsgpackEncode(a, text).value);
     EXPECT_TRUE(stub->CallFunction(&ctx, req, &resp).ok());
     return resp;
   };

@@ -33,7 +33,8 @@ TEST(ConnectionStringTest, InsertsAnEscapedLoginAndKeepsTheRest) {
       // Path, options and fragment stay; the scheme keeps its case.
       {"KORVANE+SRV://c0.example.net/admin?retryWrites=true&w=majority#x", "app", "p/w",
        "KORVANE+SRV://app:p%2Fw@c0.example.net/admin?retryWrites=true&w=majority#x"},
-      {"korvane://c0.example.net?ssl=true", "app", "pw", "korvane://app:pw@c0.example.net?ssl=true"},
+      {"korvane://c0.example.net?ssl=true", "app", "pw",
+       "korvane://app:pw@c0.example.net?ssl=true"},
       // Several hosts with their ports, comma-separated.
       {"korvane://h0.example.net:27017,h1.example.net:27017,h2.example.net:27018/?replicaSet=rs0",
        "app", "pw",
@@ -83,13 +84,19 @@ TEST(RegionFunctionTest, GivesTheServiceSpellingOfARegionOfThatCloud) {
     const char* want;
   };
   const Case cases[] = {
-      {"AWS", "US_EAST_1", "US_EAST_1"},       {"AWS", "us-east-1", "US_EAST_1"},
-      {"AWS", "us_east_1", "US_EAST_1"},       {"aws", "eu-west-3", "EU_WEST_3"},
-      {"AZURE", "europe-north", "EUROPE_NORTH"}, {"AZURE", "AZURE_CHINA", "AZURE_CHINA"},
-      {"AZURE", "uae_north", "UAE_NORTH"},     {"GCP", "central-us", "CENTRAL_US"},
-      {"GCP", "CENTRAL_US", "CENTRAL_US"},     {"GCP", "europe-west-6", "EUROPE_WEST_6"},
+      {"AWS", "US_EAST_1", "US_EAST_1"},
+      {"AWS", "us-east-1", "US_EAST_1"},
+      {"AWS", "us_east_1", "US_EAST_1"},
+      {"aws", "eu-west-3", "EU_WEST_3"},
+      {"AZURE", "europe-north", "EUROPE_NORTH"},
+      {"AZURE", "AZURE_CHINA", "AZURE_CHINA"},
+      {"AZURE", "uae_north", "UAE_NORTH"},
+      {"GCP", "central-us", "CENTRAL_US"},
+      {"GCP", "CENTRAL_US", "CENTRAL_US"},
+      {"GCP", "europe-west-6", "EUROPE_WEST_6"},
       // One name in two clouds' parts of the table.
-      {"AWS", "us-west-2", "US_WEST_2"},       {"GCP", "us-west-2", "US_WEST_2"},
+      {"AWS", "us-west-2", "US_WEST_2"},
+      {"GCP", "us-west-2", "US_WEST_2"},
   };
   auto f = RegionFunction();
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "korvaneombrix/resources.h"
+#include "plugin/attr_error.h"
 #include "plugin/type.h"
 
 namespace korvaneombrix {
@@ -15,10 +16,18 @@ using plugin::ResourceData;
 using plugin::Value;
 using plugin::ValueMap;
 
-const char* const kNames[] = {"id",           "project_id",     "ombrix_cidr_block",
-                              "provider_name", "region_name",   "region",
-                              "azure_subscription_id", "provisioned", "gcp_project_id",
-                              "network_name", "vpc_id",         "vnet_name",
+const char* const kNames[] = {"id",
+                              "project_id",
+                              "ombrix_cidr_block",
+                              "provider_name",
+                              "region_name",
+                              "region",
+                              "azure_subscription_id",
+                              "provisioned",
+                              "gcp_project_id",
+                              "network_name",
+                              "vpc_id",
+                              "vnet_name",
                               "container_id"};
 
 // An object value of the resource with every attribute present (null where not given).
@@ -86,7 +95,8 @@ TEST(NetworkContainerBindingTest, SchemasAreDerived) {
 }
 
 TEST(NetworkContainerBindingTest, ExpandSendsOnlyWrittenKnownValues) {
-  const plugin::SchemaMap schema = plugin::WithImplicitId(NetworkContainerBinding().ResourceSchema());
+  const plugin::SchemaMap schema =
+      plugin::WithImplicitId(NetworkContainerBinding().ResourceSchema());
   struct Case {
     const char* what;
     ValueMap planned;
@@ -99,21 +109,35 @@ TEST(NetworkContainerBindingTest, ExpandSendsOnlyWrittenKnownValues) {
         {"provider_name", "AZURE"},
         {"region_name", "us-east-1"},
         {"region", "US_EAST_2"}},
-       "10.8.0.0/21", "AZURE", "US_EAST_1", "US_EAST_2"},
-      {"left out", {{"project_id", "p"}, {"ombrix_cidr_block", "10.8.0.0/21"}}, "10.8.0.0/21", "", "", ""},
+       "10.8.0.0/21",
+       "AZURE",
+       "US_EAST_1",
+       "US_EAST_2"},
+      {"left out",
+       {{"project_id", "p"}, {"ombrix_cidr_block", "10.8.0.0/21"}},
+       "10.8.0.0/21",
+       "",
+       "",
+       ""},
       {"unknown is not sent",
        {{"project_id", "p"},
         {"ombrix_cidr_block", Value::Unknown()},
         {"region_name", Value::Unknown()},
         {"vpc_id", Value::Unknown()},
         {"container_id", Value::Unknown()}},
-       "", "", "", ""},
+       "",
+       "",
+       "",
+       ""},
       {"computed values are never sent",
        {{"ombrix_cidr_block", "10.8.0.0/21"},
         {"vpc_id", "vpc-1"},
         {"provisioned", true},
         {"container_id", "c1"}},
-       "10.8.0.0/21", "", "", ""},
+       "10.8.0.0/21",
+       "",
+       "",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,7 +156,8 @@ TEST(NetworkContainerBindingTest, ExpandSendsOnlyWrittenKnownValues) {
 
 // Every attribute changed in place is sent alone.
 TEST(NetworkContainerBindingTest, UpdateBodyHoldsExactlyTheChangedAttribute) {
-  const plugin::SchemaMap schema = plugin::WithImplicitId(NetworkContainerBinding().ResourceSchema());
+  const plugin::SchemaMap schema =
+      plugin::WithImplicitId(NetworkContainerBinding().ResourceSchema());
   const Value prior = Object({{"id", "x"},
                               {"project_id", "p"},
                               {"ombrix_cidr_block", "10.8.0.0/21"},
@@ -168,7 +193,8 @@ TEST(NetworkContainerBindingTest, UpdateBodyHoldsExactlyTheChangedAttribute) {
 }
 
 TEST(NetworkContainerBindingTest, FlattenSetsEveryReturnedAttribute) {
-  const plugin::SchemaMap schema = plugin::WithImplicitId(NetworkContainerBinding().ResourceSchema());
+  const plugin::SchemaMap schema =
+      plugin::WithImplicitId(NetworkContainerBinding().ResourceSchema());
   ResourceData d(&schema, Object({{"id", "x"}, {"project_id", "p"}}), Value());
   Container rec;
   rec.ombrix_cidr_block = "10.8.0.0/21";
@@ -184,18 +210,12 @@ TEST(NetworkContainerBindingTest, FlattenSetsEveryReturnedAttribute) {
   ASSERT_FALSE(NetworkContainerBinding().Flatten(rec, d, "Network Container (c1)"));
   const Value st = d.State();
   const std::pair<const char*, Value> want[] = {
-      {"project_id", Value("p")},
-      {"ombrix_cidr_block", Value("10.8.0.0/21")},
-      {"provider_name", Value("GCP")},
-      {"region_name", Value("US_EAST_1")},
-      {"region", Value("US_EAST_2")},
-      {"azure_subscription_id", Value("sub")},
-      {"provisioned", Value(false)},
-      {"gcp_project_id", Value("gp")},
-      {"network_name", Value("net")},
-      {"vpc_id", Value("vpc-1")},
-      {"vnet_name", Value("vn")},
-      {"container_id", Value("c1")},
+      {"project_id", Value("p")},      {"ombrix_cidr_block", Value("10.8.0.0/21")},
+      {"provider_name", Value("GCP")}, {"region_name", Value("US_EAST_1")},
+      {"region", Value("US_EAST_2")},  {"azure_subscription_id", Value("sub")},
+      {"provisioned", Value(false)},   {"gcp_project_id", Value("gp")},
+      {"network_name", Value("net")},  {"vpc_id", Value("vpc-1")},
+      {"vnet_name", Value("vn")},      {"container_id", Value("c1")},
   };
   for (const auto& [k, v] : want) EXPECT_EQ(plugin::Field(st, k), v) << k;
 
@@ -203,6 +223,26 @@ TEST(NetworkContainerBindingTest, FlattenSetsEveryReturnedAttribute) {
   EXPECT_EQ(obj.count("project_id"), 0u);
   EXPECT_EQ(obj.at("ombrix_cidr_block"), Value("10.8.0.0/21"));
   EXPECT_EQ(obj.size(), std::size(want) - 1);
+}
+
+// A provider rule broken at plan time points at the attribute to write.
+TEST(NetworkContainerBindingTest, RuleErrorsCarryTheirAttribute) {
+  const auto r = ResourceNetworkContainer();
+  const std::pair<ValueMap, const char*> cases[] = {
+      {{{"provider_name", "AWS"}}, "region_name"},
+      {{{"provider_name", "AZURE"}}, "region"},
+  };
+  for (const auto& [attrs, path] : cases) {
+    SCOPED_TRACE(path);
+    ValueMap m = attrs;
+    m["project_id"] = "p";
+    m["ombrix_cidr_block"] = "10.8.0.0/21";
+    plugin::ValidationResult v = r->validate(Object(m));
+    ASSERT_EQ(v.errors.size(), 1u);
+    const plugin::AttrPath at = plugin::PathOf(v.errors[0]);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(at[0].name, path);
+  }
 }
 
 }  // namespace

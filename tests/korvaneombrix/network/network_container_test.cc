@@ -194,9 +194,8 @@ TEST_F(ContainerTest, ExistingContainerIsFoundOnAnyPage) {
   ASSERT_TRUE(h->Create(kType, ContainerConfig({{"provider_name", "GCP"}})).diags.ok());
   StateResult aws = h->Create(kType, ContainerConfig({{"region_name", "US_EAST_1"}}));
   ASSERT_TRUE(aws.diags.ok()) << aws.diags.text();
-  StateResult again =
-      h->Create(kType, ContainerConfig({{"region_name", "US_EAST_1"},
-                                        {"ombrix_cidr_block", "10.8.0.0/21"}}));
+  StateResult again = h->Create(
+      kType, ContainerConfig({{"region_name", "US_EAST_1"}, {"ombrix_cidr_block", "10.8.0.0/21"}}));
   EXPECT_TRUE(again.diags.Has("(id " + ContainerId(aws) + ")")) << again.diags.text();
   EXPECT_EQ(h->Requests("GET", "groups/*/containers").size(), 2u);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "korvaneombrix/resources.h"
+#include "plugin/attr_error.h"
 #include "plugin/type.h"
 
 namespace korvaneombrix {
@@ -15,7 +16,9 @@ using plugin::ResourceData;
 using plugin::Value;
 using plugin::ValueMap;
 
-plugin::SchemaMap Schema() { return plugin::WithImplicitId(NetworkPeeringBinding().ResourceSchema()); }
+plugin::SchemaMap Schema() {
+  return plugin::WithImplicitId(NetworkPeeringBinding().ResourceSchema());
+}
 
 // An object value of the resource with every attribute present (null where not given).
 Value Object(ValueMap m) {
@@ -69,8 +72,8 @@ TEST(NetworkPeeringBindingTest, SchemasAreDerived) {
     // provider_name has a default instead of a read-back.
     EXPECT_EQ(s.computed, r.mode != kRequired && std::string(r.name) != "provider_name");
     EXPECT_EQ(s.force_new, r.replaces);
-    EXPECT_EQ(s.changed_by, r.mode == kSettles ? std::vector<std::string>{"*"}
-                                               : std::vector<std::string>{});
+    EXPECT_EQ(s.changed_by,
+              r.mode == kSettles ? std::vector<std::string>{"*"} : std::vector<std::string>{});
     EXPECT_FALSE(s.description.empty());
   }
   EXPECT_EQ(*rs.at("provider_name").default_value, Value("AWS"));
@@ -200,6 +203,18 @@ TEST(NetworkPeeringBindingTest, FlattenSetsEveryReturnedAttribute) {
   const ValueMap obj = NetworkPeeringBinding().FlattenObject(rec);
   EXPECT_EQ(obj.count("project_id"), 0u);
   EXPECT_EQ(obj.at("gcp_project_id"), Value("gp"));
+}
+
+// The missing attributes of a provider are reported at the first of them.
+TEST(NetworkPeeringBindingTest, RuleErrorsCarryTheirAttribute) {
+  plugin::ValidationResult v = ResourceNetworkPeering()->validate(
+      Object({{"project_id", "p"}, {"container_id", "c1"}, {"provider_name", "GCP"}}));
+  ASSERT_EQ(v.errors.size(), 1u);
+  EXPECT_EQ(v.errors[0].message(),
+            "`gcp_project_id` and `network_name` must be set when `provider_name` is `GCP`");
+  const plugin::AttrPath at = plugin::PathOf(v.errors[0]);
+  ASSERT_EQ(at.size(), 1u);
+  EXPECT_EQ(at[0].name, "gcp_project_id");
 }
 
 }  // namespace

@@ -288,11 +288,12 @@ TEST_F(PeeringTest, UpdateWaitsAMinuteAndFailsAsAnUpdate) {
   EXPECT_EQ(h->Requests("GET", "groups/*/peers/*").size(), 2u) << "the poll and the read";
 
   std::string err;
-  ASSERT_TRUE(h->emulator().AddFault({{"method", "GET"},
-                                      {"path", "groups/*/peers/*"},
-                                      {"status", 200},
-                                      {"json", {{"id", PeerId(created)}, {"statusName", "FAILED"}}}},
-                                     &err))
+  ASSERT_TRUE(
+      h->emulator().AddFault({{"method", "GET"},
+                              {"path", "groups/*/peers/*"},
+                              {"status", 200},
+                              {"json", {{"id", PeerId(created)}, {"statusName", "FAILED"}}}},
+                             &err))
       << err;
   StateResult failed = update(updated, "333333333333");
   EXPECT_TRUE(failed.diags.Has(

@@ -39,7 +39,8 @@ TEST(PrivateIPModeBindingTest, SchemaExpandUpdateAndFlatten) {
   }
 
   const Value prior = Object({{"id", "p"}, {"project_id", "p"}, {"enabled", true}});
-  ResourceData changed(&schema, prior, Object({{"id", "p"}, {"project_id", "p"}, {"enabled", false}}));
+  ResourceData changed(&schema, prior,
+                       Object({{"id", "p"}, {"project_id", "p"}, {"enabled", false}}));
   std::vector<std::string> sent;
   ASSERT_TRUE(PrivateIPModeBinding().ExpandChanged(changed, &sent).ok());
   EXPECT_EQ(sent, std::vector<std::string>{"enabled"});

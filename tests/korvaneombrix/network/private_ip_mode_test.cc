@@ -85,8 +85,9 @@ TEST_F(PrivateIPModeTest, ImportOfAModeThatIsOff) {
 
   h->emulator().ClearJournal();
   StateResult bad = h->Import(kType, "orders");
-  EXPECT_TRUE(bad.diags.Has("import format error: to import a private IP mode, use the format "
-                            "{project_id}; project_id \"orders\" is not 24 hexadecimal digits"))
+  EXPECT_TRUE(
+      bad.diags.Has("import format error: to import a private IP mode, use the format "
+                    "{project_id}; project_id \"orders\" is not 24 hexadecimal digits"))
       << bad.diags.text();
   EXPECT_TRUE(h->Requests("GET", "groups/*/privateIpMode").empty());
 }
