@@ -20,11 +20,11 @@ namespace plugin {
 struct PlanStep {
   enum class Op { kRequiresReplace, kUseStateForUnknown, kKeepStateSpelling, kDefault };
   Op op = Op::kUseStateForUnknown;
-  std::string reason{};                  // kRequiresReplace: why the service cannot change it
+  std::string reason{};                       // kRequiresReplace: why the service cannot change it
   std::vector<std::string> unless_changed{};  // kUseStateForUnknown: attributes that recompute it
-  SameFunc same{};                       // kKeepStateSpelling: values that mean the same
-  Value value{};                         // kDefault: the value planned when none is written
-  DefaultFunc value_func{};              // kDefault: the value read at plan time
+  SameFunc same{};                            // kKeepStateSpelling: values that mean the same
+  Value value{};                              // kDefault: the value planned when none is written
+  DefaultFunc value_func{};                   // kDefault: the value read at plan time
 };
 
 // A change of the written value replaces the object; `reason` says why (shown in the debug log).

@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "client/korvaneombrix/encryptions_at_rest.h"
+#include "korvaneombrix/common/import_project.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/encryption/encryption_at_rest_binding.h"
 #include "korvaneombrix/encryption/encryption_at_rest_maps.h"
@@ -104,6 +105,14 @@ Error DeleteEncryptionAtRest(const Context* ctx, ResourceData& d, Client& c) {
   return {};
 }
 
+// The project is looked up first: the key stores of a project the service does not hold cannot
+// be imported.
+plugin::ImportResult ImportEncryptionAtRest(const Context* ctx,
+                                            std::shared_ptr<plugin::ResourceData> d, Client& c) {
+  if (base::Error e = CheckImportedProject(ctx, c, "an encryption at rest", d->Id())) return e;
+  return std::vector{d};
+}
+
 }  // namespace
 
 std::shared_ptr<plugin::Resource> ResourceEncryptionAtRest() {
@@ -118,7 +127,7 @@ std::shared_ptr<plugin::Resource> ResourceEncryptionAtRest() {
   r->del = Operation(DeleteEncryptionAtRest);
   // The identifier is the project's; the read records it as `project_id` too, with everything
   // the service returns.
-  r->importer = plugin::ImportStatePassthrough;
+  r->importer = Operation(ImportEncryptionAtRest);
   return r;
 }
 

@@ -3,7 +3,7 @@
 // update set the switch, delete turns it off.
 #include "base/log.h"
 #include "client/korvaneombrix/private_ip_mode.h"
-#include "korvaneombrix/common/import_id_form.h"
+#include "korvaneombrix/common/import_project.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/network/private_ip_mode_binding.h"
 #include "korvaneombrix/resources.h"
@@ -53,11 +53,9 @@ Error DeletePrivateIPMode(const Context* ctx, ResourceData& d, Client& c) {
   return {};
 }
 
-plugin::ImportResult ImportPrivateIPMode(const Context*, std::shared_ptr<ResourceData> d,
-                                         const plugin::Meta&) {
-  if (Error e =
-          CheckImportParts("a private IP mode", "{project_id}", {{"project_id", d->Id(), true}}))
-    return e;
+plugin::ImportResult ImportPrivateIPMode(const Context* ctx, std::shared_ptr<ResourceData> d,
+                                         Client& c) {
+  if (Error e = CheckImportedProject(ctx, c, "a private IP mode", d->Id())) return e;
   if (Error e = SetFields(*d, "private IP mode (" + d->Id() + ")", {{"project_id", d->Id()}}))
     return e;
   return std::vector{d};
@@ -72,7 +70,7 @@ std::shared_ptr<plugin::Resource> ResourcePrivateIPMode() {
   r->read = Operation(ReadPrivateIPMode);
   r->update = Operation(CreateOrUpdatePrivateIPMode);
   r->del = Operation(DeletePrivateIPMode);
-  r->importer = ImportPrivateIPMode;
+  r->importer = Operation(ImportPrivateIPMode);
   return r;
 }
 

@@ -1,6 +1,6 @@
 // Resource korvaneombrix_project: create, read, delete and import of a project.
 #include "client/korvaneombrix/projects.h"
-#include "korvaneombrix/common/import_id_form.h"
+#include "korvaneombrix/common/import_project.h"
 #include "korvaneombrix/common/lost_create.h"
 #include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/project/project_binding.h"
@@ -54,11 +54,8 @@ Error DeleteProject(const Context* ctx, ResourceData& d, Client& c) {
 
 // The import identifier is the project's id; another form is refused before any request, so
 // that a cluster's or a user's identifier given here is not read as an unknown project.
-plugin::ImportResult ImportProject(const Context*, std::shared_ptr<ResourceData> d,
-                                   const plugin::Meta&) {
-  if (Error e = CheckImportParts("a project", "{project_id}",
-                                 {{.name = "project_id", .value = d->Id(), .object_id = true}}))
-    return e;
+plugin::ImportResult ImportProject(const Context* ctx, std::shared_ptr<ResourceData> d, Client& c) {
+  if (Error e = CheckImportedProject(ctx, c, "a project", d->Id())) return e;
   return std::vector{d};
 }
 
@@ -70,7 +67,7 @@ std::shared_ptr<plugin::Resource> ResourceProject() {
   r->create = Operation(CreateProject);
   r->read = Operation(ReadProject);
   r->del = Operation(DeleteProject);
-  r->importer = ImportProject;
+  r->importer = Operation(ImportProject);
   return r;
 }
 

@@ -24,8 +24,7 @@ struct Record {
 
 Binding<Record> TestBinding() {
   return Binding<Record>({
-      Member("name", &Record::name,
-             {.type = Kind::String, .required = true, .description = "n"},
+      Member("name", &Record::name, {.type = Kind::String, .required = true, .description = "n"},
              {RequiresReplace("names are fixed")}),
       Member("enabled", &Record::enabled,
              {.type = Kind::Bool, .optional = true, .description = "e"}, {Default(Value(true))}),
@@ -60,8 +59,8 @@ Binding<Record> TestBinding() {
 }
 
 Value Object(ValueMap m) {
-  for (const char* k : {"id", "name", "enabled", "size", "tags", "secret_wo", "state", "region",
-                        "tier"})
+  for (const char* k :
+       {"id", "name", "enabled", "size", "tags", "secret_wo", "state", "region", "tier"})
     m.emplace(k, Value::Null());
   return Value(std::move(m));
 }
@@ -71,7 +70,8 @@ TEST(BindingTest, SchemasAreDerivedFromTheTable) {
   SchemaMap rs = b.ResourceSchema();
   ASSERT_EQ(rs.size(), b.attributes().size());
   EXPECT_TRUE(rs.at("name").force_new);
-  EXPECT_EQ(rs.at("name").plan_steps, std::vector<std::string>{"requires_replace: names are fixed"});
+  EXPECT_EQ(rs.at("name").plan_steps,
+            std::vector<std::string>{"requires_replace: names are fixed"});
   EXPECT_EQ(*rs.at("enabled").default_value, Value(true));
   EXPECT_EQ(rs.at("state").changed_by, std::vector<std::string>{"name"});
 
@@ -203,19 +203,17 @@ TEST(BindingTest, NestingIsDeclared) {
   zone->schema["name"] = {.type = Kind::String, .optional = true, .computed = true};
   const Value prior_zones(ValueList{Value(ValueMap{{"name", "z1"}})});
   for (Nesting n : {Nesting::kBlock, Nesting::kAttribute}) {
-    SchemaMap m{{"zones",
-                 {.type = Kind::List, .optional = true, .computed = true, .elem = zone,
-                  .nesting = n}}};
+    SchemaMap m{
+        {"zones",
+         {.type = Kind::List, .optional = true, .computed = true, .elem = zone, .nesting = n}}};
     const SchemaMap s = WithImplicitId(m);
     EXPECT_EQ(ShapeOf(s.at("zones")), n == Nesting::kBlock ? Shape::BlockList : Shape::ObjectList);
     const Value prior(ValueMap{{"id", "x"}, {"zones", prior_zones}});
-    const Value left_out(ValueMap{{"id", Value()}, {"zones", n == Nesting::kBlock
-                                                                 ? Value(ValueList{})
-                                                                 : Value::Null()}});
+    const Value left_out(ValueMap{
+        {"id", Value()}, {"zones", n == Nesting::kBlock ? Value(ValueList{}) : Value::Null()}});
     PlanResult r = PlanChange(s, prior, left_out);
     ASSERT_FALSE(r.err);
-    EXPECT_EQ(Field(r.planned, "zones"),
-              n == Nesting::kBlock ? Value(ValueList{}) : prior_zones);
+    EXPECT_EQ(Field(r.planned, "zones"), n == Nesting::kBlock ? Value(ValueList{}) : prior_zones);
   }
 }
 
