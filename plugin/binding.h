@@ -35,16 +35,16 @@ namespace plugin {
 // One attribute of a record type T.
 template <class T>
 struct Attribute {
-  std::string name;
-  Schema schema;
+  std::string name{};
+  Schema schema{};
   // Flatten: the attribute's value in an answer; empty when the service does not return it
   // (secrets, arguments it keeps to itself).
-  std::function<Value(const T&)> get;
+  std::function<Value(const T&)> get{};
   // Expand: writes a known, non-null value into a request record; empty when it is never sent
   // (computed attributes).
-  std::function<base::Error(T&, const Value&)> set;
+  std::function<base::Error(T&, const Value&)> set{};
   // Attributes sent together: a change of one sends every written one of the same group.
-  std::string group;
+  std::string group{};
   // Flatten keeps the written value where it reads as the answer (nested values the service
   // completes, settings it adds to a written map).
   bool keep_written = false;

@@ -10,16 +10,16 @@ namespace plugin {
 namespace {
 
 struct Record {
-  std::string name;
-  std::optional<bool> enabled;
-  std::optional<int64_t> size;
-  std::vector<std::string> tags;
-  std::string secret;
-  std::string state;
+  std::string name{};
+  std::optional<bool> enabled{};
+  std::optional<int64_t> size{};
+  std::vector<std::string> tags{};
+  std::string secret{};
+  std::string state{};
   struct Sub {
-    std::string region;
-    std::string tier;
-  } sub;
+    std::string region{};
+    std::string tier{};
+  } sub{};
 };
 
 Binding<Record> TestBinding() {
