@@ -150,8 +150,11 @@ TEST_F(IdentityImportTest, AnIdentityImportsWhatItsImportIdentifierImports) {
     EXPECT_FALSE(by_identity.state.is_null());
     EXPECT_EQ(by_identity.state, by_id.state) << Show(by_identity.state);
     EXPECT_EQ(by_identity.identity, by_id.identity) << Show(by_identity.identity);
-    for (const auto& [name, v] : c.identity)
-      if (!v.is_null()) EXPECT_EQ(Attr(by_identity.identity, name), v) << name;
+    for (const auto& [name, v] : c.identity) {
+      if (!v.is_null()) {
+        EXPECT_EQ(Attr(by_identity.identity, name), v) << name;
+      }
+    }
   }
   Imported peering = Import(
       "korvaneombrix_network_peering",
