@@ -20,6 +20,9 @@ host="${KO_HOST_BIN:-}"
 [ -n "$host" ] || host=$(bash "$(dirname "$0")/../scripts/install-host.sh" 2>/dev/null | tail -1) || true
 if [ -x "$plugin" ] && [ -x "$build_dir/korvaneombrix-emulator" ] && [ -n "$host" ] && [ -x "$host" ]; then
   python3 "$(dirname "$0")/cycle_cpu.py" "$build_dir" "$host" >"$out/cycle_cpu.out" 2>"$out/cycle_cpu.err" || true
+  # Digest sessions: requests per API call and plan wall time at 0 and 50 ms of service latency.
+  python3 "$(dirname "$0")/digest_sessions.py" "$build_dir" "$host" 0 50 \
+    >"$out/digest_sessions.out" 2>"$out/digest_sessions.err" || true
 fi
 stripped_bytes=0
 if [ -x "$plugin" ]; then
@@ -63,6 +66,15 @@ try:
 except OSError:
     pass
 
+digest = {}
+try:
+    for line in open(os.path.join(out, "digest_sessions.out")):
+        k, sep, v = line.rstrip("\n").partition("\t")
+        if sep:
+            digest[k] = v
+except OSError:
+    pass
+
 def num(v):
     try:
         return float(v)
@@ -72,6 +84,10 @@ def num(v):
 def ratio(key):
     small, big = num(cycle.get("u50_" + key)), num(cycle.get("u500_" + key))
     return big / small if small and big is not None else None
+
+def speedup(latency):
+    on, off = num(digest.get("l%d_on_plan_wall_s" % latency)), num(digest.get("l%d_off_plan_wall_s" % latency))
+    return off / on if on and off is not None else None
 
 startup = bench("startup_bench")
 rss = median(startup, "BM_ResidentMemoryAfterGetSchema/iterations:5", "rss_kB")
@@ -93,6 +109,9 @@ rows = [
     ("plan wall time, 50 users", num(cycle.get("u50_plan_wall_s")), "s", "-", None),
     ("plan wall time, 500 users", num(cycle.get("u500_plan_wall_s")), "s", "-", None),
     ("plan wall time, 500 users vs 50 users", ratio("plan_wall_s"), "x", "<= 10 (linear)", lambda v: v <= 10),
+    ("HTTP requests per API call, digest sessions, 50 ms latency", num(digest.get("l50_on_requests_per_call")), "", "<= 1.05", lambda v: v <= 1.05),
+    ("HTTP requests per API call, sessions off", num(digest.get("l50_off_requests_per_call")), "", "-", None),
+    ("plan wall time, sessions on vs off, 50 ms latency", speedup(50), "x", ">= 1.8", lambda v: v >= 1.8),
     ("most connections open to the service at once (500 users)", num(cycle.get("u500_max_conns")), "", "<= 10 (host parallelism)", lambda v: v <= 10),
 ]
 print(f"{'figure':58s} {'value':>10s}  {'unit':4s} {'target':20s} verdict")
