@@ -39,6 +39,7 @@ std::shared_ptr<plugin::Provider> ProviderWithClock(plugin::Clock* clock) {
 
   RegisterResources(p->resources);
   RegisterDataSources(p->data_sources);
+  RegisterListResources(p->resources, p->list_resources);
   RegisterFunctions(p->functions);
   RegisterEphemeralResources(p->ephemeral_resources);
   p->configure = [clock](plugin::ResourceData& d) { return ProviderConfigure(d, clock); };

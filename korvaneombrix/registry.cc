@@ -1,5 +1,7 @@
-// The registries: one line per resource type and data source.
+// The registries: one line per resource type, data source and list resource.
 #include "korvaneombrix/registry.h"
+
+#include <utility>
 
 #include "korvaneombrix/identities.h"
 #include "korvaneombrix/resources.h"
@@ -15,6 +17,25 @@ std::shared_ptr<plugin::Resource> WithIdentity(std::shared_ptr<plugin::Resource>
 }
 
 }  // namespace
+
+void RegisterListResources(const Registry& resources, ListRegistry& l) {
+  using Make =
+      std::shared_ptr<plugin::ListResourceType> (*)(std::shared_ptr<const plugin::Resource>);
+  const std::pair<const char*, Make> kLists[] = {
+      {"korvaneombrix_project", ListResourceProject},
+      {"korvaneombrix_project_ip_whitelist", ListResourceProjectIPWhitelist},
+      {"korvaneombrix_database_user", ListResourceDatabaseUser},
+      {"korvaneombrix_cluster", ListResourceCluster},
+      {"korvaneombrix_network_container", ListResourceNetworkContainer},
+      {"korvaneombrix_network_peering", ListResourceNetworkPeering},
+      {"korvaneombrix_cloud_provider_snapshot", ListResourceCloudProviderSnapshot},
+      {"korvaneombrix_cloud_provider_snapshot_restore_job",
+       ListResourceCloudProviderSnapshotRestoreJob},
+  };
+  for (const auto& [type, make] : kLists)
+    if (auto it = resources.find(type); it != resources.end() && it->second)
+      l[type] = make(it->second);
+}
 
 void RegisterResources(Registry& r) {
   r["korvaneombrix_project"] = WithIdentity(ResourceProject(), ProjectIdentity());

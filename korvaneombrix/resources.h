@@ -65,6 +65,31 @@ std::shared_ptr<plugin::Resource> DataSourceCluster();
 // Data source korvaneombrix_clusters: the clusters of a project.
 std::shared_ptr<plugin::Resource> DataSourceClusters();
 
+// The list resources, each given the managed type it lists (whose read gives the listed state).
+std::shared_ptr<plugin::ListResourceType> ListResourceProject(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceProjectIPWhitelist(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceDatabaseUser(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceCluster(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceNetworkContainer(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceNetworkPeering(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceCloudProviderSnapshot(
+    std::shared_ptr<const plugin::Resource> managed);
+std::shared_ptr<plugin::ListResourceType> ListResourceCloudProviderSnapshotRestoreJob(
+    std::shared_ptr<const plugin::Resource> managed);
+
+// The configuration generated for a cluster's state (Resource::generate_config): the default,
+// without zone identifiers or the process arguments the service reports no value for.
+base::Result<plugin::Value> GenerateClusterConfig(const plugin::Value& state);
+
+// The resource identifier of a database user: project_id and username.
+std::string UserStateID(const std::string& project, const std::string& username);
+
 // A resource read found the object gone (404): clears the identifier, so that the host drops it
 // from state and plans to create it again, and logs a warning naming it.
 void MarkGone(plugin::ResourceData& d, const std::string& what);
@@ -79,23 +104,38 @@ inline constexpr int kMaxListPages = 1000;
 // The error of a list that did not end within kMaxListPages pages.
 base::Error TooManyPages(const std::string& what);
 
+// Reads a list page by page until the service's last page, at most kMaxListPages pages, handing
+// each page's items to `each` as it arrives; `fetch` reads the page its options name, and `each`
+// returns false to stop there. The first error with its Response.
+template <class T, class Fetch, class Each>
+RespErr ListPages(Fetch fetch, Each each) {
+  RespErr out;
+  for (int page = 1; page <= kMaxListPages; ++page) {
+    ListOptions opts{.page_num = page};
+    Ret<std::vector<T>> got = fetch(&opts);
+    out.resp = got.resp;
+    if (got.err) {
+      out.err = got.err;
+      return out;
+    }
+    const bool last = got.value.empty() || !got.resp || got.resp->IsLastPage();
+    if (!each(got.value) || last) return out;
+  }
+  out.err = base::Error("more than " + std::to_string(kMaxListPages) + " pages");
+  return out;
+}
+
 // Reads a list page by page until the service's last page, at most kMaxListPages pages; `fetch`
 // reads the page its options name. The items of every page, or the first error with its Response.
 template <class T, class Fetch>
 Ret<std::vector<T>> ListEveryPage(Fetch fetch) {
   Ret<std::vector<T>> all;
-  for (int page = 1; page <= kMaxListPages; ++page) {
-    ListOptions opts{.page_num = page};
-    Ret<std::vector<T>> got = fetch(&opts);
-    all.resp = got.resp;
-    if (got.err) {
-      all.err = got.err;
-      return all;
-    }
-    for (T& item : got.value) all.value.push_back(std::move(item));
-    if (got.value.empty() || !got.resp || got.resp->IsLastPage()) return all;
-  }
-  all.err = base::Error("more than " + std::to_string(kMaxListPages) + " pages");
+  RespErr paged = ListPages<T>(fetch, [&all](std::vector<T>& items) {
+    for (T& item : items) all.value.push_back(std::move(item));
+    return true;
+  });
+  all.resp = std::move(paged.resp);
+  all.err = std::move(paged.err);
   return all;
 }
 

@@ -14,14 +14,15 @@
 #include "plugin/resource_data.h"
 
 namespace korvaneombrix {
-namespace {
-
-using base::Error;
-using plugin::ResourceData;
 
 std::string UserStateID(const std::string& project, const std::string& username) {
   return EncodeStateID({{"project_id", project}, {"username", username}});
 }
+
+namespace {
+
+using base::Error;
+using plugin::ResourceData;
 
 Error ReadDatabaseUser(const Context* ctx, ResourceData& d, Client& c) {
   StateIDValues ids = DecodeStateID(d.Id());

@@ -19,6 +19,9 @@ int64_t FilterParamsHash(const plugin::Value& block);
 // skipped.
 std::vector<std::string> WhiteListMap(const std::vector<ProjectIPWhitelist>& entries);
 
+// The resource identifier of the whitelist holding `entries`: project_id and the entries' keys.
+std::string EntriesID(const std::string& project, const std::vector<ProjectIPWhitelist>& entries);
+
 // Refuses a whitelist entry that sets both cidr_block and ip_address, or neither.
 plugin::ValidationResult ValidateWhitelistEntry(const plugin::Value& entry);
 

@@ -68,10 +68,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
   }
 }
 
-std::string EntriesID(const std::string& project, const Entries& entries) {
-  return EncodeStateID({{"project_id", project}, {"entries", Join(WhiteListMap(entries), ",")}});
-}
-
 // Fetches every entry named in the identifier, in the identifier's order; entries the service
 // no longer has (404) are left out.
 base::Result<Entries> GetProjectIPWhitelist(const Context* ctx, const ResourceData& d, Client& c) {
@@ -220,6 +216,10 @@ plugin::ImportResult ImportProjectIPWhitelist(const Context* ctx, std::shared_pt
 }
 
 }  // namespace
+
+std::string EntriesID(const std::string& project, const Entries& entries) {
+  return EncodeStateID({{"project_id", project}, {"entries", Join(WhiteListMap(entries), ",")}});
+}
 
 plugin::ValidationResult ValidateWhitelistEntry(const Value& entry) {
   plugin::ValidationResult res;

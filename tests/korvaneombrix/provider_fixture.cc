@@ -10,6 +10,8 @@
 #include "korvaneombrix/provider.h"
 #include "plugin/attr_value.h"
 #include "plugin/grpc_provider.h"
+#include "plugin/identity.h"
+#include "plugin/list_resource.h"
 #include "plugin/msgpack_codec.h"
 #include "plugin/timeouts.h"
 
@@ -273,6 +275,10 @@ std::unique_ptr<ProviderHarness> ProviderHarness::Start(std::string* error, plug
   for (const auto& [name, r] : h->definition_->data_sources)
     h->data_sources_[name] = {plugin::WithImplicitId(r->schema),
                               plugin::ImpliedType(r->schema, true)};
+  for (const auto& [name, l] : h->definition_->list_resources)
+    h->list_types_[name] = plugin::ImpliedType(l->schema, false);
+  for (const auto& [name, r] : h->definition_->resources)
+    if (r->identity) h->identity_types_[name] = plugin::IdentityType(*r->identity);
 
   h->service_ = std::make_unique<plugin::GrpcProviderServer>(h->definition_);
   grpc::ServerBuilder builder;
@@ -502,6 +508,72 @@ StateResult ProviderHarness::ReadData(const std::string& type, const Value& conf
   }
   Collect(resp.diagnostics(), &out.diags);
   out.state = Decode(t, resp.state().msgpack(), &out.diags);
+  return out;
+}
+
+Diags ProviderHarness::ValidateList(const std::string& type, const ValueMap& config) {
+  const plugin::SchemaMap& m = definition_->list_resources.at(type)->schema;
+  grpc::ClientContext ctx;
+  tfplugin5::ValidateListResourceConfig::Request req;
+  tfplugin5::ValidateListResourceConfig::Response resp;
+  req.set_type_name(type);
+  req.mutable_config()->set_msgpack(
+      plugin::MsgpackEncode(FillObject(m, config), list_types_.at(type)).value);
+  grpc::Status st = stub_->ValidateListResourceConfig(&ctx, req, &resp);
+  Diags d;
+  Collect(resp.diagnostics(), &d);
+  return st.ok() ? d : RpcFailure(st);
+}
+
+ListResult ProviderHarness::List(const std::string& type, const ValueMap& config,
+                                 bool include_object, int64_t limit) {
+  const plugin::SchemaMap& m = definition_->list_resources.at(type)->schema;
+  const TypeInfo& t = Info(type, false);
+  grpc::ClientContext ctx;
+  tfplugin5::ListResource::Request req;
+  req.set_type_name(type);
+  req.mutable_config()->set_msgpack(
+      plugin::MsgpackEncode(FillObject(m, config), list_types_.at(type)).value);
+  req.set_include_resource_object(include_object);
+  req.set_limit(limit);
+  ListResult out;
+  auto reader = stub_->ListResource(&ctx, req);
+  tfplugin5::ListResource::Event ev;
+  while (reader->Read(&ev)) {
+    ListedEvent e;
+    e.display_name = ev.display_name();
+    Collect(ev.diagnostic(), &e.diags);
+    if (ev.has_identity()) {
+      auto id =
+          plugin::MsgpackDecode(ev.identity().identity_data().msgpack(), identity_types_.at(type));
+      if (id.err) e.diags.errors.push_back("harness: undecodable identity: " + id.err.message());
+      e.identity = id.value;
+    }
+    if (ev.has_resource_object()) e.object = Decode(t, ev.resource_object().msgpack(), &e.diags);
+    for (const auto& x : e.diags.errors) out.diags.errors.push_back(x);
+    for (const auto& x : e.diags.warnings) out.diags.warnings.push_back(x);
+    out.events.push_back(std::move(e));
+  }
+  grpc::Status st = reader->Finish();
+  if (!st.ok()) out.diags.errors.push_back("rpc failed: " + st.error_message());
+  return out;
+}
+
+StateResult ProviderHarness::GenerateConfig(const std::string& type, const Value& state) {
+  const TypeInfo& t = Info(type, false);
+  grpc::ClientContext ctx;
+  tfplugin5::GenerateResourceConfig::Request req;
+  tfplugin5::GenerateResourceConfig::Response resp;
+  req.set_type_name(type);
+  req.mutable_state()->set_msgpack(Encode(t, state));
+  grpc::Status st = stub_->GenerateResourceConfig(&ctx, req, &resp);
+  StateResult out;
+  if (!st.ok()) {
+    out.diags = RpcFailure(st);
+    return out;
+  }
+  Collect(resp.diagnostics(), &out.diags);
+  if (out.diags.ok()) out.state = Decode(t, resp.config().msgpack(), &out.diags);
   return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A test harness that serves the real provider definition in process over a
 // real gRPC channel, against an in-process emulator, and drives it the way the
-// host does: GetSchema, Configure, Validate*, Plan/Apply/Read/Import, ReadDataSource.
+// host does: GetSchema, Configure, Validate*, Plan/Apply/Read/Import, ReadDataSource,
+// ListResource and GenerateResourceConfig.
 // Values are plugin::Value objects (maps, sets as lists); the harness encodes
 // them as msgpack DynamicValues under each type's wire type.
 
@@ -51,6 +52,20 @@ struct PlanResult {
 struct StateResult {
   Value state;
   std::string priv;
+  Diags diags;
+};
+
+// One event of a listing.
+struct ListedEvent {
+  std::string display_name;
+  Value identity;  // null when the event carries none
+  Value object;    // the listed state; null unless it was asked for
+  Diags diags;
+};
+
+// The answer of ListResource: its events in order, and every event's diagnostics together.
+struct ListResult {
+  std::vector<ListedEvent> events;
   Diags diags;
 };
 
@@ -119,6 +134,14 @@ class ProviderHarness {
   // ImportResourceState, then ReadResource of the one imported object, as the host does.
   StateResult Import(const std::string& type, const std::string& id);
   StateResult ReadData(const std::string& type, const Value& config);
+  // ValidateListResourceConfig of the list resource `type` with its `config` block.
+  Diags ValidateList(const std::string& type, const ValueMap& config);
+  // ListResource of `type` with its `config` block (attributes left out are null), reading the
+  // stream to its end as the host does.
+  ListResult List(const std::string& type, const ValueMap& config, bool include_object,
+                  int64_t limit = 100);
+  // GenerateResourceConfig for a state of `type`; the configuration in `state`.
+  StateResult GenerateConfig(const std::string& type, const Value& state);
 
   // Plan from nothing, then apply; also checks the apply kept every known planned value.
   StateResult Create(const std::string& type, const Value& config);
@@ -165,6 +188,7 @@ class ProviderHarness {
   std::unique_ptr<tfplugin5::Provider::Stub> stub_;
   tfplugin5::GetProviderSchema::Response schema_;
   std::map<std::string, TypeInfo> resources_, data_sources_;
+  std::map<std::string, plugin::Type> list_types_, identity_types_;
 };
 
 // A whole-value text for assertion messages.

@@ -1,0 +1,46 @@
+// List resource korvaneombrix_cluster: the clusters of a project.
+#include "client/korvaneombrix/clusters.h"
+#include "korvaneombrix/cluster/cluster_mapping.h"
+#include "korvaneombrix/common/lister.h"
+#include "korvaneombrix/common/operation.h"
+#include "korvaneombrix/common/state_id.h"
+#include "korvaneombrix/resources.h"
+
+namespace korvaneombrix {
+namespace {
+
+// The resource identifier the cluster resource records: the service's id, project and name.
+std::string ListedClusterID(const std::string& id, const std::string& project,
+                            const std::string& name) {
+  return EncodeStateID({{"cluster_id", id}, {"project_id", project}, {"cluster_name", name}});
+}
+
+}  // namespace
+
+std::shared_ptr<plugin::ListResourceType> ListResourceCluster(
+    std::shared_ptr<const plugin::Resource> managed) {
+  auto l = std::make_shared<plugin::ListResourceType>();
+  l->schema["project_id"] =
+      ListProjectIDSchema("Identifier of the project whose clusters to list.");
+  l->list =
+      ListOperation(std::move(managed), [](const plugin::Value& config, Lister& lister, Client& c) {
+        const std::string project = plugin::Field(config, "project_id").as_string();
+        return ListInto<Cluster>(
+            lister, "clusters of project " + project,
+            [&](const ListOptions* opts) { return c.clusters->List(lister.ctx(), project, opts); },
+            [&](const Cluster& cl) {
+              // What the importer records before its read: the service's zones.
+              auto seed = [name = cl.name, zones = FlattenReplicationSpecs(cl.replication_specs)](
+                              plugin::ResourceData& d) {
+                return SetFields(d, "Korvane Cluster (" + name + ")",
+                                 {{"replication_specs", plugin::Value(zones)}});
+              };
+              return ListedObject{.display_name = cl.name.empty() ? cl.id : cl.name,
+                                  .id = ListedClusterID(cl.id, project, cl.name),
+                                  .seed = seed};
+            });
+      });
+  return l;
+}
+
+}  // namespace korvaneombrix
