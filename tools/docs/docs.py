@@ -2,9 +2,9 @@
 """Renders the reference pages under docs/ with tfplugindocs.
 
 The schema comes from the host (`providers schema -json` of the built plugin, run through a
-dev_overrides CLI configuration). Protocol 5 gives object attributes a type only, and the export
-has no defaults, so ko-schema-extras (built beside the plugin) supplies those; this script merges
-them into the export, takes each page's description from its example's leading comment, renders
+dev_overrides CLI configuration). Protocol 5 gives object attributes a type only, the export has
+no defaults, and a host without a query command exports no list resources, so ko-schema-extras
+(built beside the plugin) supplies those; this script merges them into the export, takes each page's description from its example's leading comment, renders
 templates/ with tfplugindocs and writes docs/ (the default), compares docs/ with the rendering
 (--check) or runs tfplugindocs' own validator on docs/ (--validate).
 """
@@ -19,7 +19,8 @@ import tempfile
 
 PROVIDER = "korvaneombrix"
 SOURCE_ADDR = "example.com/korvane/korvaneombrix"
-PAGE_DIRS = ("resources", "data-sources", "ephemeral-resources", "functions")
+PAGE_DIRS = ("resources", "data-sources", "ephemeral-resources", "list-resources", "functions")
+LIST_EXAMPLE = "list-resource.tfquery.hcl"
 TYPE_LISTS = "<!-- type lists -->"
 ID_RESOURCE = "The identifier the provider records in the state for this object."
 ID_DATA_SOURCE = "The identifier the provider gives this data source's result."
@@ -121,7 +122,8 @@ class Merger:
         return text
 
     def nested(self, where, fields, read_only, resource):
-        """Attributes and blocks of an object attribute's element, from its fields."""
+        """Attributes and blocks of an object attribute's element, or of a list resource's `config`
+        block, from its fields."""
         attrs, blocks = {}, {}
         for name, f in fields.items():
             a = {"type": f["type"], "description_kind": "plain"}
@@ -182,6 +184,21 @@ def leading_comment(path):
     return " ".join(words)
 
 
+def list_schemas(source_dir, m, declared):
+    """The list resources' schemas as the host would export them: each `config` block built from
+    its declaration, described by its example's leading comment."""
+    lists = {}
+    for name, fields in sorted(declared.items()):
+        attrs, blocks = m.nested(name + " (list)", fields, False, False)
+        example = os.path.join(source_dir, "examples", "list-resources", name, LIST_EXAMPLE)
+        text = leading_comment(example)
+        if not text:
+            m.problems.append("list %s: its example %s has no leading comment to describe it" % (name, example))
+        lists[name] = {"version": 0, "block": {"attributes": attrs, "block_types": blocks,
+                                               "description": text, "description_kind": "plain"}}
+    return lists
+
+
 def merged_schema(source_dir, exported, extras):
     m = Merger(extras["write_only_hosts"])
     m.block("provider", exported["provider"]["block"], extras["provider"], False)
@@ -197,6 +214,9 @@ def merged_schema(source_dir, exported, extras):
                 m.problems.append("%s: its example %s has no leading comment to describe it" % (name, example))
             schema["block"]["description"] = text
             schema["block"]["description_kind"] = "plain"
+    lists = list_schemas(source_dir, m, extras.get("list_resources", {}))
+    if lists:
+        exported["list_resource_schemas"] = lists
     if m.problems:
         raise Failure("docs: the schema cannot be documented as it is:\n  " + "\n  ".join(m.problems))
     return {"format_version": "1.0", "provider_schemas": {PROVIDER: exported}}
@@ -210,6 +230,7 @@ def type_lists(schema):
     return ("## Resources\n\n" + listing("resource_schemas", "resources") +
             "\n## Data Sources\n\n" + listing("data_source_schemas", "data-sources") +
             "\n## Ephemeral Resources\n\n" + listing("ephemeral_resource_schemas", "ephemeral-resources") +
+            "\n## List Resources\n\n" + listing("list_resource_schemas", "list-resources") +
             "\n## Functions\n\n" + (functions or "(none)\n"))
 
 

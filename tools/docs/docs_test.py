@@ -105,6 +105,27 @@ class MergeTest(unittest.TestCase):
         self.assertEqual(problems, ["t: `note` has no description"])
 
 
+class ListSchemasTest(unittest.TestCase):
+    def test_config_blocks_from_their_declarations_described_by_their_examples(self):
+        declared = {"t_thing": {"project_id": extra("Project", required=True),
+                                "kind": extra("Kind", optional=True)},
+                    "t_other": {}}
+        with tempfile.TemporaryDirectory() as src:
+            os.makedirs(os.path.join(src, "examples", "list-resources", "t_thing"))
+            with open(os.path.join(src, "examples", "list-resources", "t_thing", docs.LIST_EXAMPLE), "w") as f:
+                f.write("# Finds the things.\nlist \"t_thing\" \"all\" {}\n")
+            m = docs.Merger("HOSTS")
+            lists = docs.list_schemas(src, m, declared)
+        thing = lists["t_thing"]["block"]
+        self.assertEqual(thing["description"], "Finds the things.")
+        self.assertEqual(thing["attributes"]["project_id"], {
+            "type": "string", "description_kind": "plain", "required": True, "description": "Project."})
+        self.assertTrue(thing["attributes"]["kind"]["optional"])
+        self.assertEqual(lists["t_other"]["block"]["attributes"], {})
+        self.assertEqual(len(m.problems), 1)
+        self.assertIn("list t_other: its example", m.problems[0])
+
+
 class LeadingCommentTest(unittest.TestCase):
     def test_first_paragraph_of_the_leading_comment(self):
         cases = [

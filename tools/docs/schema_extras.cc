@@ -1,7 +1,8 @@
 // ko-schema-extras: prints, as JSON, what the host's `providers schema -json` cannot carry about
 // the provider's types: the fields of object attributes with their descriptions (protocol 5
 // gives object attributes a type only), defaults, what forces a new resource and which optional
-// attributes take the service's value. tools/docs/docs.py merges it into the host's export.
+// attributes take the service's value, and the list resources' `config` blocks (hosts without a
+// query command export none). tools/docs/docs.py merges it into the host's export.
 #include <iostream>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "korvaneombrix/provider.h"
 #include "plugin/ephemeral.h"
+#include "plugin/list_resource.h"
 #include "plugin/schema_convert.h"
 #include "plugin/timeouts.h"
 #include "plugin/type.h"
@@ -88,7 +90,8 @@ int main() {
               {"provider", Attributes(p->schema)},
               {"resources", Types(p->resources, true)},
               {"data_sources", Types(p->data_sources, false)},
-              {"ephemeral_resources", json::object()}};
+              {"ephemeral_resources", json::object()},
+              {"list_resources", json::object()}};
   // An ephemeral type's arguments with defaults are computed only so that its result carries
   // the value used; the service fills in none of them.
   for (const auto& [name, e] : p->ephemeral_resources) {
@@ -97,6 +100,12 @@ int main() {
     for (auto& a : attrs)
       if (a.contains("default")) a["computed"] = false;
     out["ephemeral_resources"][name] = std::move(attrs);
+  }
+  // Only the list resources the plugin serves: those of a managed type with an identity.
+  for (const auto& [name, l] : p->list_resources) {
+    const auto managed = p->resources.find(name);
+    if (l && managed != p->resources.end() && managed->second && managed->second->identity)
+      out["list_resources"][name] = Attributes(l->schema);
   }
   std::cout << out.dump(1) << "\n";
   return 0;
