@@ -87,6 +87,9 @@ std::shared_ptr<plugin::ListResourceType> ListResourceCloudProviderSnapshotResto
 // without zone identifiers or the process arguments the service reports no value for.
 base::Result<plugin::Value> GenerateClusterConfig(const plugin::Value& state);
 
+// The resource identifier of a cluster: the service's id, project_id and cluster_name.
+std::string ClusterStateID(const std::string& id, const std::string& project,
+                           const std::string& name);
 // The resource identifier of a database user: project_id and username.
 std::string UserStateID(const std::string& project, const std::string& username);
 

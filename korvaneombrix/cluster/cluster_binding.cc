@@ -197,7 +197,10 @@ plugin::Binding<Cluster> MakeClusterBinding() {
                     .optional = true,
                     .computed = true,
                     .description = "Number of replica-set members."}),
-      KeepWritten(Accessor<Cluster>(
+      // Blocks, so that the zone identifiers and the counts the service sets are values of
+      // their own in plans and state; an object attribute that is written plans exactly as
+      // written, with those values null.
+      Accessor<Cluster>(
           "replication_specs",
           [](const Cluster& c) { return Value(FlattenReplicationSpecs(c.replication_specs)); },
           [](Cluster& c, const Value& v) {
@@ -208,10 +211,9 @@ plugin::Binding<Cluster> MakeClusterBinding() {
           },
           {.type = Kind::List,
            .optional = true,
-           .computed = true,
            .elem = ReplicationSpecElement(),
            .description = "Region layout per zone; needs `cluster_type`.",
-           .nesting = plugin::Nesting::kAttribute})),
+           .nesting = plugin::Nesting::kBlock}),
       Member("korvane_version", &Cluster::korvane_version,
              Text("Full version of the running database."),
              {plugin::UseStateForUnknown({"korvane_major_version"})}),

@@ -157,26 +157,57 @@ ValueList FlattenRegionsConfig(const std::map<std::string, RegionsConfig>& regio
   return out;
 }
 
-void KeepZoneIds(std::vector<ReplicationSpec>& sent, const std::vector<ReplicationSpec>& service) {
-  std::vector<bool> taken(service.size(), false);
-  for (const ReplicationSpec& s : sent)
-    for (size_t i = 0; i < service.size(); ++i)
-      if (!s.id.empty() && service[i].id == s.id) taken[i] = true;
-  auto take = [&](ReplicationSpec& s, size_t i) {
-    taken[i] = true;
-    s.id = service[i].id;
-  };
-  for (ReplicationSpec& s : sent) {
-    if (!s.id.empty()) continue;
-    for (size_t i = 0; i < service.size(); ++i)
-      if (!taken[i] && service[i].zone_name == s.zone_name) {
-        take(s, i);
-        break;
+std::vector<size_t> MatchZones(const std::vector<ZoneKey>& wanted,
+                               const std::vector<ZoneKey>& known) {
+  std::vector<size_t> partner(wanted.size(), kNoZone);
+  std::vector<bool> taken(known.size(), false);
+  auto take = [&](size_t w, auto same) {
+    for (size_t k = 0; k < known.size(); ++k)
+      if (!taken[k] && same(known[k])) {
+        taken[k] = true;
+        partner[w] = k;
+        return;
       }
-  }
+  };
+  for (size_t w = 0; w < wanted.size(); ++w)
+    if (!wanted[w].id.empty()) take(w, [&](const ZoneKey& k) { return k.id == wanted[w].id; });
+  for (size_t w = 0; w < wanted.size(); ++w)
+    if (wanted[w].id.empty() && wanted[w].named)
+      take(w, [&](const ZoneKey& k) { return k.name == wanted[w].name; });
   // A zone renamed: the zone at its position.
-  for (size_t i = 0; i < sent.size() && i < service.size(); ++i)
-    if (sent[i].id.empty() && !taken[i]) take(sent[i], i);
+  for (size_t w = 0; w < wanted.size() && w < known.size(); ++w)
+    if (wanted[w].id.empty() && partner[w] == kNoZone && !taken[w]) {
+      taken[w] = true;
+      partner[w] = w;
+    }
+  return partner;
+}
+
+void KeepZoneIds(std::vector<ReplicationSpec>& sent, const std::vector<ReplicationSpec>& service) {
+  auto keys = [](const std::vector<ReplicationSpec>& zones) {
+    std::vector<ZoneKey> out;
+    for (const ReplicationSpec& z : zones) out.push_back({z.id, z.zone_name});
+    return out;
+  };
+  const std::vector<size_t> partner = MatchZones(keys(sent), keys(service));
+  for (size_t i = 0; i < sent.size(); ++i)
+    if (sent[i].id.empty() && partner[i] != kNoZone) sent[i].id = service[partner[i]].id;
+}
+
+void KeepUnwrittenLayout(std::vector<ReplicationSpec>& service, const Value& written) {
+  if (written.kind() != Value::Kind::List) return;
+  const ValueList& zones = written.as_list();
+  if (zones.empty()) {
+    service.clear();
+    return;
+  }
+  for (size_t i = 0; i < zones.size() && i < service.size(); ++i) {
+    const Value regions = zones[i].kind() == Value::Kind::Map
+                              ? At(zones[i].as_map(), "regions_config")
+                              : Value::Null();
+    if (regions.kind() == Value::Kind::List && regions.as_list().empty())
+      service[i].regions_config.clear();
+  }
 }
 
 ProcessArgs ExpandProcessArgs(const ValueMap& m) {

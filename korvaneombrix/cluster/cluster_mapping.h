@@ -32,9 +32,27 @@ base::Result<std::map<std::string, RegionsConfig>> ExpandRegionsConfig(
 plugin::ValueList FlattenReplicationSpecs(const std::vector<ReplicationSpec>& specs);
 // The `regions_config` value of one zone's regions.
 plugin::ValueList FlattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
+// What tells zones apart when they are paired: the identifier ("" when there is none) and the
+// name (`named` false when it is not known yet).
+struct ZoneKey {
+  std::string id;
+  std::string name;
+  bool named = true;
+};
+// A zone that stands for no zone of the other list.
+inline constexpr size_t kNoZone = static_cast<size_t>(-1);
+// For each zone of `wanted`, the zone of `known` it stands for, each taken once: for a zone with
+// an identifier the zone of that identifier; for one without, the zone of the same name, else the
+// zone at the same position (a renamed zone); kNoZone where none is left (a new zone).
+std::vector<size_t> MatchZones(const std::vector<ZoneKey>& wanted,
+                               const std::vector<ZoneKey>& known);
 // Gives each zone about to be sent without an identifier the identifier of the service's zone it
-// stands for: the zone of the same name, else the zone at the same position, each taken once.
+// stands for (MatchZones).
 void KeepZoneIds(std::vector<ReplicationSpec>& sent, const std::vector<ReplicationSpec>& service);
+// The service's zones as the state keeps them beside `written`, the zones of the plan or of the
+// state (their wire value): none when it holds none (the layout is left to the service), and no
+// regions in a zone written without any. Null `written` (an import) keeps every zone.
+void KeepUnwrittenLayout(std::vector<ReplicationSpec>& service, const plugin::Value& written);
 
 // The process arguments of the settings written in an `advanced_configuration` map.
 ProcessArgs ExpandProcessArgs(const plugin::ValueMap& m);

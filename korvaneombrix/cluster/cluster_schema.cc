@@ -60,10 +60,9 @@ std::shared_ptr<plugin::Resource> ReplicationSpecElement() {
                   {plugin::Default(plugin::Value(kDefaultZoneName))});
     r->schema["regions_config"] = {.type = Kind::Set,
                                    .optional = true,
-                                   .computed = true,
                                    .elem = RegionsConfigElement(),
                                    .description = "Node counts per region of the zone.",
-                                   .nesting = plugin::Nesting::kAttribute};
+                                   .nesting = plugin::Nesting::kBlock};
     return r;
   }();
   return zone;

@@ -3,20 +3,9 @@
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/common/lister.h"
 #include "korvaneombrix/common/operation.h"
-#include "korvaneombrix/common/state_id.h"
 #include "korvaneombrix/resources.h"
 
 namespace korvaneombrix {
-namespace {
-
-// The resource identifier the cluster resource records: the service's id, project and name.
-std::string ListedClusterID(const std::string& id, const std::string& project,
-                            const std::string& name) {
-  return EncodeStateID({{"cluster_id", id}, {"project_id", project}, {"cluster_name", name}});
-}
-
-}  // namespace
-
 std::shared_ptr<plugin::ListResourceType> ListResourceCluster(
     std::shared_ptr<const plugin::Resource> managed) {
   auto l = std::make_shared<plugin::ListResourceType>();
@@ -36,7 +25,7 @@ std::shared_ptr<plugin::ListResourceType> ListResourceCluster(
                                  {{"replication_specs", plugin::Value(zones)}});
               };
               return ListedObject{.display_name = cl.name.empty() ? cl.id : cl.name,
-                                  .id = ListedClusterID(cl.id, project, cl.name),
+                                  .id = ClusterStateID(cl.id, project, cl.name),
                                   .seed = seed};
             });
       });

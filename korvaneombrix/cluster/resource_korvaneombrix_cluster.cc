@@ -9,6 +9,7 @@
 #include "korvaneombrix/cluster/cluster_mapping.h"
 #include "korvaneombrix/cluster/cluster_validation.h"
 #include "korvaneombrix/cluster/wait.h"
+#include "korvaneombrix/cluster/zone_plan.h"
 #include "korvaneombrix/common/import_id_form.h"
 #include "korvaneombrix/common/lenient.h"
 #include "korvaneombrix/common/lost_create.h"
@@ -25,11 +26,6 @@ namespace {
 using base::Error;
 using plugin::ResourceData;
 using plugin::Value;
-
-std::string ClusterStateID(const std::string& id, const std::string& project,
-                           const std::string& name) {
-  return EncodeStateID({{"cluster_id", id}, {"project_id", project}, {"cluster_name", name}});
-}
 
 // The project and cluster name of the identifier; an error, before anything is sent, when one
 // of them is empty (every call addresses the cluster by both).
@@ -65,6 +61,7 @@ Error ReadCluster(const Context* ctx, ResourceData& d, Client& c) {
   if (r.group_id.empty()) r.group_id = project;
 
   const std::string what = "Korvane Cluster (" + name + ")";
+  KeepUnwrittenLayout(r.replication_specs, d.Written("replication_specs"));
   if (Error e = ClusterBinding().Flatten(r, d, what)) return e;
 
   auto args = c.clusters->GetProcessArgs(ctx, project, name);
@@ -133,6 +130,8 @@ Error UpdateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Cloc
   // that addresses the cluster by its old name) is never sent.
   req.name.clear();
   std::erase(changed, "name");
+  // No zones written: the service keeps its own layout, and nothing is sent for it.
+  if (req.replication_specs.empty()) std::erase(changed, "replication_specs");
   if (!req.replication_specs.empty() &&
       std::any_of(req.replication_specs.begin(), req.replication_specs.end(),
                   [](const ReplicationSpec& s) { return s.id.empty(); })) {
@@ -142,19 +141,22 @@ Error UpdateCluster(const Context* ctx, ResourceData& d, Client& c, plugin::Cloc
     if (now.err) return Prefixed(failed, now.err);
     KeepZoneIds(req.replication_specs, now.value.replication_specs);
   }
+  std::vector<std::string> args_changed;
+  auto args = ProcessArgsBinding().ExpandChanged(d, &args_changed);
+  if (!args.ok()) return Prefixed(failed, args.err);
+  // Nothing to send (only time limits changed, or zones left to the service): no wait either.
+  if (changed.empty() && args_changed.empty()) return ReadCluster(ctx, d, c);
+
   if (!changed.empty()) {
     auto sent = c.clusters->Update(ctx, project, name, req);
     if (sent.err) return Prefixed(failed, sent.err);
   }
-
+  // The cluster settles before its process arguments are sent.
   auto refresh = ResourceClusterRefreshFunc(ctx, name, project, c);
   auto waited = plugin::WaitForStateContext(
       ctx, ClusterWaitConf(ClusterWait::kUpdate, refresh, d.Timeout("update"), clock));
   if (waited.err) return Prefixed(failed, waited.err);
 
-  std::vector<std::string> args_changed;
-  auto args = ProcessArgsBinding().ExpandChanged(d, &args_changed);
-  if (!args.ok()) return Prefixed(failed, args.err);
   if (!args_changed.empty()) {
     auto sent = c.clusters->UpdateProcessArgs(ctx, project, name, args.value);
     if (sent.err)
@@ -195,10 +197,21 @@ plugin::ImportResult ImportCluster(const Context* ctx, std::shared_ptr<ResourceD
     return Prefixed("couldn't import cluster " + name + " in project " + project + ", error",
                     got.err);
   d->SetId(ClusterStateID(got.value.id, project, got.value.name));
+  // The service's zones: the read that follows keeps the zones of a state only where it holds
+  // some, and a configuration that writes them then plans them as they are.
+  if (Error e = SetFields(
+          *d, "Korvane Cluster (" + got.value.name + ")",
+          {{"replication_specs", Value(FlattenReplicationSpecs(got.value.replication_specs))}}))
+    return e;
   return std::vector{d};
 }
 
 }  // namespace
+
+std::string ClusterStateID(const std::string& id, const std::string& project,
+                           const std::string& name) {
+  return EncodeStateID({{"cluster_id", id}, {"project_id", project}, {"cluster_name", name}});
+}
 
 std::shared_ptr<plugin::Resource> ResourceCluster() {
   auto r = std::make_shared<plugin::Resource>();
@@ -208,6 +221,8 @@ std::shared_ptr<plugin::Resource> ResourceCluster() {
                  {"delete", kClusterWaitTimeout}};
   r->validate = ValidateClusterConfig(&r->schema);
   r->validate_unknown = true;
+  r->plan_hook = PlanZones;
+  r->generate_config = GenerateClusterConfig;
   r->create = Operation(CreateCluster);
   r->read = Operation(ReadCluster);
   r->update = Operation(UpdateCluster);

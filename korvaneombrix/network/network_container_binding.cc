@@ -1,5 +1,5 @@
-// The container's attributes: the project is fixed at create, the block, provider and regions
-// are sent as written, the rest the service sets.
+// The container's attributes: the project and the cloud provider are fixed at create, the block
+// and regions are sent as written, the rest the service sets.
 #include "korvaneombrix/network/network_container_binding.h"
 
 #include "korvaneombrix/common/region.h"
@@ -60,7 +60,9 @@ const plugin::Binding<Container>& NetworkContainerBinding() {
                       .optional = true,
                       .validate_func = plugin::StringInSlice({"AWS", "GCP", "AZURE"}, false),
                       .description = "Cloud provider of the container: AWS, GCP or AZURE."},
-                     {plugin::Default(Value("AWS"))}),
+                     {plugin::Default(Value("AWS")),
+                      plugin::RequiresReplace("the service cannot move a container to another "
+                                              "cloud")}),
       Region("region_name", &Container::region_name,
              "AWS region of the container, required for AWS, such as US_EAST_1 "
              "(us-east-1 names the same region)."),

@@ -248,7 +248,9 @@ TEST_F(SnapshotTest, ImportIdentifierPartsHaveTheirForm) {
 }
 
 // An import of a snapshot whose values are zero (no description, still queued, no size yet)
-// plans nothing for the configuration that names it; the import adds no `timeouts`.
+// plans nothing for the configuration that names it; the import adds no `timeouts`. Written time
+// limits cannot be read back: they plan an update in place, which records them and sends
+// nothing.
 TEST_F(SnapshotTest, ImportOfZeroValuesPlansClean) {
   ko::emulator::Delays slow;
   slow.snapshot = std::chrono::hours(10);
@@ -267,6 +269,19 @@ TEST_F(SnapshotTest, ImportOfZeroValuesPlansClean) {
   ASSERT_TRUE(p.diags.ok()) << p.diags.text();
   EXPECT_TRUE(p.requires_replace.empty());
   EXPECT_EQ(p.planned, imported.state) << Show(p.planned);
+
+  const Value limits(ValueList{ValueMap{{"create", "1h"}}});
+  const Value limited =
+      SnapshotConfig({{"description", ""}, {"retention_in_days", 2}, {"timeouts", limits}});
+  PlanResult update = h->Plan(kType, imported.state, limited, imported.priv);
+  ASSERT_TRUE(update.diags.ok()) << update.diags.text();
+  EXPECT_TRUE(update.requires_replace.empty());
+  h->emulator().ClearJournal();
+  StateResult recorded = h->Apply(kType, imported.state, update.planned, limited, update.priv);
+  ASSERT_TRUE(recorded.diags.ok()) << recorded.diags.text();
+  EXPECT_EQ(Attr(recorded.state, "timeouts"), limits);
+  EXPECT_TRUE(h->emulator().Journal().empty()) << "no request";
+  EXPECT_EQ(h->Plan(kType, recorded.state, limited, recorded.priv).planned, recorded.state);
 }
 
 // A snapshot changed at the service shows in the next plan: the read brings back every

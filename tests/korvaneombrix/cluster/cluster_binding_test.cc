@@ -88,8 +88,14 @@ TEST(ClusterBinding, SchemasAreDerivedFromTheTables) {
   EXPECT_TRUE(rs.at("provider_region_name").same_func);
   EXPECT_TRUE(rs.at("korvane_major_version").same_func);
   EXPECT_EQ(rs.at("korvane_version").changed_by, std::vector<std::string>{"korvane_major_version"});
-  EXPECT_EQ(rs.at("replication_specs").nesting, plugin::Nesting::kAttribute);
-  EXPECT_EQ(plugin::ShapeOf(rs.at("replication_specs")), plugin::Shape::ObjectList);
+  // Zones and their regions are blocks, so that what the service sets in them has values of its
+  // own in plans; left out, the service keeps its layout.
+  EXPECT_EQ(plugin::ShapeOf(rs.at("replication_specs")), plugin::Shape::BlockList);
+  const SchemaMap& zone = plugin::NestedResource(rs.at("replication_specs"))->schema;
+  EXPECT_EQ(plugin::ShapeOf(zone.at("regions_config")), plugin::Shape::BlockSet);
+  EXPECT_FALSE(rs.at("replication_specs").computed || zone.at("regions_config").computed)
+      << "a block's count follows the configuration";
+  EXPECT_TRUE(zone.at("id").optional && zone.at("id").computed);
   for (const auto& a : ClusterBinding().attributes())
     EXPECT_EQ(a.group == kProviderSettingsGroup,
               (a.name.rfind("provider_", 0) == 0 && a.name != "provider_backup_enabled") ||

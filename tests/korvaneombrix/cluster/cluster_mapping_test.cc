@@ -211,6 +211,11 @@ TEST(ClusterMapping, KeepZoneIds) {
     for (const auto& s : c.sent) ids.push_back(s.id);
     EXPECT_EQ(ids, c.ids);
   }
+  // A name not known yet (planned from another object's value) pairs by position only.
+  const std::vector<ZoneKey> known = {{"z1", "East"}, {"z2", "West"}};
+  EXPECT_EQ(MatchZones({{"", "West", false}}, known), std::vector<size_t>{0});
+  EXPECT_EQ(MatchZones({{"", "North"}, {"", "East"}}, known), (std::vector<size_t>{kNoZone, 0}))
+      << "a new zone before the others: the others keep theirs";
 }
 
 TEST(ClusterMapping, ProcessArgs) {
@@ -256,41 +261,44 @@ TEST(ClusterMapping, ProcessArgs) {
 }
 
 // What the configuration says is kept where the service's answer reads the same.
-TEST(ClusterMapping, WrittenSpecsReadAsTheServiceAnswer) {
-  auto r = ResourceCluster();
-  const plugin::Schema& specs = r->schema.at("replication_specs");
-  auto zone = [](Value id, Value zone_name, ValueMap region) {
-    return Value(ValueMap{{"id", id},
-                          {"num_shards", 1},
-                          {"zone_name", zone_name},
-                          {"regions_config", ValueList{Value(region)}}});
-  };
-  ValueMap written_region{{"region_name", "us-east-1"},
-                          {"electable_nodes", 3},
-                          {"priority", Value()},
-                          {"read_only_nodes", Value()},
-                          {"analytics_nodes", Value()}};
-  ValueMap service_region{{"region_name", "US_EAST_1"},
-                          {"electable_nodes", 3},
-                          {"priority", 7},
-                          {"read_only_nodes", 0},
-                          {"analytics_nodes", 0}};
-  const Value written(ValueList{zone(Value(), Value(), written_region)});
-  const Value service(ValueList{zone("5f0a", kDefaultZoneName, service_region)});
-  EXPECT_TRUE(plugin::WrittenReadsAs(specs, written, service));
-
-  ValueMap more = service_region;
-  more["read_only_nodes"] = 2;
-  EXPECT_FALSE(plugin::WrittenReadsAs(specs, written,
-                                      Value(ValueList{zone("5f0a", kDefaultZoneName, more)})))
-      << "a left-out count with a default must match the default";
-  EXPECT_FALSE(plugin::WrittenReadsAs(specs, written,
-                                      Value(ValueList{zone("5f0a", "Zone 1", service_region)})));
-
+TEST(ClusterMapping, WrittenSettingsReadAsTheServiceAnswer) {
+  const auto r = ResourceCluster();
   const plugin::Schema& adv = r->schema.at("advanced_configuration");
   const Value full(ValueMap{{"javascript_enabled", "false"}, {"oplog_size_mb", "2048"}});
   EXPECT_TRUE(plugin::WrittenReadsAs(adv, Value(ValueMap{{"oplog_size_mb", "2048"}}), full));
   EXPECT_FALSE(plugin::WrittenReadsAs(adv, Value(ValueMap{{"oplog_size_mb", "4096"}}), full));
+}
+
+// The state shows the service's zones beside zones written or stored: none where there are
+// none (the layout is the service's), no regions in a zone written without any.
+TEST(ClusterMapping, KeepUnwrittenLayout) {
+  ReplicationSpec zone;
+  zone.id = "z1";
+  zone.regions_config["US_EAST_1"].electable_nodes = 3;
+  auto written_zone = [](ValueList regions) {
+    return Value(ValueMap{{"id", Value()}, {"regions_config", Value(std::move(regions))}});
+  };
+  const Value region(ValueMap{{"region_name", "US_EAST_1"}});
+  struct Case {
+    const char* what;
+    Value written;
+    size_t zones, regions;  // what stays of the service's one zone and its one region
+  } cases[] = {
+      {"an import: every zone", Value(), 1, 1},
+      {"no zones", Value(ValueList{}), 0, 0},
+      {"a zone without regions", Value(ValueList{written_zone({})}), 1, 0},
+      {"a zone with regions", Value(ValueList{written_zone({region})}), 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ReplicationSpec> service = {zone};
+    KeepUnwrittenLayout(service, c.written);
+    ASSERT_EQ(service.size(), c.zones);
+    if (c.zones) {
+      EXPECT_EQ(service[0].id, "z1");
+      EXPECT_EQ(service[0].regions_config.size(), c.regions);
+    }
+  }
 }
 
 }  // namespace

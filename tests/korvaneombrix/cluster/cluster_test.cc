@@ -11,6 +11,7 @@
 #include "korvaneombrix/provider.h"
 #include "plugin/msgpack_codec.h"
 #include "plugin/timeouts.h"
+#include "plugin/type.h"
 #include "plugin/virtual_clock.h"
 #include "tests/korvaneombrix/provider_fixture.h"
 
@@ -40,6 +41,9 @@ Value Zone(ValueList regions) {
                   {"regions_config", Value(std::move(regions))}};
 }
 
+// A text value's text; "" for anything else.
+std::string Text(const Value& v) { return v.kind() == Value::Kind::String ? v.as_string() : ""; }
+
 Value Timeouts(const std::string& create) {
   return ValueList{ValueMap{{"create", create}, {"update", Value()}, {"delete", Value()}}};
 }
@@ -63,17 +67,50 @@ Value Canon(const Value& v) {
   return out;
 }
 
-// Attributes where a plan breaks the host's rule that a written value plans as written (or as
-// the prior value); "" when there is none.
-std::string PlanProblems(const Value& config, const Value& prior, const Value& planned) {
+// The served schema of the cluster, with the implicit `id`.
+const plugin::SchemaMap& ServedClusterSchema() {
+  static const plugin::SchemaMap m =
+      plugin::WithImplicitId(plugin::ServedSchema(*korvaneombrix::Provider()->resources.at(kType)));
+  return m;
+}
+
+// Where a plan breaks the host's rules for the attributes of `m`: a written value plans as
+// written (or as the prior value), a value nobody wrote only where the host lets the provider
+// choose it (computed, or with a default), and a block's count follows the configuration, its
+// elements checked against the prior element at the same position; "" when it keeps them.
+std::string PlanProblems(const plugin::SchemaMap& m, const Value& config, const Value& prior,
+                         const Value& planned, const std::string& path = "") {
   std::string out;
-  for (const auto& [name, c] : config.as_map()) {
-    if (c.is_null()) continue;
-    const Value& p = Attr(planned, name);
-    if (p == c || (!prior.is_null() && p == Attr(prior, name))) continue;
-    out += name + " planned " + Show(p) + " for " + Show(c) + "; ";
+  for (const auto& [name, s] : m) {
+    const Value& c = Attr(config, name);
+    const Value& p = Attr(prior, name);
+    const Value& v = Attr(planned, name);
+    const std::string where = path + name;
+    if (plugin::IsBlock(plugin::ShapeOf(s))) {
+      if (c.is_unknown()) continue;
+      if (v.kind() != Value::Kind::List || v.as_list().size() != c.as_list().size()) {
+        out += where + " planned " + Show(v) + " for " + Show(c) + "; ";
+        continue;
+      }
+      if (s.type != plugin::Kind::List) continue;  // the host cannot pair set elements
+      const auto& nested = plugin::NestedResource(s)->schema;
+      for (size_t i = 0; i < c.as_list().size(); ++i) {
+        const Value& pe = i < p.as_list().size() ? p.as_list()[i] : Value::Null();
+        out += PlanProblems(nested, c.as_list()[i], pe, v.as_list()[i],
+                            where + "." + std::to_string(i) + ".");
+      }
+      continue;
+    }
+    if (v == c || (!p.is_null() && !c.is_null() && v == p)) continue;
+    const bool chosen = s.computed || s.default_value || s.default_func;
+    if (chosen && (c.is_null() || (!s.optional && !s.required))) continue;
+    out += where + " planned " + Show(v) + " for " + Show(c) + "; ";
   }
   return out;
+}
+
+std::string PlanProblems(const Value& config, const Value& prior, const Value& planned) {
+  return PlanProblems(ServedClusterSchema(), config, prior, planned);
 }
 
 // Each error of the validation of `config` as "message @ path" (path steps joined by ".").
@@ -280,34 +317,173 @@ TEST_F(ClusterTest, PlanTimeErrorsNameTheirAttribute) {
   EXPECT_TRUE(h->emulator().Journal().empty() || Count("POST", "groups/*/clusters") == 0);
 }
 
-// A zone renamed is sent with the service's identifier of that zone, so the service keeps the
-// zone instead of making a new one.
-TEST_F(ClusterTest, RenamedZoneKeepsItsIdentifier) {
-  const char* one = "korvaneombrix_cluster";
-  auto service_zone = [&] {
-    StateResult read =
-        h->ReadData(one, h->Config(one, {{"project_id", project}, {"name", "c1"}}, true));
-    EXPECT_TRUE(read.diags.ok()) << read.diags.text();
-    return Attr(read.state, "replication_specs").as_list().at(0);
+// The service's zone identifiers are in the state from the create on. A plan pairs each written
+// zone with the zone of the state it stands for (the same identifier, else the same name, else
+// the same position), so that what the service set stays known where its zone stays, and the
+// identifier is sent with the zone: the service changes that zone instead of making a new one.
+TEST_F(ClusterTest, ZonesKeepTheServiceIdentifiers) {
+  auto zone = [](const char* name, const char* region, int electable) {
+    ValueMap z = Zone({Region(region, electable)}).as_map();
+    z["zone_name"] = name;
+    return Value(z);
   };
+  auto config = [&](ValueList zones) {
+    return ClusterConfig({{"cluster_type", "GEOSHARDED"}, {"replication_specs", zones}});
+  };
+  auto ids = [](const Value& zones) {
+    std::vector<std::string> out;
+    for (const Value& z : zones.as_list()) out.push_back(Text(Attr(z, "id")));
+    return out;
+  };
+  auto service_zones = [&] {
+    StateResult read =
+        h->ReadData(kType, h->Config(kType, {{"project_id", project}, {"name", "c1"}}, true));
+    EXPECT_TRUE(read.diags.ok()) << read.diags.text();
+    return Attr(read.state, "replication_specs");
+  };
+  auto service_ids = [&] { return ids(service_zones()); };
+  // The priority of the first region of a zone.
+  auto priority = [](const Value& zone) {
+    const ValueList& regions = Attr(zone, "regions_config").as_list();
+    return regions.empty() ? Value() : Attr(regions[0], "priority");
+  };
+
+  const Value first = config({zone("East", "us-east-1", 3)});
+  StateResult now = Create(first);
+  ASSERT_TRUE(now.diags.ok()) << now.diags.text();
+  const ValueList created = Attr(now.state, "replication_specs").as_list();
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_FALSE(Text(Attr(created[0], "id")).empty());
+  EXPECT_EQ(ids(Attr(now.state, "replication_specs")), service_ids());
+  const ValueList regions = Attr(created[0], "regions_config").as_list();
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(Attr(regions[0], "region_name"), Value("us-east-1")) << "as written";
+  EXPECT_EQ(Attr(regions[0], "priority"), priority(service_zones().as_list().at(0)))
+      << "the service's";
+  EXPECT_EQ(Attr(regions[0], "analytics_nodes"), Value(0));
+  EXPECT_EQ(Attr(regions[0], "read_only_nodes"), Value(0));
+
+  // A refresh finds nothing new, and the same configuration plans nothing.
+  StateResult refreshed = h->Read(kType, now.state, now.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Canon(refreshed.state), Canon(now.state));
+  PlanResult again = h->Plan(kType, refreshed.state, first, refreshed.priv);
+  ASSERT_TRUE(again.diags.ok()) << again.diags.text();
+  EXPECT_EQ(Canon(again.planned), Canon(refreshed.state));
+
+  struct Step {
+    const char* what;
+    ValueList zones;
+    std::vector<int> from;  // per zone: the zone of the state before that it stands for; -1: new
+  };
+  const Step steps[] = {
+      {"renamed", {zone("Eastern", "us-east-1", 3)}, {0}},
+      {"a zone added before it",
+       {zone("West", "us-west-2", 2), zone("Eastern", "us-east-1", 3)},
+       {-1, 0}},
+      {"the first zone removed", {zone("Eastern", "us-east-1", 3)}, {1}},
+      {"a count changed", {zone("Eastern", "us-east-1", 5)}, {0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Value cfg = config(step.zones);
+    const std::vector<std::string> before = ids(Attr(now.state, "replication_specs"));
+    PlanResult plan = h->Plan(kType, now.state, cfg, now.priv);
+    ASSERT_TRUE(plan.diags.ok()) << plan.diags.text();
+    const ValueList planned = Attr(plan.planned, "replication_specs").as_list();
+    ASSERT_EQ(planned.size(), step.from.size());
+    for (size_t i = 0; i < planned.size(); ++i) {
+      const Value& id = Attr(planned[i], "id");
+      if (step.from[i] < 0) {
+        EXPECT_TRUE(id.is_unknown()) << i << ": " << Show(id);
+        continue;
+      }
+      EXPECT_EQ(id, Value(before[step.from[i]])) << i;
+      // The region stays: the priority the service chose stays known.
+      const Value& stays = Attr(now.state, "replication_specs").as_list().at(step.from[i]);
+      EXPECT_EQ(priority(planned[i]), priority(stays)) << i;
+      EXPECT_EQ(priority(planned[i]).kind(), Value::Kind::Int) << i;
+    }
+
+    h->emulator().ClearJournal();
+    now = Change(now.state, cfg);
+    ASSERT_TRUE(now.diags.ok()) << now.diags.text();
+    const auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
+    ASSERT_EQ(patches.size(), 1u);
+    const json sent = Body(patches[0])["replicationSpecs"];
+    ASSERT_EQ(sent.size(), step.from.size()) << sent.dump();
+    const std::vector<std::string> after = ids(Attr(now.state, "replication_specs"));
+    EXPECT_EQ(after, service_ids());
+    ASSERT_EQ(after.size(), step.from.size());
+    for (size_t i = 0; i < step.from.size(); ++i) {
+      if (step.from[i] < 0) {
+        EXPECT_FALSE(sent[i].contains("id")) << sent.dump();
+        EXPECT_FALSE(after[i].empty());
+        EXPECT_EQ(std::count(before.begin(), before.end(), after[i]), 0) << "a new zone";
+      } else {
+        EXPECT_EQ(sent[i]["id"], before[step.from[i]]) << sent.dump();
+        EXPECT_EQ(after[i], before[step.from[i]]);
+      }
+    }
+  }
+  EXPECT_EQ(Text(Attr(Attr(now.state, "replication_specs").as_list().at(0), "zone_name")),
+            "Eastern");
+}
+
+// A layout the configuration leaves out is the service's: the state after the create and after
+// a refresh holds no zones (a block's count follows the configuration). An import records the
+// service's zones; the configuration that leaves them out then drops them from the state and
+// sends nothing.
+TEST_F(ClusterTest, UnwrittenLayoutIsLeftToTheService) {
+  const Value config = ClusterConfig();
+  StateResult created = Create(config);
+  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
+  EXPECT_EQ(Attr(created.state, "replication_specs"), Value(ValueList{}));
+  StateResult refreshed = h->Read(kType, created.state, created.priv);
+  ASSERT_TRUE(refreshed.diags.ok()) << refreshed.diags.text();
+  EXPECT_EQ(Attr(refreshed.state, "replication_specs"), Value(ValueList{}));
+  EXPECT_EQ(h->Plan(kType, refreshed.state, config, refreshed.priv).planned, refreshed.state);
+
+  StateResult imported = h->Import(kType, project + "-c1");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  const ValueList zones = Attr(imported.state, "replication_specs").as_list();
+  ASSERT_EQ(zones.size(), 1u) << "the service's zone";
+  EXPECT_FALSE(Text(Attr(zones[0], "id")).empty());
+  h->emulator().ClearJournal();
+  const auto before = clock.Elapsed();
+  StateResult dropped = Change(imported.state, config);
+  ASSERT_TRUE(dropped.diags.ok()) << dropped.diags.text();
+  EXPECT_EQ(Attr(dropped.state, "replication_specs"), Value(ValueList{}));
+  EXPECT_EQ(Count("PATCH", "groups/*/clusters/c1"), 0u);
+  EXPECT_EQ(clock.Elapsed(), before) << "nothing sent, nothing to wait for";
+  EXPECT_EQ(h->Plan(kType, dropped.state, config, dropped.priv).planned, dropped.state);
+}
+
+// After an import, the configuration that made the cluster plans nothing when it writes no time
+// limits. Written time limits cannot be read back, so they plan an update, which records them
+// and sends nothing.
+TEST_F(ClusterTest, ImportedClusterPlansOnlyWrittenTimeLimits) {
   ValueMap attrs{{"cluster_type", "REPLICASET"},
                  {"replication_specs", ValueList{Zone({Region("us-east-1", 3)})}}};
-  StateResult created = Create(ClusterConfig(attrs));
-  ASSERT_TRUE(created.diags.ok()) << created.diags.text();
-  const std::string id = Attr(service_zone(), "id").as_string();
-  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(Create(ClusterConfig(attrs)).diags.ok());
+  StateResult imported = h->Import(kType, project + "-c1");
+  ASSERT_TRUE(imported.diags.ok()) << imported.diags.text();
+  EXPECT_EQ(Attr(imported.state, "timeouts"), Value(ValueList{}));
+  PlanResult clean = h->Plan(kType, imported.state, ClusterConfig(attrs), imported.priv);
+  ASSERT_TRUE(clean.diags.ok()) << clean.diags.text();
+  EXPECT_EQ(Canon(clean.planned), Canon(imported.state));
 
-  ValueMap renamed_zone = Zone({Region("us-east-1", 3)}).as_map();
-  renamed_zone["zone_name"] = "East";
-  attrs["replication_specs"] = ValueList{Value(renamed_zone)};
-  StateResult renamed = Change(created.state, ClusterConfig(attrs));
-  ASSERT_TRUE(renamed.diags.ok()) << renamed.diags.text();
-  auto patches = h->Requests("PATCH", "groups/*/clusters/c1");
-  ASSERT_EQ(patches.size(), 1u);
-  EXPECT_EQ(Body(patches[0])["replicationSpecs"][0]["id"], id) << Body(patches[0]).dump();
-  const Value now = service_zone();
-  EXPECT_EQ(Attr(now, "id"), Value(id)) << "the same zone, renamed";
-  EXPECT_EQ(Attr(now, "zone_name"), Value("East"));
+  attrs["timeouts"] = Timeouts("90m");
+  h->emulator().ClearJournal();
+  const auto before = clock.Elapsed();
+  StateResult limited = Change(imported.state, ClusterConfig(attrs));
+  ASSERT_TRUE(limited.diags.ok()) << limited.diags.text();
+  EXPECT_EQ(Attr(limited.state, "timeouts"), Timeouts("90m"));
+  EXPECT_TRUE(h->emulator().Journal().empty()) << "no request at all";
+  EXPECT_EQ(clock.Elapsed(), before) << "no wait";
+  ValueMap rest = limited.state.as_map();
+  rest["timeouts"] = Value(ValueList{});
+  EXPECT_EQ(Canon(Value(rest)), Canon(imported.state));
 }
 
 // A state whose identifier lacks the cluster name fails an update or a delete at once: no
@@ -358,7 +534,7 @@ TEST_F(ClusterTest, MinimalAwsClusterBodyAndWait) {
   EXPECT_EQ(Attr(r.state, "korvane_major_version"), Value("4.0"));
   EXPECT_EQ(Attr(r.state, "disk_size_gb"), Value(10.0));
   EXPECT_EQ(Attr(r.state, "provider_disk_iops"), Value(3000));
-  EXPECT_EQ(Attr(r.state, "replication_specs").as_list().size(), 1u) << "the service's layout";
+  EXPECT_EQ(Attr(r.state, "replication_specs"), Value(ValueList{})) << "the service's layout";
   EXPECT_EQ(Attr(r.state, "advanced_configuration").as_map().size(), 7u);
 
   // The same spelling again plans the state as it is; the service's spelling is an update that

@@ -6,6 +6,7 @@
 
 #include "korvaneombrix/resources.h"
 #include "plugin/attr_error.h"
+#include "plugin/plan_step.h"
 #include "plugin/type.h"
 
 namespace korvaneombrix {
@@ -45,7 +46,7 @@ TEST(NetworkContainerBindingTest, SchemasAreDerived) {
   const Row rows[] = {
       {"project_id", Kind::String, true, false, false, true},
       {"ombrix_cidr_block", Kind::String, true, false, false, false},
-      {"provider_name", Kind::String, false, true, false, false},
+      {"provider_name", Kind::String, false, true, false, true},
       {"region_name", Kind::String, false, true, true, false},
       {"region", Kind::String, false, true, true, false},
       {"azure_subscription_id", Kind::String, false, false, true, false},
@@ -69,6 +70,8 @@ TEST(NetworkContainerBindingTest, SchemasAreDerived) {
     EXPECT_FALSE(s.description.empty());
   }
   EXPECT_EQ(*rs.at("provider_name").default_value, Value("AWS"));
+  EXPECT_EQ(plugin::ReplaceReason(rs.at("provider_name")),
+            "the service cannot move a container to another cloud");
   EXPECT_TRUE(rs.at("region_name").same_func && rs.at("region").same_func);
 
   // The data source looks the container up by project and identifier and shows the rest.
@@ -172,7 +175,6 @@ TEST(NetworkContainerBindingTest, UpdateBodyHoldsExactlyTheChangedAttribute) {
   };
   const Row rows[] = {
       {"ombrix_cidr_block", Value("10.9.0.0/21")},
-      {"provider_name", Value("GCP")},
       {"region_name", Value("EU_WEST_1")},
       {"region", Value("EUROPE_NORTH")},
   };
