@@ -167,6 +167,11 @@ class Merger:
                 attrs[name] = a
                 continue
             self.attribute(where + ": `" + name + "`", name, a, extra, False, resource, attrs, blocks)
+        # Blocks the schema serves as blocks: their attributes get the same notes.
+        for name, b in block.get("block_types", {}).items():
+            extra = extras.get(name)
+            if extra and "fields" in extra and "block" in b:
+                self.block(where + ": `" + name + "`", b["block"], extra["fields"], resource)
         block["attributes"] = attrs
         block["block_types"] = blocks
 
