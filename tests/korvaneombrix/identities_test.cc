@@ -88,7 +88,9 @@ TEST(Identities, EveryTypeDeclaresItsAttributes) {
       (a.required_for_import ? required : optional).push_back(a.name);
       EXPECT_EQ(a.type, plugin::Kind::String) << a.name;
       EXPECT_FALSE(a.description.empty()) << a.name;
-      if (a.name != "id") EXPECT_TRUE(r->schema.count(a.name)) << a.name << " is no attribute";
+      if (a.name != "id") {
+        EXPECT_TRUE(r->schema.count(a.name)) << a.name << " is no attribute";
+      }
     }
     EXPECT_EQ(required, t.required);
     EXPECT_EQ(optional, t.optional);
@@ -262,7 +264,9 @@ TEST(Identities, AnImportIdentityGivesTheUsersForm) {
     ASSERT_TRUE(parts) << got.value;
     for (size_t i = 0; i < c.names.size(); ++i) {
       const Value& v = plugin::Field(c.given, c.identity->attributes[i].name);
-      if (!v.is_null()) EXPECT_EQ((*parts)[c.names[i]], v.as_string()) << got.value;
+      if (!v.is_null()) {
+        EXPECT_EQ((*parts)[c.names[i]], v.as_string()) << got.value;
+      }
     }
   }
 }
