@@ -29,6 +29,10 @@ std::optional<BackupImportParts> SplitBackupImportID(const std::string& import_i
 base::Error CheckBackupImportParts(const std::string& what, const std::string& id_name,
                                    const std::optional<BackupImportParts>& parts);
 
+// The keys of the object's identifier in a snapshot's and a restore job's resource identifier.
+inline constexpr const char* kSnapshotIdKey = "snapshot_id";
+inline constexpr const char* kRestoreJobIdKey = "snapshot_restore_job_id";
+
 // The composite resource identifier of a backup object: `id_key` (e.g. "snapshot_id") holds
 // the object's identifier next to `project_id` and `cluster_name`.
 std::string BackupStateID(const std::string& id_key, const std::string& id,

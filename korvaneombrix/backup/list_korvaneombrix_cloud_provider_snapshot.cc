@@ -26,7 +26,7 @@ std::shared_ptr<plugin::ListResourceType> ListResourceCloudProviderSnapshot(
         },
         [&](const CloudProviderSnapshot& s) {
           return ListedObject{.display_name = s.id,
-                              .id = BackupStateID("snapshot_id", s.id, p.group_id, p.cluster_name)};
+                              .id = BackupStateID(kSnapshotIdKey, s.id, p.group_id, p.cluster_name)};
         });
   });
   return l;

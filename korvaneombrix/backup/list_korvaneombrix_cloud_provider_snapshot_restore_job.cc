@@ -26,7 +26,7 @@ std::shared_ptr<plugin::ListResourceType> ListResourceCloudProviderSnapshotResto
             [&](const CloudProviderSnapshotRestoreJob& j) {
               return ListedObject{
                   .display_name = j.id,
-                  .id = BackupStateID("snapshot_restore_job_id", j.id, p.group_id, p.cluster_name)};
+                  .id = BackupStateID(kRestoreJobIdKey, j.id, p.group_id, p.cluster_name)};
             });
       });
   return l;

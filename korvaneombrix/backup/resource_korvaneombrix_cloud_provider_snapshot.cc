@@ -15,7 +15,7 @@ namespace {
 using base::Error;
 using plugin::ResourceData;
 
-constexpr const char* kIdKey = "snapshot_id";
+constexpr const char* kIdKey = kSnapshotIdKey;
 
 SnapshotReqPathParameters PathOf(const SnapshotRecord& r) {
   SnapshotReqPathParameters p;

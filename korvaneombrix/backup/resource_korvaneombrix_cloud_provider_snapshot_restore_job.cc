@@ -19,7 +19,7 @@ namespace {
 using base::Error;
 using plugin::ResourceData;
 
-constexpr const char* kJobKey = "snapshot_restore_job_id";
+constexpr const char* kJobKey = kRestoreJobIdKey;
 
 // Writes the answer for the job at `p` into the state; `prior_delivery` is the state's
 // `delivery_type` (null in an import).

@@ -8,6 +8,7 @@
 #include "korvaneombrix/cluster/cluster_schema.h"
 #include "korvaneombrix/cluster/cluster_validation.h"
 #include "korvaneombrix/common/lenient.h"
+#include "korvaneombrix/common/operation.h"
 #include "korvaneombrix/common/region.h"
 #include "korvaneombrix/common/region_check.h"
 
@@ -252,6 +253,12 @@ std::string FormatKorvaneMajorVersion(const Value& v) {
 std::string RegionState(const Value& v) {
   auto r = ValRegion(v);
   return r.ok() ? r.value : ToText(v);
+}
+
+base::Error RecordImportedZones(plugin::ResourceData& d, const Cluster& c) {
+  return SetFields(
+      d, "Korvane Cluster (" + c.name + ")",
+      {{"replication_specs", plugin::Value(FlattenReplicationSpecs(c.replication_specs))}});
 }
 
 }  // namespace korvaneombrix

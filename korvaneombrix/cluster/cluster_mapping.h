@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "client/korvaneombrix/clusters.h"
+#include "plugin/resource_data.h"
 #include "plugin/value.h"
 
 namespace korvaneombrix {
@@ -30,6 +31,10 @@ base::Result<std::map<std::string, RegionsConfig>> ExpandRegionsConfig(
     const plugin::ValueList& regions);
 // The `replication_specs` value of a record's zones.
 plugin::ValueList FlattenReplicationSpecs(const std::vector<ReplicationSpec>& specs);
+// What a cluster's importer (and a listing) records before the read: the service's zones. The
+// read keeps the zones of a state only where it holds some, and a configuration that writes
+// them then plans them as they are.
+base::Error RecordImportedZones(plugin::ResourceData& d, const Cluster& c);
 // The `regions_config` value of one zone's regions.
 plugin::ValueList FlattenRegionsConfig(const std::map<std::string, RegionsConfig>& regions);
 // What tells zones apart when they are paired: the identifier ("" when there is none) and the

@@ -18,12 +18,7 @@ std::shared_ptr<plugin::ListResourceType> ListResourceCluster(
             lister, "clusters of project " + project,
             [&](const ListOptions* opts) { return c.clusters->List(lister.ctx(), project, opts); },
             [&](const Cluster& cl) {
-              // What the importer records before its read: the service's zones.
-              auto seed = [name = cl.name, zones = FlattenReplicationSpecs(cl.replication_specs)](
-                              plugin::ResourceData& d) {
-                return SetFields(d, "Korvane Cluster (" + name + ")",
-                                 {{"replication_specs", plugin::Value(zones)}});
-              };
+              auto seed = [cl](plugin::ResourceData& d) { return RecordImportedZones(d, cl); };
               return ListedObject{.display_name = cl.name.empty() ? cl.id : cl.name,
                                   .id = ClusterStateID(cl.id, project, cl.name),
                                   .seed = seed};

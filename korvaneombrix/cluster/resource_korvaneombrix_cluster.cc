@@ -197,12 +197,7 @@ plugin::ImportResult ImportCluster(const Context* ctx, std::shared_ptr<ResourceD
     return Prefixed("couldn't import cluster " + name + " in project " + project + ", error",
                     got.err);
   d->SetId(ClusterStateID(got.value.id, project, got.value.name));
-  // The service's zones: the read that follows keeps the zones of a state only where it holds
-  // some, and a configuration that writes them then plans them as they are.
-  if (Error e = SetFields(
-          *d, "Korvane Cluster (" + got.value.name + ")",
-          {{"replication_specs", Value(FlattenReplicationSpecs(got.value.replication_specs))}}))
-    return e;
+  if (Error e = RecordImportedZones(*d, got.value)) return e;
   return std::vector{d};
 }
 
